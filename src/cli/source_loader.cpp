@@ -1,0 +1,34 @@
+#include "cli/source_loader.h"
+
+#include <iostream>
+
+#include "stream/frame_source.h"
+
+namespace sondrel::cli {
+
+LoadedSource::~LoadedSource()
+{
+    if (source_)
+        source_->release_references(1);
+}
+
+bool LoadedSource::load(const std::string& path)
+{
+    if (!scanner_.open(path, markers_))
+        return false;
+    source_ = scanner_.source();
+    source_->add_references(1);
+    scanner_.scan();
+    return true;
+}
+
+int report_open_failure(const std::string& path, const std::string& why)
+{
+    std::cerr << "sondrel-cli: cannot open '" << path << "'";
+    if (!why.empty())
+        std::cerr << ": " << why;
+    std::cerr << "\n";
+    return 1;
+}
+
+}  // namespace sondrel::cli

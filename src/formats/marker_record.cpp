@@ -1,0 +1,40 @@
+#include "formats/marker_record.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace sondrel {
+
+namespace {
+
+std::int32_t le32(const std::uint8_t* p)
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+                                     static_cast<std::uint32_t>(p[2]) << 16 |
+                                     static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+}  // namespace
+
+std::vector<MarkerRecord> parse_marker_records(const std::vector<std::uint8_t>& bytes)
+{
+    const std::size_t count = std::min(bytes.size() / kMarkerRecordBytes, kMaxMarkers);
+    std::vector<MarkerRecord> markers(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::uint8_t* record = bytes.data() + k * kMarkerRecordBytes;
+        MarkerRecord& marker = markers[k];
+        // | position 4 | kind 4 | number 4 | name 100 |
+        marker.position = le32(record);
+        marker.kind = le32(record + 4);
+        marker.number = le32(record + 8);
+        const std::uint8_t* name = record + 12;
+        const std::size_t length = std::min<std::size_t>(
+            static_cast<std::size_t>(std::find(name, name + sizeof marker.name, 0) - name),
+            sizeof marker.name - 1);
+        std::memcpy(marker.name, name, length);
+        marker.name[length] = '\0';
+    }
+    return markers;
+}
+
+}  // namespace sondrel

@@ -1,0 +1,67 @@
+#include "stream/file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sondrel {
+
+std::shared_ptr<File> File::open_for_reading(const std::string& path, std::string* why)
+{
+    auto fail = [why](const char* reason) -> std::shared_ptr<File> {
+        if (why)
+            *why = reason;
+        return nullptr;
+    };
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return fail(std::strerror(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return fail(std::strerror(error));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail(S_ISDIR(st.st_mode) ? "is a directory" : "not a regular file");
+    }
+    return std::shared_ptr<File>(new File(fd, static_cast<std::uint64_t>(st.st_size), path));
+}
+
+File::File(int fd, std::uint64_t size, std::string path)
+    : fd_(fd), size_(size), path_(std::move(path))
+{
+}
+
+File::~File()
+{
+    ::close(fd_);
+}
+
+std::int64_t File::read_at(std::uint64_t offset, void* buffer, std::size_t count) const
+{
+    auto* out = static_cast<unsigned char*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        ssize_t n = ::pread(fd_, out + done, count - done, static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (n == 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    return static_cast<std::int64_t>(done);
+}
+
+bool File::read_exact(std::uint64_t offset, void* buffer, std::size_t count) const
+{
+    return read_at(offset, buffer, count) == static_cast<std::int64_t>(count);
+}
+
+}  // namespace sondrel

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace sondrel {
+
+// A read-only POSIX file descriptor. Every read is positioned (pread), so one
+// open file can serve any number of readers, each keeping its own offset.
+class File {
+public:
+    // Opens a regular file for reading; nullptr when it cannot be opened,
+    // is not a regular file, or cannot be measured, with the reason in *why.
+    static std::shared_ptr<File> open_for_reading(const std::string& path, std::string* why = nullptr);
+
+    ~File();
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    // Bytes read (fewer at the end of the file); -1 on a read error.
+    std::int64_t read_at(std::uint64_t offset, void* buffer, std::size_t count) const;
+
+    // Reads exactly count bytes or reports false.
+    bool read_exact(std::uint64_t offset, void* buffer, std::size_t count) const;
+
+    // Length measured at open time, in bytes.
+    std::uint64_t size() const { return size_; }
+    const std::string& path() const { return path_; }
+
+private:
+    File(int fd, std::uint64_t size, std::string path);
+    int fd_;
+    std::uint64_t size_;
+    std::string path_;
+};
+
+}  // namespace sondrel

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+
+#include "stream/bit_cursor.h"
+
+namespace sondrel {
+
+// Raw layer codes as stored in the header.
+inline constexpr std::uint16_t kLayer3 = 1;
+inline constexpr std::uint16_t kLayer2 = 2;
+
+// Version codes stored with a source and shown to the user.
+inline constexpr std::uint16_t kVersionMpeg2 = 0;
+inline constexpr std::uint16_t kVersionMpeg1 = 1;
+inline constexpr std::uint16_t kVersionMpeg25 = 2;
+
+// The decoded fields of one frame header, in stream order.
+struct FrameHeader {
+    std::uint16_t syncword = 0;
+    std::uint16_t version_ext = 0;
+    std::uint16_t ID = 0;
+    std::uint16_t layer = 0;
+    std::uint16_t protection_bit = 0;
+    std::uint16_t bitrate_index = 0;
+    std::uint16_t sampling_frequency = 0;
+    std::uint16_t padding_bit = 0;
+    std::uint16_t private_bit = 0;
+    std::uint16_t mode = 0;
+    std::uint16_t mode_extension = 0;
+    std::uint16_t copyright = 0;
+    std::uint16_t original_copy = 0;
+    std::uint16_t emphasis = 0;
+    std::uint16_t crc_check = 0;
+
+    // Whole frame length in bits; 0 marks an invalid header.
+    std::uint16_t frame_bits = 0;
+    // 32, or 48 with the CRC word.
+    std::uint16_t header_bits = 0;
+};
+
+// Reads the header fields with the cursor on the first sync bit and records
+// header_bits; leaves the cursor after the header.
+void read_header(BitCursor& cursor, FrameHeader& header);
+
+// frame_bits of the header (0 = invalid); also stored in header.frame_bits.
+std::uint16_t compute_frame_bits(FrameHeader& header);
+
+// Table lookups. Arguments outside a table give 0 (or -1 for a bitrate).
+std::int16_t bitrate_kbps(unsigned id, unsigned layer, unsigned bitrate_index);
+std::uint16_t sampling_frequency_hz(unsigned version_ext, unsigned id, unsigned index);
+float sampling_frequency_khz(unsigned version_ext, unsigned id, unsigned index);
+std::int16_t samples_per_frame(unsigned id, unsigned layer);
+std::uint16_t slot_bits(unsigned layer);
+std::uint16_t version_code(const FrameHeader& header);
+
+// Bits of Layer III side information after the header (and CRC word).
+std::uint16_t side_info_bits(const FrameHeader& header);
+
+// CRC-16 (polynomial 0x8005, start 0xFFFF) of a Layer III frame as it stands
+// in the ring: the header's last 16 bits, then the side information.
+// frame_start stands on the first sync bit.
+std::uint16_t compute_layer3_crc(const BitCursor& frame_start, const FrameHeader& header);
+
+}  // namespace sondrel

@@ -1,0 +1,161 @@
+#include "stream/frame_parser.h"
+
+#include <algorithm>
+#include <new>
+
+#include "stream/file.h"
+
+namespace sondrel {
+
+namespace {
+
+constexpr std::uint32_t kSyncWord = 0x7FF;
+// Bits that must be buffered ahead of the parse position before a fill is
+// skipped (2000 bytes: more than any Layer III frame).
+constexpr std::uint64_t kBufferedAheadBits = 16000;
+
+std::int64_t bits_ahead(const FrameParser& p)
+{
+    return static_cast<std::int64_t>(p.written_bits) - static_cast<std::int64_t>(p.position_bits);
+}
+
+}  // namespace
+
+std::unique_ptr<FrameParser> create_frame_parser(std::size_t ring_bytes, bool keep_main_data)
+{
+    ring_bytes = std::clamp(ring_bytes, kMinRingBytes, kMaxRingBytes);
+    std::unique_ptr<FrameParser> parser(new (std::nothrow) FrameParser);
+    if (!parser)
+        return nullptr;
+    try {
+        parser->ring.assign(ring_bytes, 0);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    parser->cursor.data = parser->ring.data();
+    parser->cursor.size = static_cast<std::uint32_t>(ring_bytes);
+    parser->frame_cursor = parser->cursor;
+    parser->keep_main_data = keep_main_data;
+    return parser;
+}
+
+int fill(FrameParser& p, const File& file)
+{
+    const auto ring_size = static_cast<std::uint32_t>(p.ring.size());
+    std::uint32_t count = 0;
+    if (!p.written_any) {
+        p.write_pos = 0;
+        count = ring_size;
+    } else {
+        const std::uint64_t wanted = std::max<std::uint64_t>(kBufferedAheadBits, p.pending_frame_bits);
+        if (p.position_bits + wanted <= p.written_bits)
+            return 0;
+        // Last byte a fill may write: the one just before the guard.
+        const std::uint32_t guard_end = (p.cursor.byte + ring_size - (kRingGuardBytes + 1)) % ring_size;
+        count = guard_end >= p.write_pos ? guard_end - p.write_pos + 1 : ring_size - p.write_pos;
+    }
+    const std::int64_t got = file.read_at(p.written_bits / 8, p.ring.data() + p.write_pos, count);
+    if (got <= 0)
+        return 0;
+    p.written_any = true;
+    p.write_pos = static_cast<std::uint32_t>((p.write_pos + static_cast<std::uint64_t>(got)) % ring_size);
+    p.written_bits += static_cast<std::uint64_t>(got) * 8;
+    return 1;
+}
+
+void seek(FrameParser& p, std::uint64_t byte_offset)
+{
+    p.frame_number = 0;
+    p.in_step_count = 0;
+    p.frame_start_bits = 0;
+    p.expected_bits = 0;
+    p.pending_frame_bits = 0;
+    p.position_bits = byte_offset * 8;
+    p.written_bits = p.position_bits;
+    // The ring counts as empty from the cursor on; older bytes behind it stay.
+    p.written_any = true;
+    p.write_pos = p.cursor.byte;
+    p.cursor.bit = 0;
+    p.cursor.count = 0;
+}
+
+std::int16_t next_frame(FrameParser& p)
+{
+    if (!p.written_any)
+        return kNeedMoreData;
+    // The search needs 63 bits past the last offset it tries (11 sync bits,
+    // 8 look-ahead bits and a whole 48-bit header fit in them).
+    const std::int64_t available = bits_ahead(p) + p.cursor.unread_in_byte() - 16;
+    if (available <= 63)
+        return kNeedMoreData;
+
+    const std::int64_t limit = available - 63;
+    std::uint32_t window = read_bits(p.cursor, 11);
+    std::int64_t offset = 0;
+    for (;;) {
+        if (window == kSyncWord && peek_bits(p.cursor, 8) != 0xFF)
+            break;
+        if (offset >= limit) {
+            p.position_bits += static_cast<std::uint64_t>(limit);
+            step_back_bits(p.cursor, 11);
+            return kNeedMoreData;
+        }
+        window = ((window << 1) | read_bits(p.cursor, 1)) & kSyncWord;
+        ++offset;
+    }
+    step_back_bits(p.cursor, 11);
+    p.position_bits += static_cast<std::uint64_t>(offset);
+    read_header(p.cursor, p.header);
+    compute_frame_bits(p.header);
+    step_back_bits(p.cursor, p.header.header_bits);
+
+    if (p.header.frame_bits == 0) {
+        skip_bits(p.cursor, 1);
+        p.position_bits += 1;
+        p.in_step_count = 0;
+        p.pending_frame_bits = 0;
+        return kPassedOver;
+    }
+    // The whole frame must be in the ring.
+    if (bits_ahead(p) < p.header.frame_bits) {
+        p.pending_frame_bits = p.header.frame_bits;
+        return kNeedMoreData;
+    }
+    p.pending_frame_bits = 0;
+
+    p.frame_start = p.cursor.byte;
+    p.sample_rate = sampling_frequency_hz(p.header.version_ext, p.header.ID, p.header.sampling_frequency);
+    p.bitrate = static_cast<std::uint16_t>(bitrate_kbps(p.header.ID, p.header.layer, p.header.bitrate_index));
+    p.channel_mode = p.header.mode;
+
+    const std::int16_t status = kFrameFound;
+    if (p.header.layer == kLayer3)
+        read_side_info(p.cursor, p.header, p.side_info);
+
+    p.frame_cursor = p.cursor;
+    skip_bits(p.cursor, p.header.frame_bits);
+    ++p.frame_number;
+    p.frame_end = p.cursor.byte;
+
+    p.frame_start_bits = p.position_bits;
+    if (p.expected_bits == p.frame_start_bits)
+        ++p.in_step_count;
+    p.position_bits += p.header.frame_bits;
+    p.expected_bits = p.position_bits;
+    return status;
+}
+
+std::size_t copy_frame_bytes(const FrameParser& p, std::size_t offset, std::uint8_t* out, std::size_t count)
+{
+    const std::size_t frame_bytes = p.header.frame_bits / 8u;
+    if (offset >= frame_bytes)
+        return 0;
+    count = std::min(count, frame_bytes - offset);
+    BitCursor cursor = p.frame_cursor;
+    skip_bits(cursor, static_cast<std::uint32_t>(offset * 8));
+    for (std::size_t k = 0; k < count; ++k)
+        out[k] = static_cast<std::uint8_t>(read_bits(cursor, 8));
+    return count;
+}
+
+}  // namespace sondrel

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "stream/bit_cursor.h"
+#include "stream/frame_header.h"
+#include "stream/side_info.h"
+
+namespace sondrel {
+
+class File;
+
+// next_frame results.
+inline constexpr std::int16_t kFrameFound = 0;
+inline constexpr std::int16_t kPassedOver = 1;
+inline constexpr std::int16_t kNeedMoreData = -2;
+
+// Reads an MPEG audio file frame by frame through a ring of bytes filled in
+// large blocks. All positions are bits from the start of the file.
+struct FrameParser {
+    FrameParser() = default;
+    FrameParser(const FrameParser&) = delete;
+    FrameParser& operator=(const FrameParser&) = delete;
+
+    std::vector<std::uint8_t> ring;
+    bool written_any = false;
+    std::uint32_t write_pos = 0;     // ring byte that receives the next file byte
+    std::uint64_t written_bits = 0;  // file position of the end of the ring's data
+    BitCursor cursor;                // the parse position in the ring
+    std::uint64_t position_bits = 0; // file position of cursor
+
+    FrameHeader header;
+    SideInfo side_info;  // Layer III frames only
+    bool keep_main_data = false;
+
+    std::uint32_t frame_number = 0;
+    std::uint32_t in_step_count = 0;  // frames that began where the previous one ended
+    std::uint64_t frame_start_bits = 0;
+    std::uint64_t expected_bits = 0;
+    // Bits the frame at the parse position waits for; fill keeps reading
+    // until they are buffered, however long the frame.
+    std::uint32_t pending_frame_bits = 0;
+
+    std::uint32_t frame_start = 0;  // ring byte of the current frame's first bit
+    std::uint32_t frame_end = 0;    // ring byte after the current frame
+    BitCursor frame_cursor;         // on the current frame's first bit
+
+    std::uint32_t sample_rate = 0;
+    std::uint16_t channel_mode = 0;
+    std::uint16_t bitrate = 0;
+};
+
+inline constexpr std::size_t kMinRingBytes = 8000;
+inline constexpr std::size_t kMaxRingBytes = 60000;
+// Bytes just behind the parse position that a fill never overwrites, so the
+// previous frame stays intact while the next one is parsed.
+inline constexpr std::uint32_t kRingGuardBytes = 2047;
+
+// ring_bytes is clamped to 8000..60000. nullptr when memory is short.
+std::unique_ptr<FrameParser> create_frame_parser(std::size_t ring_bytes, bool keep_main_data);
+
+// 1 when at least one byte was read into the ring; 0 at the end of the file,
+// on a read error, or when enough is buffered already.
+int fill(FrameParser& parser, const File& file);
+
+// Restarts parsing at byte_offset of the file; fill must follow.
+void seek(FrameParser& parser, std::uint64_t byte_offset);
+
+// kFrameFound, kPassedOver or kNeedMoreData.
+std::int16_t next_frame(FrameParser& parser);
+
+// Copies up to count bytes of the current frame, starting offset bytes after
+// its first bit (a frame may start at any bit); returns the number copied.
+std::size_t copy_frame_bytes(const FrameParser& parser, std::size_t offset, std::uint8_t* out,
+                             std::size_t count);
+
+}  // namespace sondrel

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "stream/encoder_info.h"
+#include "stream/frame_table.h"
+
+namespace sondrel {
+
+class File;
+
+// One frame of a scanned or written file. The seven values are also the
+// fields of a stored 'sync' record, in the same order.
+struct FrameEntry {
+    std::uint64_t position_bits = 0;  // first sync bit, from the start of the file
+    std::uint32_t sample_rate = 0;    // Hz
+    std::uint32_t end_ms = 0;         // running time at the frame's end, truncated
+    std::uint16_t level = 0;          // largest global_gain, 0..255
+    std::uint16_t channel_mode = 0;   // the header's mode
+    std::uint16_t bitrate = 0;        // kbit/s
+    std::uint16_t duration_ms = 0;    // truncated
+};
+// An opened document may spend at most 64 bytes per frame.
+static_assert(sizeof(FrameEntry) <= 24);
+
+// One scanned file: its frame entries, layer and version, counted by
+// references. Each entry added holds one reference; when release_references
+// brings the count to 0 the source deletes itself, so it must live on the
+// heap (create()).
+class FrameSource {
+public:
+    static FrameSource* create();
+
+    FrameSource(const FrameSource&) = delete;
+    FrameSource& operator=(const FrameSource&) = delete;
+
+    virtual void add_references(std::uint32_t n);
+    virtual void release_references(std::uint32_t n);
+    virtual void frame_added(const FrameEntry& entry);
+
+    void add_frame(std::uint64_t position_bits, std::uint16_t level, std::uint32_t sample_rate,
+                   std::uint16_t channel_mode, std::uint16_t bitrate, std::uint16_t duration_ms,
+                   std::uint32_t end_ms);
+
+    std::uint32_t frame_count() const { return entries_.count(); }
+    const FrameEntry& entry(std::uint32_t i) const { return entries_.get(i); }
+    std::uint64_t position_bits(std::uint32_t i) const { return entries_.get(i).position_bits; }
+    std::uint16_t level(std::uint32_t i) const { return entries_.get(i).level; }
+    std::uint32_t sample_rate(std::uint32_t i) const { return entries_.get(i).sample_rate; }
+    std::uint16_t channel_mode(std::uint32_t i) const { return entries_.get(i).channel_mode; }
+    std::uint16_t bitrate(std::uint32_t i) const { return entries_.get(i).bitrate; }
+    std::uint16_t duration_ms(std::uint32_t i) const { return entries_.get(i).duration_ms; }
+    std::uint32_t end_ms(std::uint32_t i) const { return entries_.get(i).end_ms; }
+
+    // Playing time of source frames first..last (first <= last < count).
+    std::uint32_t span_ms(std::uint32_t first, std::uint32_t last) const;
+
+    void set_path(const std::string& path) { path_ = path; }
+    const std::string& get_path() const { return path_; }
+    void set_layer(std::uint16_t layer) { layer_ = layer; }
+    std::uint16_t get_layer() const { return layer_; }
+    void set_version(std::uint16_t version) { version_ = version; }
+    std::uint16_t get_version() const { return version_; }
+    std::uint32_t reference_count() const { return references_; }
+
+    // The file stays open for the source's whole life, so its frames can be
+    // read even after the path was replaced or removed.
+    void set_file(std::shared_ptr<const File> file) { file_ = std::move(file); }
+    const std::shared_ptr<const File>& file() const { return file_; }
+
+    void set_encoder_info(const EncoderInfo& info) { encoder_info_ = info; }
+    const EncoderInfo& encoder_info() const { return encoder_info_; }
+    void set_id3v2_size(std::uint64_t bytes) { id3v2_size_ = bytes; }
+    std::uint64_t id3v2_size() const { return id3v2_size_; }
+
+protected:
+    FrameSource() = default;
+    virtual ~FrameSource();
+
+private:
+    FrameTable<FrameEntry> entries_;
+    std::uint32_t references_ = 0;
+    std::string path_;
+    std::uint16_t layer_ = 0;
+    std::uint16_t version_ = 0;
+    std::shared_ptr<const File> file_;
+    EncoderInfo encoder_info_;
+    std::uint64_t id3v2_size_ = 0;
+};
+
+}  // namespace sondrel

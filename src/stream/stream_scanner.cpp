@@ -1,0 +1,221 @@
+#include "stream/stream_scanner.h"
+
+#include <cmath>
+
+#include "stream/file.h"
+#include "stream/frame_parser.h"
+#include "stream/frame_source.h"
+#include "stream/stream_prefix.h"
+
+namespace sondrel {
+
+namespace {
+
+// The pause the stored-table close grants the user interface.
+constexpr unsigned kStoredCloseBreatheMs = 1000;
+
+std::uint32_t le32(const std::uint8_t* p)
+{
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+std::uint16_t le16(const std::uint8_t* p)
+{
+    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
+
+}  // namespace
+
+StreamScanner::StreamScanner() = default;
+
+StreamScanner::~StreamScanner()
+{
+    close();
+    release_source();
+}
+
+void StreamScanner::frame_scanned(FrameSource*, std::uint32_t, std::uint16_t, std::uint64_t, std::uint32_t,
+                                  std::uint16_t, std::uint16_t, std::uint16_t, std::uint32_t)
+{
+}
+
+void StreamScanner::scan_finished() {}
+
+void StreamScanner::let_ui_breathe(unsigned) {}
+
+void StreamScanner::release_source()
+{
+    if (source_) {
+        source_->release_references(1);
+        source_ = nullptr;
+    }
+}
+
+bool StreamScanner::open(const std::string& path, std::vector<MarkerRecord>& markers, std::size_t ring_bytes)
+{
+    close();
+    release_source();
+    stored_ = false;
+    uses_stored_table_ = false;
+    markers.clear();
+    open_error_.clear();
+    source_ = FrameSource::create();
+    if (!source_) {
+        open_error_ = "out of memory";
+        return false;
+    }
+    source_->add_references(1);
+
+    file_ = File::open_for_reading(path, &open_error_);
+    if (!file_) {
+        release_source();
+        return false;
+    }
+    file_bits_ = file_->size() * 8;
+    source_->set_path(path);
+    source_->set_file(file_);
+
+    auto format = default_mpeg_wave_format();
+    std::uint8_t format_block[kMpegWaveFormatBytes];
+    std::copy(format.begin(), format.end(), format_block);
+    const char* form = nullptr;
+    if (container_reader_.Open(path, "WAVE", format_block, sizeof format_block)) {
+        form = "WAVE";
+        container_ = Container::riff_wave;
+    } else if (container_reader_.Open(path, "MPEG", nullptr, 0)) {
+        form = "MPEG";
+        container_ = Container::riff_mpeg;
+    } else {
+        container_ = Container::mpeg;
+    }
+
+    if (form) {
+        const std::uint32_t records = container_reader_.FindSync();
+        markers = parse_marker_records(container_reader_.ReadMarks(kMaxMarkers * kMarkerRecordBytes));
+        container_reader_.Close();
+        const bool reopened = records > 0 && (container_ == Container::riff_wave
+                                                  ? container_reader_.Open(path, "WAVE", nullptr, 0)
+                                                  : container_reader_.Open(path, "MPEG", nullptr, 0));
+        if (reopened) {
+            stored_ = true;
+            uses_stored_table_ = true;
+            const RiffFormatCodes codes = riff_format_codes(format_block);
+            source_->set_layer(codes.layer);
+            source_->set_version(codes.version);
+            return true;
+        }
+    }
+
+    parser_ = create_frame_parser(ring_bytes, false);
+    if (!parser_) {
+        open_error_ = "out of memory";
+        file_.reset();
+        release_source();
+        return false;
+    }
+    // A leading ID3v2 tag is skipped whole, so the first frame after it
+    // counts as in step and is trusted.
+    if (const std::uint64_t tag = id3v2_tag_size(*file_); tag > 0) {
+        seek(*parser_, tag);
+        parser_->expected_bits = parser_->position_bits;
+        source_->set_id3v2_size(tag);
+    }
+    fill(*parser_, *file_);
+    return true;
+}
+
+void StreamScanner::scan()
+{
+    if (stored_)
+        scan_stored();
+    else if (parser_)
+        scan_parsed();
+    close();
+}
+
+void StreamScanner::scan_stored()
+{
+    const std::uint32_t records = container_reader_.FindSync();
+    for (std::uint32_t i = 1; i <= records; ++i) {
+        std::uint8_t r[kSyncRecordBytes];
+        if (!container_reader_.ReadSyncEntry(r))
+            continue;
+        // | position_bits 4 | level 2 | sample_rate 4 | channel_mode 2 |
+        // | bitrate 2 | duration_ms 2 | end_ms 4 |
+        const std::uint64_t position = le32(r);
+        const std::uint16_t level = le16(r + 4);
+        const std::uint32_t sample_rate = le32(r + 6);
+        const std::uint16_t mode = le16(r + 10);
+        const std::uint16_t bitrate = le16(r + 12);
+        const std::uint16_t duration = le16(r + 14);
+        const std::uint32_t end = le32(r + 16);
+        source_->add_frame(position, level, sample_rate, mode, bitrate, duration, end);
+        frame_scanned(source_, i, level, position, sample_rate, mode, bitrate, duration, end);
+    }
+    container_reader_.Close();
+    scan_finished();
+}
+
+void StreamScanner::scan_parsed()
+{
+    FrameParser* const parser = parser_.get();
+    while (parser_.get() == parser) {
+        const std::int16_t status = next_frame(*parser);
+        if (status == kNeedMoreData) {
+            if (!fill(*parser, *file_)) {
+                scan_finished();
+                break;
+            }
+            continue;
+        }
+        if (status != kFrameFound)
+            continue;
+        if (!accepted_ && parser->in_step_count == 0) {
+            parser->frame_number = 0;
+            continue;
+        }
+        const FrameHeader& header = parser->header;
+        if (header.layer != kLayer3)
+            continue;
+        if (!accepted_) {
+            // An encoder's header frame describes the stream; it is no audio.
+            std::uint8_t bytes[256];
+            const std::size_t length = copy_frame_bytes(*parser, 0, bytes, sizeof bytes);
+            EncoderInfo info;
+            if (parse_encoder_info(bytes, length, header, info)) {
+                source_->set_encoder_info(info);
+                parser->frame_number = 0;
+                continue;
+            }
+        }
+
+        const double duration =
+            samples_per_frame(header.ID, kLayer3) /
+            static_cast<double>(sampling_frequency_khz(header.version_ext, header.ID, header.sampling_frequency));
+        accepted_ = true;
+        const std::uint16_t level = frame_level(parser->side_info);
+        running_ms_ += duration;
+        const auto duration_ms = static_cast<std::uint16_t>(std::trunc(duration));
+        const auto end_ms = static_cast<std::uint32_t>(std::trunc(running_ms_));
+        source_->add_frame(parser->frame_start_bits, level, parser->sample_rate, parser->channel_mode,
+                           parser->bitrate, duration_ms, end_ms);
+        source_->set_layer(header.layer);
+        source_->set_version(version_code(header));
+        frame_scanned(source_, parser->frame_number, level, parser->frame_start_bits, parser->sample_rate,
+                      parser->channel_mode, parser->bitrate, duration_ms, end_ms);
+    }
+}
+
+void StreamScanner::close()
+{
+    if (stored_) {
+        stored_ = false;
+        let_ui_breathe(kStoredCloseBreatheMs);
+        container_reader_.Close();
+    }
+    parser_.reset();
+    file_.reset();
+}
+
+}  // namespace sondrel

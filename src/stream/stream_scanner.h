@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "formats/marker_record.h"
+#include "formats/riff_file.h"
+
+namespace sondrel {
+
+class File;
+class FrameSource;
+struct FrameParser;
+
+enum class Container { mpeg, riff_wave, riff_mpeg };
+
+// Turns one file into a filled FrameSource: from the stored table of an
+// L3-RIFF file when it has one, otherwise by parsing every frame. Users
+// override the hooks to take the entries as they come.
+class StreamScanner {
+public:
+    StreamScanner();
+    virtual ~StreamScanner();
+    StreamScanner(const StreamScanner&) = delete;
+    StreamScanner& operator=(const StreamScanner&) = delete;
+
+    // Prepares the scan; markers of an L3-RIFF file go to markers. Fails only
+    // when the file, the source or the parser cannot be had.
+    bool open(const std::string& path, std::vector<MarkerRecord>& markers, std::size_t ring_bytes = 32000);
+    // Builds the table, calling the hooks; always ends with close().
+    void scan();
+    void close();
+
+    // The source being filled. The scanner holds one reference on it until
+    // it is destroyed, reopened or told to let go.
+    FrameSource* source() const { return source_; }
+    void release_source();
+
+    // Why the last open failed, for the user.
+    const std::string& open_error() const { return open_error_; }
+    std::uint64_t file_bits() const { return file_bits_; }
+    Container container() const { return container_; }
+    // Whether the last open took its entries from a stored table.
+    bool uses_stored_table() const { return uses_stored_table_; }
+
+protected:
+    // frame_number is 1-based: the parser's count of frames found since the
+    // first trusted one.
+    virtual void frame_scanned(FrameSource* source, std::uint32_t frame_number, std::uint16_t level,
+                               std::uint64_t position_bits, std::uint32_t sample_rate, std::uint16_t channel_mode,
+                               std::uint16_t bitrate, std::uint16_t duration_ms, std::uint32_t end_ms);
+    virtual void scan_finished();
+    // Lets a user interface handle its pending events for up to ms
+    // milliseconds; a scanner without one returns at once.
+    virtual void let_ui_breathe(unsigned ms);
+
+private:
+    void scan_stored();
+    void scan_parsed();
+
+    std::unique_ptr<FrameParser> parser_;
+    FrameSource* source_ = nullptr;  // holds one reference while set
+    std::shared_ptr<File> file_;
+    double running_ms_ = 0.0;
+    bool accepted_ = false;
+    bool stored_ = false;
+    bool uses_stored_table_ = false;
+    RiffFile container_reader_;
+    Container container_ = Container::mpeg;
+    std::uint64_t file_bits_ = 0;
+    std::string open_error_;
+};
+
+}  // namespace sondrel

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/riff_builder.h"
+#include "support/synthetic_frames.h"
+#include "support/test_files.h"
+
+namespace sondrel {
+namespace {
+
+struct CliRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+CliRun cli(const std::string& args)
+{
+    test::TempFile errors;
+    CliRun run;
+    run.out = test::run_command(std::string(SONDREL_CLI_PATH) + " " + args + " 2>'" + errors.path() + "'", &run.status);
+    const auto bytes = test::read_file_bytes(errors.path());
+    run.err.assign(bytes.begin(), bytes.end());
+    return run;
+}
+
+std::vector<std::pair<std::string, std::string>> key_values(const std::string& text)
+{
+    std::vector<std::pair<std::string, std::string>> rows;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const auto colon = line.find(": ");
+        if (colon != std::string::npos)
+            rows.emplace_back(line.substr(0, colon), line.substr(colon + 2));
+        else if (!line.empty() && line.back() == ':')
+            rows.emplace_back(line.substr(0, line.size() - 1), "");
+    }
+    return rows;
+}
+
+TEST(Cli, InfoPrintsTheKeysInOrder)
+{
+    const std::string path = test::fixture_path("vbr-xing.mp3");
+    const CliRun run = cli("info '" + path + "'");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto rows = key_values(run.out);
+    const std::vector<std::string> keys = {"file",        "container",   "stored_table", "layer",       "version",
+                                           "frames",      "duration",    "duration_ms",  "sample_rate", "channel_mode",
+                                           "bitrate_min", "bitrate_max", "markers"};
+    ASSERT_GE(rows.size(), keys.size());
+    std::map<std::string, std::string> values;
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        EXPECT_EQ(rows[k].first, keys[k]);
+        values[rows[k].first] = rows[k].second;
+    }
+    EXPECT_EQ(values["file"], path);
+    EXPECT_EQ(values["container"], "mpeg");
+    EXPECT_EQ(values["stored_table"], "no");
+    EXPECT_EQ(values["layer"], "3");
+    EXPECT_EQ(values["version"], "1");
+    EXPECT_EQ(values["frames"], "149");
+    EXPECT_EQ(values["duration"], "00:03.892");
+    EXPECT_EQ(values["duration_ms"], "3892");
+    EXPECT_EQ(values["sample_rate"], "44100");
+    EXPECT_EQ(values["channel_mode"], "joint stereo");
+    EXPECT_EQ(values["markers"], "0");
+    EXPECT_LT(std::stoi(values["bitrate_min"]), std::stoi(values["bitrate_max"]));
+}
+
+TEST(Cli, InfoOfAStoredTable)
+{
+    std::vector<test::SyncRecord> records = {{0, 1, 22050, 3, 64, 26, 26}, {1664, 2, 22050, 3, 64, 26, 52}};
+    std::vector<std::uint8_t> marks = test::mark_record(1, 0, 0, "here");
+    test::TempFile file(test::build_riff("WAVE", {{"fmt ", test::mpeg_wave_format(4, 0), {}},
+                                                  {"sync", test::sync_chunk_data(records), {}},
+                                                  {"mark", marks, {}}}),
+                        "stored.rif");
+    const CliRun run = cli("info '" + file.path() + "'");
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::map<std::string, std::string> values;
+    for (const auto& [key, value] : key_values(run.out))
+        values[key] = value;
+    EXPECT_EQ(values["container"], "riff-wave");
+    EXPECT_EQ(values["stored_table"], "yes");
+    EXPECT_EQ(values["version"], "2");
+    EXPECT_EQ(values["channel_mode"], "mono");
+    EXPECT_EQ(values["frames"], "2");
+    EXPECT_EQ(values["duration_ms"], "52");
+    EXPECT_EQ(values["markers"], "1");
+}
+
+TEST(Cli, FramesPrintsOneRowPerEntry)
+{
+    test::BitWriter w;
+    w.put_junk(3);
+    for (int k = 0; k < 4; ++k) {
+        test::SynthFrame f;
+        f.global_gain[0][0] = 200 + static_cast<unsigned>(k);
+        write_synth_frame(w, f);
+    }
+    test::TempFile file(w.bytes());
+    const CliRun run = cli("frames '" + file.path() + "'");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "index\tposition_bits\tlevel\tsample_rate\tchannel_mode\tbitrate\tduration_ms\tend_ms\n"
+              "0\t3339\t201\t44100\t1\t128\t26\t26\n"
+              "1\t6675\t202\t44100\t1\t128\t26\t52\n"
+              "2\t10011\t203\t44100\t1\t128\t26\t78\n");
+}
+
+TEST(Cli, ExitCodes)
+{
+    test::TempFile folder;
+    const struct {
+        std::string args;
+        int status;
+        const char* in_err;
+    } cases[] = {
+        {"info '" + folder.path() + "'", 1, "cannot open"},
+        {"frames '" + folder.folder() + "'", 1, "is a directory"},
+        {"", 2, ""},
+        {"info", 2, "FILE"},
+        {"bogus x", 2, ""},
+        {"info --help", 0, ""},
+        {"--help", 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const CliRun run = cli(c.args);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_NE(run.err.find(c.in_err), std::string::npos) << run.err;
+        if (c.status == 1) {
+            EXPECT_NE(run.err.find(folder.folder()), std::string::npos) << "the message names the path";
+        }
+    }
+    EXPECT_NE(cli("--help").out.find("frames"), std::string::npos);
+    EXPECT_NE(cli("frames --help").out.find("FILE"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace sondrel

@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "stream/file.h"
+#include "stream/frame_header.h"
+#include "stream/frame_parser.h"
+#include "support/synthetic_frames.h"
+#include "support/test_files.h"
+
+namespace sondrel {
+namespace {
+
+using test::BitWriter;
+using test::SynthFrame;
+
+FrameHeader decode(const SynthFrame& frame)
+{
+    BitWriter writer;
+    write_synth_frame(writer, frame);
+    std::vector<std::uint8_t> bytes = writer.bytes();
+    bytes.resize(bytes.size() + 8, 0);
+    BitCursor cursor{bytes.data(), static_cast<std::uint32_t>(bytes.size()), 0, 0, 0};
+    FrameHeader header;
+    read_header(cursor, header);
+    compute_frame_bits(header);
+    return header;
+}
+
+struct LengthCase {
+    const char* name;
+    SynthFrame frame;
+    unsigned frame_bits;
+    unsigned header_bits;
+    unsigned version;
+};
+
+SynthFrame with(SynthFrame f, void (*change)(SynthFrame&))
+{
+    change(f);
+    return f;
+}
+
+TEST(FrameHeader, LengthsAndVersions)
+{
+    const LengthCase cases[] = {
+        {"mpeg1 128k 44.1", SynthFrame{}, 3336, 32, 1},
+        {"mpeg1 128k padded", with({}, [](SynthFrame& f) { f.padding_bit = 1; }), 3344, 32, 1},
+        {"mpeg1 with crc", with({}, [](SynthFrame& f) { f.protection_bit = 0; }), 3336, 48, 1},
+        {"mpeg2 64k 22.05", test::mpeg2_frame(), 1664, 32, 0},
+        {"mpeg2.5 8k 8", test::mpeg25_mono_frame(), 576, 32, 2},
+        {"layer2 padded", with(test::layer2_frame(), [](SynthFrame& f) { f.padding_bit = 1; }), 3344, 32, 1},
+        {"mpeg2.5 layer2 160k 8", with(test::mpeg25_mono_frame(), [](SynthFrame& f) {
+             f.layer = 2;
+             f.bitrate_index = 14;
+         }), 23040, 32, 2},
+        {"mpeg2.5 layer2 padded", with(test::mpeg25_mono_frame(), [](SynthFrame& f) {
+             f.layer = 2;
+             f.bitrate_index = 14;
+             f.padding_bit = 1;
+         }), 23048, 32, 2},
+    };
+    for (const LengthCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FrameHeader header = decode(c.frame);
+        EXPECT_EQ(header.frame_bits, c.frame_bits);
+        EXPECT_EQ(header.header_bits, c.header_bits);
+        EXPECT_EQ(version_code(header), c.version);
+    }
+}
+
+TEST(FrameHeader, MpegTwoPointFiveLayerTwoHasLongFrames)
+{
+    SynthFrame f = test::mpeg25_mono_frame();
+    f.layer = 2;
+    EXPECT_EQ(samples_per_frame(0, 2), 1152);
+    EXPECT_EQ(decode(f).frame_bits, 1152u);  // 1152 * 8000 / 8000
+}
+
+TEST(FrameHeader, InvalidFieldsGiveLengthZero)
+{
+    struct Case {
+        const char* name;
+        void (*change)(SynthFrame&);
+    };
+    const Case cases[] = {
+        {"free format", [](SynthFrame& f) { f.bitrate_index = 0; }},
+        {"bitrate 15", [](SynthFrame& f) { f.bitrate_index = 15; }},
+        {"layer I", [](SynthFrame& f) { f.layer = 3; }},
+        {"layer 0", [](SynthFrame& f) { f.layer = 0; }},
+        {"sampling 3", [](SynthFrame& f) { f.sampling_frequency = 3; }},
+        {"reserved version", [](SynthFrame& f) { f.version_ext = 0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SynthFrame f;
+        c.change(f);
+        BitWriter head;
+        head.put(0x7FF, 11);
+        head.put(f.version_ext, 1);
+        head.put(f.id, 1);
+        head.put(f.layer, 2);
+        head.put(1, 1);
+        head.put(f.bitrate_index, 4);
+        head.put(f.sampling_frequency, 2);
+        head.put(0, 10);
+        std::vector<std::uint8_t> bytes = head.bytes();
+        BitCursor cursor{bytes.data(), static_cast<std::uint32_t>(bytes.size()), 0, 0, 0};
+        FrameHeader header;
+        read_header(cursor, header);
+        EXPECT_EQ(compute_frame_bits(header), 0u);
+        EXPECT_EQ(header.frame_bits, 0u);
+    }
+}
+
+// lame computes the CRC word of every protected frame; ours must agree on
+// every frame of every layout (MPEG-1 stereo and mono, MPEG-2 stereo).
+TEST(FrameHeader, CrcMatchesLameOnEveryFrame)
+{
+    for (const char* name : {"cbr-crc.mp3", "mono-crc.mp3", "mpeg2-22k-crc.mp3"}) {
+        SCOPED_TRACE(name);
+        auto file = File::open_for_reading(test::fixture_path(name));
+        ASSERT_TRUE(file);
+        auto parser = create_frame_parser(32000, false);
+        ASSERT_TRUE(parser);
+        fill(*parser, *file);
+        int checked = 0;
+        for (;;) {
+            const std::int16_t status = next_frame(*parser);
+            if (status == kNeedMoreData) {
+                if (!fill(*parser, *file))
+                    break;
+                continue;
+            }
+            if (status != kFrameFound || parser->header.layer != kLayer3)
+                continue;
+            ASSERT_EQ(parser->header.protection_bit, 0u);
+            EXPECT_EQ(compute_layer3_crc(parser->frame_cursor, parser->header), parser->header.crc_check)
+                << "frame at bit " << parser->frame_start_bits;
+            ++checked;
+        }
+        EXPECT_GT(checked, 50);
+    }
+}
+
+}  // namespace
+}  // namespace sondrel

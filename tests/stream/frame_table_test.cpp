@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include "stream/frame_source.h"
+#include "stream/frame_table.h"
+
+namespace sondrel {
+namespace {
+
+FrameTable<int> table_of(std::uint32_t n)
+{
+    FrameTable<int> table;
+    for (std::uint32_t k = 0; k < n; ++k)
+        table.append(static_cast<int>(k));
+    return table;
+}
+
+TEST(FrameTable, PagesOfAThousand)
+{
+    FrameTable<int> table = table_of(999);
+    EXPECT_EQ(table.page_count(), 1u);
+    EXPECT_EQ(table.append(999), 1000u);
+    EXPECT_EQ(table.page_count(), 2u);
+    EXPECT_EQ(table.current_page(), 1u);
+    EXPECT_EQ(table.get(999), 999);
+    EXPECT_EQ(table.append(1000), 1001u);
+    EXPECT_EQ(table.get(1000), 1000);
+    table.set(1000, -5);
+    EXPECT_EQ(table.get(1000), -5);
+    EXPECT_EQ(table.last_index(), 1000u);
+}
+
+TEST(FrameTable, Truncate)
+{
+    FrameTable<int> table = table_of(2500);
+    table.truncate(1000);
+    EXPECT_EQ(table.count(), 1000u);
+    EXPECT_EQ(table.page_count(), 2u);
+    EXPECT_EQ(table.current_page(), 1u);
+    EXPECT_EQ(table.get(999), 999);
+    table.append(7);
+    EXPECT_EQ(table.get(1000), 7);
+
+    table.truncate(0);
+    EXPECT_TRUE(table.is_empty());
+    EXPECT_EQ(table.page_count(), 1u);
+    EXPECT_EQ(table.last_index(), 0u);
+    table.append(3);
+    EXPECT_EQ(table.get(0), 3);
+}
+
+TEST(FrameTable, TruncateInsideAPageKeepsAppendsInPlace)
+{
+    FrameTable<int> table = table_of(2500);
+    table.truncate(1234);
+    EXPECT_EQ(table.page_count(), 2u);
+    for (int k = 1234; k < 3000; ++k)
+        table.append(k);
+    for (std::uint32_t k = 0; k < 3000; ++k)
+        ASSERT_EQ(table.get(k), static_cast<int>(k));
+    EXPECT_EQ(table.page_count(), 4u);
+}
+
+// Sees its own destruction.
+class WatchedSource : public FrameSource {
+public:
+    explicit WatchedSource(bool& deleted) : deleted_(deleted) {}
+    ~WatchedSource() override { deleted_ = true; }
+    int added = 0;
+    void frame_added(const FrameEntry&) override { ++added; }
+
+private:
+    bool& deleted_;
+};
+
+TEST(FrameSource, EachFrameHoldsAReference)
+{
+    bool deleted = false;
+    auto* source = new WatchedSource(deleted);
+    source->add_frame(0, 90, 44100, 1, 128, 26, 26);
+    source->add_frame(3336, 91, 44100, 1, 128, 26, 52);
+    EXPECT_EQ(source->added, 2);
+    EXPECT_EQ(source->reference_count(), 2u);
+    EXPECT_EQ(source->position_bits(1), 3336u);
+    EXPECT_EQ(source->level(1), 91u);
+    EXPECT_EQ(source->end_ms(1), 52u);
+    EXPECT_EQ(source->span_ms(0, 1), 52u);
+    source->add_references(1);
+    source->release_references(2);
+    EXPECT_FALSE(deleted);
+    source->release_references(1);
+    EXPECT_TRUE(deleted);
+}
+
+TEST(FrameSource, ReleasingMoreThanHeldOrNothingAtZeroDeletes)
+{
+    bool deleted = false;
+    auto* source = new WatchedSource(deleted);
+    source->add_frame(0, 1, 44100, 1, 128, 26, 26);
+    source->release_references(5);
+    EXPECT_TRUE(deleted);
+
+    bool empty_deleted = false;
+    auto* empty = new WatchedSource(empty_deleted);
+    empty->release_references(0);
+    EXPECT_TRUE(empty_deleted);
+}
+
+TEST(FrameSource, EntriesSurviveTheTruncateOfAListThatNamesThem)
+{
+    FrameSource* source = FrameSource::create();
+    ASSERT_NE(source, nullptr);
+    for (std::uint32_t k = 0; k < 1500; ++k)
+        source->add_frame(k * 3336ull, 100, 44100, 1, 128, 26, k * 26);
+    FrameTable<std::uint32_t> list;
+    for (std::uint32_t k = 0; k < source->frame_count(); ++k)
+        list.append(k);
+    list.truncate(10);
+    EXPECT_EQ(source->frame_count(), 1500u);
+    EXPECT_EQ(source->position_bits(1499), 1499ull * 3336);
+    source->release_references(source->reference_count());
+}
+
+}  // namespace
+}  // namespace sondrel

@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "stream/frame_header.h"
+#include "stream/side_info.h"
+#include "support/synthetic_frames.h"
+
+namespace sondrel {
+namespace {
+
+using test::BitWriter;
+using test::SynthFrame;
+
+struct Decoded {
+    FrameHeader header;
+    SideInfo side;
+};
+
+// The frame is written after `offset` junk bits, so no field is byte aligned.
+Decoded decode(const SynthFrame& frame, unsigned offset, SideInfo side = {})
+{
+    BitWriter w;
+    w.put_junk(offset);
+    write_synth_frame(w, frame);
+    std::vector<std::uint8_t> bytes = w.bytes();
+    BitCursor cursor{bytes.data(), static_cast<std::uint32_t>(bytes.size()), offset / 8,
+                     static_cast<std::uint8_t>(offset % 8), 0};
+    Decoded d;
+    BitCursor header_cursor = cursor;
+    read_header(header_cursor, d.header);
+    compute_frame_bits(d.header);
+    d.side = side;
+    read_side_info(cursor, d.header, d.side);
+    return d;
+}
+
+TEST(SideInfo, Mpeg1StereoFields)
+{
+    SynthFrame f;
+    f.protection_bit = 0;
+    f.main_data_begin = 300;
+    f.part2_3_length[0][0] = 1000;
+    f.part2_3_length[0][1] = 200;
+    f.part2_3_length[1][0] = 30;
+    f.part2_3_length[1][1] = 4095;
+    f.global_gain[0][0] = 10;
+    f.global_gain[0][1] = 20;
+    f.global_gain[1][0] = 250;
+    f.global_gain[1][1] = 30;
+    f.scalefac_compress[1][1] = 15;
+    const Decoded d = decode(f, 5);
+    EXPECT_EQ(d.side.main_data_begin, 300u);
+    EXPECT_EQ(d.side.granules, 2u);
+    EXPECT_EQ(d.side.channels, 2u);
+    EXPECT_EQ(d.side.granule[1][1].part2_3_length, 4095u);
+    EXPECT_EQ(d.side.granule[1][1].scalefac_compress, 15u);
+    EXPECT_EQ(d.side.granule[1][0].global_gain, 250u);
+    EXPECT_EQ(d.side.used_bits, 1000u + 200 + 30 + 4095);
+    // 3336 bits less a 48-bit header and 256 bits of side information.
+    EXPECT_EQ(d.side.own_main_data_bits, 3336u - 48 - 256);
+    EXPECT_EQ(frame_level(d.side), 250u);
+}
+
+TEST(SideInfo, WindowSwitchingLayoutKeepsTheGainsInPlace)
+{
+    SynthFrame f;
+    f.window_switching = true;
+    f.global_gain[0][0] = 1;
+    f.global_gain[0][1] = 2;
+    f.global_gain[1][0] = 3;
+    f.global_gain[1][1] = 199;
+    f.part2_3_length[1][1] = 77;
+    SideInfo before;
+    before.granule[1][1].region0_count = 9;  // absent with window switching
+    const Decoded d = decode(f, 3, before);
+    EXPECT_EQ(d.side.granule[1][1].window_switching_flag, 1u);
+    EXPECT_EQ(d.side.granule[1][1].block_type, 2u);
+    EXPECT_EQ(d.side.granule[1][1].region0_count, 9u);
+    EXPECT_EQ(d.side.granule[1][1].part2_3_length, 77u);
+    EXPECT_EQ(frame_level(d.side), 199u);
+}
+
+TEST(SideInfo, LowSamplingFrequencyLayouts)
+{
+    SynthFrame stereo = test::mpeg2_frame();
+    stereo.main_data_begin = 255;
+    stereo.global_gain[0][1] = 140;
+    stereo.scalefac_compress[0][1] = 511;
+    stereo.part2_3_length[0][0] = 500;
+    const Decoded s = decode(stereo, 1);
+    EXPECT_EQ(s.side.granules, 1u);
+    EXPECT_EQ(s.side.main_data_begin, 255u);
+    EXPECT_EQ(s.side.granule[0][1].scalefac_compress, 511u);
+    EXPECT_EQ(s.side.used_bits, 500u);
+    EXPECT_EQ(s.side.own_main_data_bits, 1664u - 32 - 136);
+    EXPECT_EQ(frame_level(s.side), 140u);
+
+    SynthFrame mono = test::mpeg25_mono_frame();
+    mono.global_gain[0][0] = 77;
+    mono.global_gain[1][0] = 250;  // no second granule: never read
+    const Decoded m = decode(mono, 6);
+    EXPECT_EQ(m.side.granules, 1u);
+    EXPECT_EQ(m.side.channels, 1u);
+    EXPECT_EQ(m.side.own_main_data_bits, 576u - 32 - 72);
+    EXPECT_EQ(frame_level(m.side), 77u);
+}
+
+TEST(SideInfo, Mpeg1MonoLevelIsTheLargerGranuleGain)
+{
+    SynthFrame f;
+    f.mode = 3;
+    f.global_gain[0][0] = 60;
+    f.global_gain[1][0] = 61;
+    f.global_gain[0][1] = 250;  // second channel does not exist
+    const Decoded d = decode(f, 0);
+    EXPECT_EQ(d.side.channels, 1u);
+    EXPECT_EQ(frame_level(d.side), 61u);
+    EXPECT_EQ(d.side.own_main_data_bits, 3336u - 32 - 136);
+}
+
+}  // namespace
+}  // namespace sondrel
