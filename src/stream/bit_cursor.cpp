@@ -54,7 +54,10 @@ void skip_bits(BitCursor& cursor, std::uint32_t n)
 {
     cursor.count = static_cast<std::uint16_t>(cursor.count + n);
     const std::uint64_t total = cursor.bit + static_cast<std::uint64_t>(n);
-    cursor.byte = static_cast<std::uint32_t>((cursor.byte + total / 8) % cursor.size);
+    std::uint64_t byte = cursor.byte + total / 8;
+    // Skips are shorter than the ring in every use; the division is the rare case.
+    byte = byte < cursor.size ? byte : (byte - cursor.size < cursor.size ? byte - cursor.size : byte % cursor.size);
+    cursor.byte = static_cast<std::uint32_t>(byte);
     cursor.bit = static_cast<std::uint8_t>(total % 8);
 }
 

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "stream/bit_cursor.h"
+#include "stream/bit_reader.h"
 
 namespace sondrel {
 
@@ -25,14 +26,24 @@ inline bool field_present(const FieldDescriptor& field)
     return field.read_when_zero ? *field.condition == 0 : *field.condition != 0;
 }
 
+inline std::uint32_t take_bits(BitCursor& cursor, unsigned n)
+{
+    return read_bits(cursor, n);
+}
+inline std::uint32_t take_bits(BitReader& reader, unsigned n)
+{
+    return reader.read(n);
+}
+
 // Absent fields leave their targets unchanged.
-inline void read_fields(BitCursor& cursor, std::span<const FieldDescriptor> fields)
+template <class Reader>
+void read_fields(Reader& reader, std::span<const FieldDescriptor> fields)
 {
     for (const FieldDescriptor& field : fields) {
         if (!field_present(field))
             continue;
         for (unsigned k = 0; k < field.count; ++k)
-            field.target[k] = static_cast<std::uint16_t>(read_bits(cursor, field.width));
+            field.target[k] = static_cast<std::uint16_t>(take_bits(reader, field.width));
     }
 }
 

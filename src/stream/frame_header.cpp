@@ -6,10 +6,10 @@
 
 namespace sondrel {
 
-void read_header(BitCursor& cursor, FrameHeader& h)
+HeaderFields::HeaderFields(FrameHeader& h) : header(&h)
 {
     const std::uint16_t* always = &kAlwaysPresent;
-    const std::array<FieldDescriptor, 15> fields{{
+    rows = {{
         {11, 1, always, 0, &h.syncword},
         {1, 1, always, 0, &h.version_ext},
         {1, 1, always, 0, &h.ID},
@@ -26,9 +26,58 @@ void read_header(BitCursor& cursor, FrameHeader& h)
         {2, 1, always, 0, &h.emphasis},
         {16, 1, &h.protection_bit, 1, &h.crc_check},
     }};
+}
+
+void read_header(BitReader& reader, const HeaderFields& fields)
+{
+    // Every frame's path: the rows' layout in two wide reads. The tests hold
+    // it to the table walk.
+    FrameHeader& h = *fields.header;
+    // | sync 11 | version_ext 1 | ID 1 | layer 2 | protection 1 | bitrate 4 |
+    // | sampling 2 | padding 1 | private 1 | mode 2 | mode_ext 2 | copyright 1 |
+    // | original 1 | emphasis 2 |
+    const std::uint32_t w = reader.read(32);
+    h.syncword = static_cast<std::uint16_t>(w >> 21);
+    h.version_ext = static_cast<std::uint16_t>((w >> 20) & 1);
+    h.ID = static_cast<std::uint16_t>((w >> 19) & 1);
+    h.layer = static_cast<std::uint16_t>((w >> 17) & 3);
+    h.protection_bit = static_cast<std::uint16_t>((w >> 16) & 1);
+    h.bitrate_index = static_cast<std::uint16_t>((w >> 12) & 15);
+    h.sampling_frequency = static_cast<std::uint16_t>((w >> 10) & 3);
+    h.padding_bit = static_cast<std::uint16_t>((w >> 9) & 1);
+    h.private_bit = static_cast<std::uint16_t>((w >> 8) & 1);
+    h.mode = static_cast<std::uint16_t>((w >> 6) & 3);
+    h.mode_extension = static_cast<std::uint16_t>((w >> 4) & 3);
+    h.copyright = static_cast<std::uint16_t>((w >> 3) & 1);
+    h.original_copy = static_cast<std::uint16_t>((w >> 2) & 1);
+    h.emphasis = static_cast<std::uint16_t>(w & 3);
+    h.header_bits = 32;
+    if (h.protection_bit == 0) {
+        h.crc_check = static_cast<std::uint16_t>(reader.read(16));
+        h.header_bits = 48;
+    }
+}
+
+void read_header(BitReader& reader, FrameHeader& header)
+{
+    const HeaderFields fields(header);
+    read_header(reader, fields);
+}
+
+void read_header_by_table(BitReader& reader, FrameHeader& header)
+{
+    const HeaderFields fields(header);
+    const unsigned before = reader.position();
+    read_fields(reader, fields.rows);
+    header.header_bits = static_cast<std::uint16_t>(reader.position() - before);
+}
+
+void read_header(BitCursor& cursor, FrameHeader& header)
+{
+    const HeaderFields fields(header);
     const std::uint16_t before = cursor.count;
-    read_fields(cursor, fields);
-    h.header_bits = static_cast<std::uint16_t>(cursor.count - before);
+    read_fields(cursor, fields.rows);
+    header.header_bits = static_cast<std::uint16_t>(cursor.count - before);
 }
 
 std::int16_t bitrate_kbps(unsigned id, unsigned layer, unsigned bitrate_index)
@@ -98,22 +147,50 @@ std::uint16_t version_code(const FrameHeader& h)
     return static_cast<std::uint16_t>(h.version_ext == 0 ? h.ID + 2 : h.ID);
 }
 
-std::uint16_t compute_frame_bits(FrameHeader& h)
+namespace {
+
+// frame_bits without padding, by the rule below, for every combination of
+// the fields it depends on; 0 for invalid ones.
+std::uint16_t unpadded_frame_bits(unsigned version_ext, unsigned id, unsigned layer, unsigned bitrate_index,
+                                  unsigned sampling_index)
 {
-    h.frame_bits = 0;
-    if (h.ID > 1 || (h.layer != kLayer3 && h.layer != kLayer2) || h.bitrate_index >= 16 ||
-        h.sampling_frequency > 2)
+    if (id > 1 || (layer != kLayer3 && layer != kLayer2) || bitrate_index >= 16 || sampling_index > 2)
         return 0;
-    const std::int32_t bitrate = bitrate_kbps(h.ID, h.layer, h.bitrate_index) * 1000;
-    const std::int32_t hz = sampling_frequency_hz(h.version_ext, h.ID, h.sampling_frequency);
+    const std::int32_t bitrate = bitrate_kbps(id, layer, bitrate_index) * 1000;
+    const std::int32_t hz = sampling_frequency_hz(version_ext, id, sampling_index);
     if (bitrate <= 0 || hz == 0)
         return 0;
-    const std::int32_t slot = slot_bits(h.layer);
-    std::int32_t bits = samples_per_frame(h.ID, h.layer) * bitrate / hz;
-    bits = bits / slot * slot;
-    if (h.padding_bit)
-        bits += slot;
-    h.frame_bits = static_cast<std::uint16_t>(bits);
+    const std::int32_t slot = slot_bits(layer);
+    const std::int32_t bits = samples_per_frame(id, layer) * bitrate / hz;
+    return static_cast<std::uint16_t>(bits / slot * slot);
+}
+
+struct FrameBitsTable {
+    // [version_ext][ID][layer][bitrate_index][sampling_frequency]
+    std::uint16_t bits[2][2][4][16][4];
+    FrameBitsTable()
+    {
+        for (unsigned v = 0; v < 2; ++v)
+            for (unsigned id = 0; id < 2; ++id)
+                for (unsigned layer = 0; layer < 4; ++layer)
+                    for (unsigned b = 0; b < 16; ++b)
+                        for (unsigned sf = 0; sf < 4; ++sf)
+                            bits[v][id][layer][b][sf] = unpadded_frame_bits(v, id, layer, b, sf);
+    }
+};
+
+}  // namespace
+
+std::uint16_t compute_frame_bits(FrameHeader& h)
+{
+    static const FrameBitsTable table;
+    h.frame_bits = 0;
+    if (h.version_ext > 1 || h.ID > 1 || h.layer > 3 || h.bitrate_index > 15 || h.sampling_frequency > 3)
+        return 0;
+    const std::uint16_t bits = table.bits[h.version_ext][h.ID][h.layer][h.bitrate_index][h.sampling_frequency];
+    if (bits == 0)
+        return 0;
+    h.frame_bits = static_cast<std::uint16_t>(bits + (h.padding_bit ? slot_bits(h.layer) : 0));
     return h.frame_bits;
 }
 

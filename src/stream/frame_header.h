@@ -1,8 +1,11 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "stream/bit_cursor.h"
+#include "stream/bit_reader.h"
+#include "stream/field_descriptor.h"
 
 namespace sondrel {
 
@@ -39,9 +42,24 @@ struct FrameHeader {
     std::uint16_t header_bits = 0;
 };
 
-// Reads the header fields with the cursor on the first sync bit and records
-// header_bits; leaves the cursor after the header.
+// The fifteen header rows, bound to one FrameHeader. Not copyable: the rows
+// point into the header it was built for.
+struct HeaderFields {
+    explicit HeaderFields(FrameHeader& header);
+    HeaderFields(const HeaderFields&) = delete;
+    HeaderFields& operator=(const HeaderFields&) = delete;
+    FrameHeader* header;
+    std::array<FieldDescriptor, 15> rows;
+};
+
+// Reads the header fields with the reader on the first sync bit and records
+// header_bits; leaves the reader after the header.
 void read_header(BitCursor& cursor, FrameHeader& header);
+void read_header(BitReader& reader, FrameHeader& header);
+// The same through tables built once for their header.
+void read_header(BitReader& reader, const HeaderFields& fields);
+// Walks the rows one by one; the reference the wide reads are held to.
+void read_header_by_table(BitReader& reader, FrameHeader& header);
 
 // frame_bits of the header (0 = invalid); also stored in header.frame_bits.
 std::uint16_t compute_frame_bits(FrameHeader& header);

@@ -1,6 +1,7 @@
 #include "stream/frame_parser.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "stream/file.h"
@@ -17,6 +18,19 @@ constexpr std::uint64_t kBufferedAheadBits = 16000;
 std::int64_t bits_ahead(const FrameParser& p)
 {
     return static_cast<std::int64_t>(p.written_bits) - static_cast<std::int64_t>(p.position_bits);
+}
+
+// A reader on the cursor's bit: straight over the ring, or over a copy in
+// head when the bytes it may read run around the ring's end.
+BitReader head_reader_at_cursor(FrameParser& p)
+{
+    const std::size_t size = p.ring.size();
+    if (p.cursor.byte + sizeof p.head <= size)
+        return BitReader(p.ring.data() + p.cursor.byte, p.cursor.bit);
+    const std::size_t first = size - p.cursor.byte;
+    std::memcpy(p.head, p.ring.data() + p.cursor.byte, first);
+    std::memcpy(p.head + first, p.ring.data(), sizeof p.head - first);
+    return BitReader(p.head, p.cursor.bit);
 }
 
 }  // namespace
@@ -90,24 +104,30 @@ std::int16_t next_frame(FrameParser& p)
         return kNeedMoreData;
 
     const std::int64_t limit = available - 63;
-    std::uint32_t window = read_bits(p.cursor, 11);
-    std::int64_t offset = 0;
-    for (;;) {
-        if (window == kSyncWord && peek_bits(p.cursor, 8) != 0xFF)
-            break;
-        if (offset >= limit) {
-            p.position_bits += static_cast<std::uint64_t>(limit);
-            step_back_bits(p.cursor, 11);
-            return kNeedMoreData;
+    BitReader head_reader = head_reader_at_cursor(p);
+    // Frames in step sit right at the parse position: a wide look at the head
+    // settles offset 0 without walking bit by bit.
+    const std::uint32_t first = BitReader(head_reader).read(19);
+    if (first >> 8 != kSyncWord || (first & 0xFF) == 0xFF) {
+        std::uint32_t window = read_bits(p.cursor, 11);
+        std::int64_t offset = 0;
+        for (;;) {
+            if (window == kSyncWord && peek_bits(p.cursor, 8) != 0xFF)
+                break;
+            if (offset >= limit) {
+                p.position_bits += static_cast<std::uint64_t>(limit);
+                step_back_bits(p.cursor, 11);
+                return kNeedMoreData;
+            }
+            window = ((window << 1) | read_bits(p.cursor, 1)) & kSyncWord;
+            ++offset;
         }
-        window = ((window << 1) | read_bits(p.cursor, 1)) & kSyncWord;
-        ++offset;
+        step_back_bits(p.cursor, 11);
+        p.position_bits += static_cast<std::uint64_t>(offset);
+        head_reader = head_reader_at_cursor(p);
     }
-    step_back_bits(p.cursor, 11);
-    p.position_bits += static_cast<std::uint64_t>(offset);
-    read_header(p.cursor, p.header);
+    read_header(head_reader, p.header_fields);
     compute_frame_bits(p.header);
-    step_back_bits(p.cursor, p.header.header_bits);
 
     if (p.header.frame_bits == 0) {
         skip_bits(p.cursor, 1);
@@ -129,8 +149,12 @@ std::int16_t next_frame(FrameParser& p)
     p.channel_mode = p.header.mode;
 
     const std::int16_t status = kFrameFound;
-    if (p.header.layer == kLayer3)
-        read_side_info(p.cursor, p.header, p.side_info);
+    if (p.header.layer == kLayer3) {
+        if (p.gains_only)
+            read_global_gains(head_reader_at_cursor(p), p.header, p.side_info);
+        else
+            read_side_info(head_reader_at_cursor(p), p.header, p.side_info_fields);
+    }
 
     p.frame_cursor = p.cursor;
     skip_bits(p.cursor, p.header.frame_bits);

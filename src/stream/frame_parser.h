@@ -34,7 +34,13 @@ struct FrameParser {
 
     FrameHeader header;
     SideInfo side_info;  // Layer III frames only
+    // Field tables bound to header and side_info once, not per frame.
+    HeaderFields header_fields{header};
+    SideInfoFields side_info_fields{side_info};
     bool keep_main_data = false;
+    // Layer III side information is read only as far as the levels need it
+    // (the scan's case); everything else reads it whole.
+    bool gains_only = false;
 
     std::uint32_t frame_number = 0;
     std::uint32_t in_step_count = 0;  // frames that began where the previous one ended
@@ -51,6 +57,12 @@ struct FrameParser {
     std::uint32_t sample_rate = 0;
     std::uint16_t channel_mode = 0;
     std::uint16_t bitrate = 0;
+
+    // Contiguous copy of the ring bytes from the frame's first byte on, made
+    // when they run around the ring's end: enough for the longest header and
+    // side information (304 bits at any bit offset), and the slack BitReader
+    // needs.
+    std::uint8_t head[48 + 8] = {};
 };
 
 inline constexpr std::size_t kMinRingBytes = 8000;

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "stream/bit_cursor.h"
+#include "stream/bit_reader.h"
+#include "stream/field_descriptor.h"
 #include "stream/frame_header.h"
 
 namespace sondrel {
@@ -39,9 +42,29 @@ struct SideInfo {
     std::uint32_t own_main_data_bits = 0;
 };
 
+// The sixteen rows of every granule and channel, bound to one SideInfo, and
+// the flag their MPEG-2 conditions refer to (set for MPEG-2 and MPEG-2.5,
+// whose scalefac_compress is 9 bits wide and which have no preflag). Not
+// copyable: the rows point into the side information and into lsf.
+struct SideInfoFields {
+    explicit SideInfoFields(SideInfo& side);
+    SideInfoFields(const SideInfoFields&) = delete;
+    SideInfoFields& operator=(const SideInfoFields&) = delete;
+    SideInfo* side;
+    std::uint16_t lsf = 0;
+    std::array<FieldDescriptor, 16> granule[2][2];
+};
+
 // Reads the side information of a Layer III frame; frame_start stands on the
 // frame's first sync bit. Absent fields keep the values they held.
 void read_side_info(const BitCursor& frame_start, const FrameHeader& header, SideInfo& side);
+void read_side_info(BitReader frame_start, const FrameHeader& header, SideInfo& side);
+void read_side_info(BitReader frame_start, const FrameHeader& header, SideInfoFields& fields);
+
+// Reads only what a level needs: granules, channels and every global_gain,
+// which sit at fixed places whatever the window switching. The other fields
+// keep their values.
+void read_global_gains(BitReader frame_start, const FrameHeader& header, SideInfo& side);
 
 // Largest global_gain over the frame's granules and channels.
 std::uint16_t frame_level(const SideInfo& side);

@@ -25,6 +25,22 @@ std::uint16_t le16(const std::uint8_t* p)
     return static_cast<std::uint16_t>(p[0] | p[1] << 8);
 }
 
+// Samples per Layer III frame over the single-precision kHz rate, in double
+// precision; the last rate's result is kept, since it rarely changes.
+double layer3_frame_duration_ms(const FrameHeader& header)
+{
+    static thread_local unsigned last_key = ~0u;
+    static thread_local double last_duration = 0.0;
+    const unsigned key = header.version_ext << 3 | header.ID << 2 | header.sampling_frequency;
+    if (key != last_key) {
+        last_key = key;
+        last_duration = samples_per_frame(header.ID, kLayer3) /
+                        static_cast<double>(sampling_frequency_khz(header.version_ext, header.ID,
+                                                                   header.sampling_frequency));
+    }
+    return last_duration;
+}
+
 }  // namespace
 
 StreamScanner::StreamScanner() = default;
@@ -114,6 +130,7 @@ bool StreamScanner::open(const std::string& path, std::vector<MarkerRecord>& mar
         release_source();
         return false;
     }
+    parser_->gains_only = true;
     // A leading ID3v2 tag is skipped whole, so the first frame after it
     // counts as in step and is trusted.
     if (const std::uint64_t tag = id3v2_tag_size(*file_); tag > 0) {
@@ -190,9 +207,7 @@ void StreamScanner::scan_parsed()
             }
         }
 
-        const double duration =
-            samples_per_frame(header.ID, kLayer3) /
-            static_cast<double>(sampling_frequency_khz(header.version_ext, header.ID, header.sampling_frequency));
+        const double duration = layer3_frame_duration_ms(header);
         accepted_ = true;
         const std::uint16_t level = frame_level(parser->side_info);
         running_ms_ += duration;

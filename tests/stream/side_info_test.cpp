@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
 #include <vector>
 
 #include "stream/frame_header.h"
@@ -117,6 +119,54 @@ TEST(SideInfo, Mpeg1MonoLevelIsTheLargerGranuleGain)
     EXPECT_EQ(d.side.channels, 1u);
     EXPECT_EQ(frame_level(d.side), 61u);
     EXPECT_EQ(d.side.own_main_data_bits, 3336u - 32 - 136);
+}
+
+}  // namespace
+}  // namespace sondrel
+
+namespace sondrel {
+namespace {
+
+// The wide-read decoders must agree with the row walk on every bit pattern.
+TEST(SideInfo, WideReadsAgreeWithTheRowWalk)
+{
+    std::mt19937 random(11);
+    for (int round = 0; round < 2000; ++round) {
+        std::vector<std::uint8_t> bytes(64);
+        for (std::uint8_t& b : bytes)
+            b = static_cast<std::uint8_t>(random());
+        // A valid header of a random layout in front.
+        const unsigned id = random() % 2;
+        const unsigned mode = random() % 4;
+        const unsigned protection = random() % 2;
+        bytes[0] = 0xFF;
+        bytes[1] = static_cast<std::uint8_t>(0xE0 | 0x10 | id << 3 | 1 << 1 | protection);
+        bytes[2] = 0x90;
+        bytes[3] = static_cast<std::uint8_t>(mode << 6);
+        SCOPED_TRACE(round);
+
+        FrameHeader by_table;
+        FrameHeader wide;
+        BitReader table_reader(bytes.data(), 0);
+        read_header_by_table(table_reader, by_table);
+        BitReader wide_reader(bytes.data(), 0);
+        read_header(wide_reader, wide);
+        ASSERT_EQ(std::memcmp(&by_table, &wide, sizeof wide), 0);
+        compute_frame_bits(wide);
+
+        SideInfo walked;
+        BitCursor cursor{bytes.data(), static_cast<std::uint32_t>(bytes.size()), 0, 0, 0};
+        read_side_info(cursor, wide, walked);
+        SideInfo fast;
+        read_side_info(BitReader(bytes.data(), 0), wide, fast);
+        SideInfo gains;
+        read_global_gains(BitReader(bytes.data(), 0), wide, gains);
+        ASSERT_EQ(std::memcmp(&walked, &fast, sizeof fast), 0);
+        ASSERT_EQ(frame_level(gains), frame_level(walked));
+        for (unsigned gr = 0; gr < walked.granules; ++gr)
+            for (unsigned ch = 0; ch < walked.channels; ++ch)
+                ASSERT_EQ(gains.granule[gr][ch].global_gain, walked.granule[gr][ch].global_gain);
+    }
 }
 
 }  // namespace

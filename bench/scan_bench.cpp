@@ -1,0 +1,65 @@
+// Scan throughput: opening a file builds its whole frame table. Reads the
+// file named by SONDREL_BENCH_FILE (bench/make-hour-file.sh makes the one-hour
+// file) and reports MB/s and frames/s from the page cache.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <vector>
+
+#include "formats/marker_record.h"
+#include "stream/frame_source.h"
+#include "stream/stream_scanner.h"
+
+namespace {
+
+const char* bench_file()
+{
+    const char* path = std::getenv("SONDREL_BENCH_FILE");
+    return path ? path : "";
+}
+
+void warm_page_cache(const char* path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> block(1 << 20);
+    while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0) {
+    }
+}
+
+void BM_ScanFile(benchmark::State& state)
+{
+    const char* path = bench_file();
+    warm_page_cache(path);
+    std::uint64_t bytes = 0;
+    std::uint64_t frames = 0;
+    for (auto _ : state) {
+        sondrel::StreamScanner scanner;
+        std::vector<sondrel::MarkerRecord> markers;
+        if (!scanner.open(path, markers)) {
+            state.SkipWithError("cannot open SONDREL_BENCH_FILE");
+            return;
+        }
+        bytes += scanner.file_bits() / 8;
+        scanner.scan();
+        frames += scanner.source()->frame_count();
+        benchmark::DoNotOptimize(scanner.source());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+}
+// A shared machine is noisy: the fastest of several repetitions is the
+// figure that says what the code can do.
+BENCHMARK(BM_ScanFile)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5)
+    ->Repetitions(10)
+    ->ReportAggregatesOnly(true)
+    ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+    ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); });
+
+}  // namespace
+
+BENCHMARK_MAIN();
