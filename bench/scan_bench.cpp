@@ -46,6 +46,8 @@ void BM_ScanFile(benchmark::State& state)
         scanner.scan();
         frames += scanner.source()->frame_count();
         benchmark::DoNotOptimize(scanner.source());
+        // The frames' references: a document would hold them.
+        scanner.source()->release_references(scanner.source()->frame_count());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
     state.counters["frames/s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);

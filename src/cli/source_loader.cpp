@@ -8,8 +8,10 @@ namespace sondrel::cli {
 
 LoadedSource::~LoadedSource()
 {
+    // Ours: the frames' references, as a document would hold them, and the
+    // one taken in load(). The scanner lets go of its own after this.
     if (source_)
-        source_->release_references(1);
+        source_->release_references(source_->frame_count() + 1);
 }
 
 bool LoadedSource::load(const std::string& path)

@@ -31,7 +31,7 @@ double layer3_frame_duration_ms(const FrameHeader& header)
 {
     static thread_local unsigned last_key = ~0u;
     static thread_local double last_duration = 0.0;
-    const unsigned key = header.version_ext << 3 | header.ID << 2 | header.sampling_frequency;
+    const unsigned key = static_cast<unsigned>(header.version_ext << 3 | header.ID << 2 | header.sampling_frequency);
     if (key != last_key) {
         last_key = key;
         last_duration = samples_per_frame(header.ID, kLayer3) /

@@ -199,6 +199,7 @@ TEST(StreamScanner, SourceOutlivesTheScannerWhenReferenced)
         Scan scan(frames(SynthFrame{}, 3));
         // The frames' own references keep it once the scanner lets go.
         source = scan.scanner.source();
+        scan.scanner.keep_frames = true;
     }
     EXPECT_EQ(source->frame_count(), 3u);
     EXPECT_EQ(source->reference_count(), 3u);
