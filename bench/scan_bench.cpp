@@ -11,7 +11,7 @@
 
 #include "formats/marker_record.h"
 #include "stream/frame_source.h"
-#include "stream/stream_scanner.h"
+#include "formats/stream_scanner.h"
 
 namespace {
 

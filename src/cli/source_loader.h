@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "formats/marker_record.h"
-#include "stream/stream_scanner.h"
+#include "formats/stream_scanner.h"
 
 namespace sondrel::cli {
 

@@ -1,20 +1,10 @@
+#include "formats/little_endian.h"
 #include "formats/marker_record.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace sondrel {
-
-namespace {
-
-std::int32_t le32(const std::uint8_t* p)
-{
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-                                     static_cast<std::uint32_t>(p[2]) << 16 |
-                                     static_cast<std::uint32_t>(p[3]) << 24);
-}
-
-}  // namespace
 
 std::vector<MarkerRecord> parse_marker_records(const std::vector<std::uint8_t>& bytes)
 {
@@ -24,9 +14,9 @@ std::vector<MarkerRecord> parse_marker_records(const std::vector<std::uint8_t>& 
         const std::uint8_t* record = bytes.data() + k * kMarkerRecordBytes;
         MarkerRecord& marker = markers[k];
         // | position 4 | kind 4 | number 4 | name 100 |
-        marker.position = le32(record);
-        marker.kind = le32(record + 4);
-        marker.number = le32(record + 8);
+        marker.position = static_cast<std::int32_t>(le32(record));
+        marker.kind = static_cast<std::int32_t>(le32(record + 4));
+        marker.number = static_cast<std::int32_t>(le32(record + 8));
         const std::uint8_t* name = record + 12;
         const std::size_t length = std::min<std::size_t>(
             static_cast<std::size_t>(std::find(name, name + sizeof marker.name, 0) - name),

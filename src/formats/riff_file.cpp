@@ -1,3 +1,4 @@
+#include "formats/little_endian.h"
 #include "formats/riff_file.h"
 
 #include <algorithm>
@@ -17,16 +18,7 @@ constexpr std::uint16_t kAcmMpegLayer2 = 2;
 constexpr std::uint16_t kAcmMpegLayer3 = 4;
 constexpr std::uint16_t kAcmMpegIdMpeg1 = 0x10;
 
-std::uint32_t le32(const std::uint8_t* p)
-{
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
 
-std::uint16_t le16(const std::uint8_t* p)
-{
-    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
-}
 
 }  // namespace
 

@@ -2,6 +2,21 @@
 
 namespace sondrel {
 
+namespace {
+
+// Moves past take bits of the current byte (take <= its unread bits).
+void advance_in_byte(BitCursor& cursor, unsigned take)
+{
+    cursor.bit = static_cast<std::uint8_t>(cursor.bit + take);
+    if (cursor.bit == 8) {
+        cursor.bit = 0;
+        if (++cursor.byte == cursor.size)
+            cursor.byte = 0;
+    }
+}
+
+}  // namespace
+
 std::uint32_t read_bits(BitCursor& cursor, unsigned n)
 {
     cursor.count = static_cast<std::uint16_t>(cursor.count + n);
@@ -13,12 +28,7 @@ std::uint32_t read_bits(BitCursor& cursor, unsigned n)
         const unsigned bits = (byte >> (available - take)) & ((1u << take) - 1u);
         value = (value << take) | bits;
         n -= take;
-        cursor.bit = static_cast<std::uint8_t>(cursor.bit + take);
-        if (cursor.bit == 8) {
-            cursor.bit = 0;
-            if (++cursor.byte == cursor.size)
-                cursor.byte = 0;
-        }
+        advance_in_byte(cursor, take);
     }
     return value;
 }
@@ -41,12 +51,7 @@ void write_bits(BitCursor& cursor, unsigned n, std::uint32_t value)
         std::uint8_t& byte = cursor.data[cursor.byte];
         byte = static_cast<std::uint8_t>((byte & ~mask) | bits);
         n -= take;
-        cursor.bit = static_cast<std::uint8_t>(cursor.bit + take);
-        if (cursor.bit == 8) {
-            cursor.bit = 0;
-            if (++cursor.byte == cursor.size)
-                cursor.byte = 0;
-        }
+        advance_in_byte(cursor, take);
     }
 }
 

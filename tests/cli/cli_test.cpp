@@ -43,6 +43,14 @@ std::vector<std::pair<std::string, std::string>> key_values(const std::string& t
     return rows;
 }
 
+std::map<std::string, std::string> info_values(const std::string& text)
+{
+    std::map<std::string, std::string> values;
+    for (const auto& [key, value] : key_values(text))
+        values[key] = value;
+    return values;
+}
+
 TEST(Cli, InfoPrintsTheKeysInOrder)
 {
     const std::string path = test::fixture_path("vbr-xing.mp3");
@@ -53,11 +61,9 @@ TEST(Cli, InfoPrintsTheKeysInOrder)
                                            "frames",      "duration",    "duration_ms",  "sample_rate", "channel_mode",
                                            "bitrate_min", "bitrate_max", "markers"};
     ASSERT_GE(rows.size(), keys.size());
-    std::map<std::string, std::string> values;
-    for (std::size_t k = 0; k < keys.size(); ++k) {
+    for (std::size_t k = 0; k < keys.size(); ++k)
         EXPECT_EQ(rows[k].first, keys[k]);
-        values[rows[k].first] = rows[k].second;
-    }
+    std::map<std::string, std::string> values = info_values(run.out);
     EXPECT_EQ(values["file"], path);
     EXPECT_EQ(values["container"], "mpeg");
     EXPECT_EQ(values["stored_table"], "no");
@@ -82,9 +88,7 @@ TEST(Cli, InfoOfAStoredTable)
                         "stored.rif");
     const CliRun run = cli("info '" + file.path() + "'");
     ASSERT_EQ(run.status, 0) << run.err;
-    std::map<std::string, std::string> values;
-    for (const auto& [key, value] : key_values(run.out))
-        values[key] = value;
+    std::map<std::string, std::string> values = info_values(run.out);
     EXPECT_EQ(values["container"], "riff-wave");
     EXPECT_EQ(values["stored_table"], "yes");
     EXPECT_EQ(values["version"], "2");

@@ -1,4 +1,5 @@
-#include "stream/stream_scanner.h"
+#include "formats/little_endian.h"
+#include "formats/stream_scanner.h"
 
 #include <cmath>
 
@@ -14,16 +15,7 @@ namespace {
 // The pause the stored-table close grants the user interface.
 constexpr unsigned kStoredCloseBreatheMs = 1000;
 
-std::uint32_t le32(const std::uint8_t* p)
-{
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
 
-std::uint16_t le16(const std::uint8_t* p)
-{
-    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
-}
 
 // Samples per Layer III frame over the single-precision kHz rate, in double
 // precision; the last rate's result is kept, since it rarely changes.
