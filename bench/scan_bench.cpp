@@ -1,11 +1,12 @@
 // Scan throughput: opening a file builds its whole frame table. Reads the
 // file named by SONDREL_BENCH_FILE (bench/make-hour-file.sh makes the one-hour
-// file) and reports MB/s and frames/s from the page cache.
+// file) and reports MB/s and frames/s from the page cache, and the heap the
+// frame table takes per frame. bench/run-scan-bench.sh runs it on that file.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <malloc.h>
 #include <iostream>
 #include <vector>
 
@@ -35,7 +36,10 @@ void BM_ScanFile(benchmark::State& state)
     warm_page_cache(path);
     std::uint64_t bytes = 0;
     std::uint64_t frames = 0;
+    std::size_t heap_before = mallinfo2().uordblks;
+    std::size_t heap_after_scan = heap_before;
     for (auto _ : state) {
+        heap_before = mallinfo2().uordblks;
         sondrel::StreamScanner scanner;
         std::vector<sondrel::MarkerRecord> markers;
         if (!scanner.open(path, markers)) {
@@ -46,21 +50,20 @@ void BM_ScanFile(benchmark::State& state)
         scanner.scan();
         frames += scanner.source()->frame_count();
         benchmark::DoNotOptimize(scanner.source());
+        heap_after_scan = mallinfo2().uordblks;
         // The frames' references: a document would hold them.
         scanner.source()->release_references(scanner.source()->frame_count());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
     state.counters["frames/s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+    // Heap held by the scanned source (and the scanner) per frame: an opened
+    // document may spend 64 bytes a frame in all.
+    const double per_frame = static_cast<double>(heap_after_scan - heap_before) /
+                             static_cast<double>(frames / static_cast<std::uint64_t>(state.iterations()));
+    state.counters["heap_bytes/frame"] = benchmark::Counter(per_frame);
 }
-// A shared machine is noisy: the fastest of several repetitions is the
-// figure that says what the code can do.
-BENCHMARK(BM_ScanFile)
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(0.5)
-    ->Repetitions(10)
-    ->ReportAggregatesOnly(true)
-    ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
-    ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); });
+// A shared machine is noisy: the median of several repetitions is the figure.
+BENCHMARK(BM_ScanFile)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(10)->ReportAggregatesOnly(true);
 
 }  // namespace
 
