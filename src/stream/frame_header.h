@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "stream/bit_cursor.h"
@@ -12,6 +13,9 @@ namespace sondrel {
 // Raw layer codes as stored in the header.
 inline constexpr std::uint16_t kLayer3 = 1;
 inline constexpr std::uint16_t kLayer2 = 2;
+
+// The longest accepted frame: MPEG-2.5 Layer II, 160 kbit/s, 8 kHz, padded.
+inline constexpr std::size_t kMaxFrameBytes = 23048 / 8;
 
 // Version codes stored with a source and shown to the user.
 inline constexpr std::uint16_t kVersionMpeg2 = 0;

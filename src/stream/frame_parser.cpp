@@ -33,7 +33,37 @@ BitReader head_reader_at_cursor(FrameParser& p)
     return BitReader(p.head, p.cursor.bit);
 }
 
+// Feeds the frame's main-data area to the store; for the first frame of a
+// range, first takes the reservoir prefix it reaches back for.
+std::int16_t keep_main_data(FrameParser& p)
+{
+    const std::uint64_t start = p.position_bits;
+    if (start == p.output_start_bits) {
+        p.range_start = true;
+        const std::size_t wanted = p.side_info.main_data_begin;
+        const std::size_t have = std::min(wanted, p.main_data.fill());
+        p.main_data.copy_last(have, p.range_prefix.data());
+        p.range_prefix_bytes = static_cast<std::uint16_t>(have);
+        p.range_prefix_complete = have == wanted;
+    }
+    const std::size_t area_offset = (p.header.header_bits + side_info_bits(p.header)) / 8u;
+    std::uint8_t area[kMaxFrameBytes];
+    const std::size_t area_bytes = copy_frame_bytes(p, area_offset, area, sizeof area);
+    p.main_data.append(area, area_bytes);
+    return start < p.output_start_bits ? kPassedOver : kFrameFound;
+}
+
 }  // namespace
+
+void set_output_start(FrameParser& p, std::uint64_t start_bits)
+{
+    p.output_start_bits = start_bits;
+}
+
+void reset_main_data(FrameParser& p)
+{
+    p.main_data.reset();
+}
 
 std::unique_ptr<FrameParser> create_frame_parser(std::size_t ring_bytes, bool keep_main_data)
 {
@@ -84,6 +114,7 @@ void seek(FrameParser& p, std::uint64_t byte_offset)
     p.frame_start_bits = 0;
     p.expected_bits = 0;
     p.pending_frame_bits = 0;
+    p.main_data.reset();
     p.position_bits = byte_offset * 8;
     p.written_bits = p.position_bits;
     // The ring counts as empty from the cursor on; older bytes behind it stay.
@@ -148,15 +179,18 @@ std::int16_t next_frame(FrameParser& p)
     p.bitrate = static_cast<std::uint16_t>(bitrate_kbps(p.header.ID, p.header.layer, p.header.bitrate_index));
     p.channel_mode = p.header.mode;
 
-    const std::int16_t status = kFrameFound;
+    std::int16_t status = kFrameFound;
+    p.frame_cursor = p.cursor;
+    p.range_start = false;
     if (p.header.layer == kLayer3) {
         if (p.gains_only)
             read_global_gains(head_reader_at_cursor(p), p.header, p.side_info);
         else
             read_side_info(head_reader_at_cursor(p), p.header, p.side_info_fields);
+        if (p.keep_main_data)
+            status = keep_main_data(p);
     }
 
-    p.frame_cursor = p.cursor;
     skip_bits(p.cursor, p.header.frame_bits);
     ++p.frame_number;
     p.frame_end = p.cursor.byte;
@@ -177,6 +211,12 @@ std::size_t copy_frame_bytes(const FrameParser& p, std::size_t offset, std::uint
     count = std::min(count, frame_bytes - offset);
     BitCursor cursor = p.frame_cursor;
     skip_bits(cursor, static_cast<std::uint32_t>(offset * 8));
+    if (cursor.bit == 0) {
+        const std::size_t first = std::min<std::size_t>(count, cursor.size - cursor.byte);
+        std::memcpy(out, cursor.data + cursor.byte, first);
+        std::memcpy(out + first, cursor.data, count - first);
+        return count;
+    }
     for (std::size_t k = 0; k < count; ++k)
         out[k] = static_cast<std::uint8_t>(read_bits(cursor, 8));
     return count;

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstddef>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "stream/bit_cursor.h"
 #include "stream/frame_header.h"
+#include "stream/main_data_store.h"
 #include "stream/side_info.h"
 
 namespace sondrel {
@@ -58,6 +60,17 @@ struct FrameParser {
     std::uint16_t channel_mode = 0;
     std::uint16_t bitrate = 0;
 
+    // Keep mode: the reservoir of the frames read since the last reset, and
+    // the first frame to output. For the frame that starts exactly there,
+    // range_prefix holds the main_data_begin bytes it reaches back for, as
+    // far as the store has them (range_prefix_complete when it has them all).
+    MainDataStore main_data;
+    std::uint64_t output_start_bits = 0;
+    bool range_start = false;
+    std::array<std::uint8_t, 512> range_prefix{};
+    std::uint16_t range_prefix_bytes = 0;
+    bool range_prefix_complete = false;
+
     // Contiguous copy of the ring bytes from the frame's first byte on, made
     // when they run around the ring's end: enough for the longest header and
     // side information (304 bits at any bit offset), and the slack BitReader
@@ -83,6 +96,11 @@ void seek(FrameParser& parser, std::uint64_t byte_offset);
 
 // kFrameFound, kPassedOver or kNeedMoreData.
 std::int16_t next_frame(FrameParser& parser);
+
+// Keep mode: the frame starting at start_bits is the first of a range to
+// output; frames before it only feed the reservoir (status kPassedOver).
+void set_output_start(FrameParser& parser, std::uint64_t start_bits);
+void reset_main_data(FrameParser& parser);
 
 // Copies up to count bytes of the current frame, starting offset bytes after
 // its first bit (a frame may start at any bit); returns the number copied.

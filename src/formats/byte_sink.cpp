@@ -1,0 +1,71 @@
+#include "formats/byte_sink.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace sondrel {
+
+std::unique_ptr<FileSink> FileSink::create(const std::string& path, std::string* why)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        if (why)
+            *why = std::strerror(errno);
+        return nullptr;
+    }
+    return std::unique_ptr<FileSink>(new FileSink(fd));
+}
+
+FileSink::~FileSink()
+{
+    close();
+}
+
+bool FileSink::write(const void* bytes, std::size_t count)
+{
+    const auto* p = static_cast<const std::uint8_t*>(bytes);
+    while (count > 0) {
+        const ssize_t n = ::write(fd_, p, count);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        count -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool FileSink::write_at(std::uint64_t offset, const void* bytes, std::size_t count)
+{
+    const auto* p = static_cast<const std::uint8_t*>(bytes);
+    while (count > 0) {
+        const ssize_t n = ::pwrite(fd_, p, count, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        offset += static_cast<std::uint64_t>(n);
+        count -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool FileSink::sync()
+{
+    return fd_ >= 0 && ::fsync(fd_) == 0;
+}
+
+bool FileSink::close()
+{
+    if (fd_ < 0)
+        return true;
+    const int result = ::close(fd_);
+    fd_ = -1;
+    return result == 0;
+}
+
+}  // namespace sondrel

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace sondrel {
+
+// Where a written stream goes. write_at rewrites bytes already written.
+class ByteSink {
+public:
+    virtual ~ByteSink() = default;
+    virtual bool write(const void* bytes, std::size_t count) = 0;
+    virtual bool write_at(std::uint64_t offset, const void* bytes, std::size_t count) = 0;
+};
+
+// A new file, created (or truncated) for writing.
+class FileSink : public ByteSink {
+public:
+    static std::unique_ptr<FileSink> create(const std::string& path, std::string* why = nullptr);
+    ~FileSink() override;
+    FileSink(const FileSink&) = delete;
+    FileSink& operator=(const FileSink&) = delete;
+
+    bool write(const void* bytes, std::size_t count) override;
+    bool write_at(std::uint64_t offset, const void* bytes, std::size_t count) override;
+    // fsync, so a rename over a target can follow safely.
+    bool sync();
+    bool close();
+
+private:
+    explicit FileSink(int fd) : fd_(fd) {}
+    int fd_;
+};
+
+}  // namespace sondrel

@@ -1,0 +1,246 @@
+#include "formats/stream_writer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "formats/stream_tags.h"
+#include "formats/xing_frame.h"
+#include "stream/file.h"
+#include "stream/frame_parser.h"
+#include "stream/frame_source.h"
+
+namespace sondrel {
+
+namespace {
+
+// Playback and saving read with the largest ring.
+constexpr std::size_t kWriterRingBytes = 60000;
+// What a decoder's synthesis adds in front of the first sample; gapless
+// players drop encoder delay plus this.
+constexpr std::uint16_t kDecoderDelaySamples = 529;
+
+bool starts_source(const WriteSegment& segment)
+{
+    return segment.source && segment.source->frame_count() > 0 &&
+           segment.start_bits == segment.source->position_bits(0);
+}
+
+bool ends_source(const WriteSegment& segment)
+{
+    return segment.source && segment.source->frame_count() > 0 &&
+           segment.end_bits == segment.source->position_bits(segment.source->frame_count() - 1);
+}
+
+unsigned frame_samples(const FrameHeader& header)
+{
+    return static_cast<unsigned>(samples_per_frame(header.ID, header.layer));
+}
+
+}  // namespace
+
+StreamWriter::StreamWriter() = default;
+StreamWriter::~StreamWriter() = default;
+
+bool StreamWriter::NextSegment(WriteSegment&)
+{
+    return false;
+}
+
+std::uint16_t StreamWriter::GetTargetLevel(std::uint32_t)
+{
+    return 0xFFFF;
+}
+
+void StreamWriter::OnFrameWritten(std::uint64_t) {}
+
+void StreamWriter::let_ui_breathe() {}
+
+void StreamWriter::OnFrameOutput(const OutputFrame&) {}
+
+bool StreamWriter::WriteAll(ByteSink& out, const WriteSegment& first, FrameSource* target)
+{
+    out_ = &out;
+    target_ = target;
+    output_offset_ = 0;
+    frames_written_ = 0;
+    document_frames_ = 0;
+    running_ms_ = 0;
+    have_header_frame_ = false;
+    carrier_first_ = false;
+    first_bitrate_index_ = 0;
+    vbr_ = false;
+    music_crc_ = 0;
+    frame_offsets_.clear();
+    joiner_stats_ = {};
+    has_source_delay_ = has_source_padding_ = false;
+
+    if (!first.file)
+        return false;
+    parser_ = create_frame_parser(kWriterRingBytes, true);
+    if (!parser_)
+        return false;
+    joiner_ = std::make_unique<ReservoirJoiner>([this](OutputFrame& frame) { return emit(frame); });
+
+    if (starts_source(first) && first.source->encoder_info().has_delay_padding) {
+        has_source_delay_ = true;
+        source_delay_ = first.source->encoder_info().encoder_delay;
+    }
+    const StreamTags tags = find_stream_tags(*first.file);
+    bool ok = copy_from(*first.file, 0, tags.id3v2_bytes);
+    ok = ok && write_segments(first);
+    ok = ok && joiner_->finish();
+    joiner_stats_ = joiner_->stats();
+    frames_end_ = output_offset_;
+    ok = ok && copy_from(*first.file, tags.trailing_offset, tags.trailing_bytes);
+    ok = ok && finish_header();
+    joiner_.reset();
+    parser_.reset();
+    return ok;
+}
+
+bool StreamWriter::copy_from(const File& file, std::uint64_t offset, std::uint64_t count)
+{
+    std::vector<std::uint8_t> block(static_cast<std::size_t>(std::min<std::uint64_t>(count, 1 << 16)));
+    while (count > 0) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(count, block.size()));
+        if (!file.read_exact(offset, block.data(), n) || !out_->write(block.data(), n))
+            return false;
+        offset += n;
+        count -= n;
+        output_offset_ += n;
+    }
+    return true;
+}
+
+bool StreamWriter::write_segments(const WriteSegment& first)
+{
+    WriteSegment segment = first;
+    for (;;) {
+        if (!segment.file || segment.start_bits > segment.end_bits)
+            return false;
+        FrameParser& parser = *parser_;
+        seek(parser, segment.preroll_bits / 8);
+        set_output_start(parser, segment.start_bits);
+        fill(parser, *segment.file);
+        bool reached_end = false;
+        while (!reached_end) {
+            let_ui_breathe();
+            const std::int16_t status = next_frame(parser);
+            if (status == kNeedMoreData) {
+                if (!fill(parser, *segment.file))
+                    break;
+                continue;
+            }
+            if (status != kFrameFound)
+                continue;
+            const std::uint64_t at = parser.frame_start_bits;
+            // Layer II frames of the preroll come back as frames too.
+            if (at < segment.start_bits)
+                continue;
+            if (at > segment.end_bits)
+                break;
+            take_frame(parser, joiner_->incoming());
+            if (!joiner_->push(parser.range_start, parser.range_prefix.data(), parser.range_prefix_bytes))
+                return false;
+            OnFrameWritten(at);
+            reached_end = at == segment.end_bits;
+        }
+        // A source that ends before its segment does cannot give every frame.
+        if (!reached_end)
+            return false;
+        has_source_padding_ = ends_source(segment) && segment.source->encoder_info().has_delay_padding;
+        if (has_source_padding_)
+            source_padding_ = segment.source->encoder_info().end_padding;
+        WriteSegment next;
+        if (!NextSegment(next))
+            return true;
+        segment = next;
+    }
+}
+
+bool StreamWriter::emit(OutputFrame& frame)
+{
+    if (!have_header_frame_ && frame.layer3()) {
+        OutputFrame placeholder;
+        build_xing_frame(frame.header, XingFields{}, placeholder);
+        header_like_ = frame.header;
+        header_size_ = placeholder.size;
+        header_offset_ = output_offset_;
+        if (!out_->write(placeholder.bytes.data(), placeholder.size))
+            return false;
+        output_offset_ += placeholder.size;
+        have_header_frame_ = true;
+        carrier_first_ = frame.carrier;
+        carrier_samples_ = static_cast<std::uint16_t>(frame_samples(frame.header));
+    }
+
+    std::uint16_t level = 0;
+    if (frame.layer3()) {
+        if (!frame.carrier)
+            level = apply_target_level(frame, GetTargetLevel(document_frames_));
+        rewrite_crc(frame);
+    }
+    if (!out_->write(frame.bytes.data(), frame.size))
+        return false;
+    OnFrameOutput(frame);
+
+    if (have_header_frame_) {
+        frame_offsets_.push_back(static_cast<std::uint32_t>(output_offset_ - header_offset_));
+        music_crc_ = lame_crc16(music_crc_, frame.bytes.data(), frame.size);
+    }
+    if (!frame.carrier) {
+        if (first_bitrate_index_ == 0)
+            first_bitrate_index_ = frame.header.bitrate_index;
+        else if (frame.header.bitrate_index != first_bitrate_index_)
+            vbr_ = true;
+    } else if (frame_offsets_.size() > 1) {
+        vbr_ = true;  // a carrier between ranges is a frame of its own bitrate
+    }
+    if (target_) {
+        const double duration =
+            frame_samples(frame.header) /
+            static_cast<double>(sampling_frequency_khz(frame.header.version_ext, frame.header.ID,
+                                                       frame.header.sampling_frequency));
+        running_ms_ += duration;
+        target_->add_frame(output_offset_ * 8, level,
+                           sampling_frequency_hz(frame.header.version_ext, frame.header.ID,
+                                                 frame.header.sampling_frequency),
+                           frame.header.mode,
+                           static_cast<std::uint16_t>(bitrate_kbps(frame.header.ID, frame.header.layer,
+                                                                   frame.header.bitrate_index)),
+                           static_cast<std::uint16_t>(std::trunc(duration)),
+                           static_cast<std::uint32_t>(std::trunc(running_ms_)));
+    }
+    output_offset_ += frame.size;
+    ++frames_written_;
+    if (!frame.carrier)
+        ++document_frames_;
+    return true;
+}
+
+bool StreamWriter::finish_header()
+{
+    if (!have_header_frame_)
+        return true;
+    XingFields fields;
+    fields.vbr = vbr_ || joiner_stats_.grown_frames > 0;
+    fields.frames = static_cast<std::uint32_t>(frame_offsets_.size());
+    fields.bytes = static_cast<std::uint32_t>(frames_end_ - header_offset_);
+    for (std::size_t k = 0; k < fields.toc.size() && !frame_offsets_.empty(); ++k) {
+        const std::uint64_t offset = frame_offsets_[k * frame_offsets_.size() / fields.toc.size()];
+        fields.toc[k] = static_cast<std::uint8_t>(std::min<std::uint64_t>(255, offset * 256 / fields.bytes));
+    }
+    std::uint32_t delay = has_source_delay_ ? source_delay_ : 0;
+    if (carrier_first_)
+        delay += carrier_samples_ - kDecoderDelaySamples;
+    const std::uint32_t padding = has_source_padding_ ? source_padding_ : 0;
+    fields.lame_tag = has_source_delay_ || has_source_padding_ || carrier_first_;
+    fields.encoder_delay = static_cast<std::uint16_t>(std::min<std::uint32_t>(delay, 0xFFF));
+    fields.end_padding = static_cast<std::uint16_t>(std::min<std::uint32_t>(padding, 0xFFF));
+    fields.music_crc = music_crc_;
+    OutputFrame frame;
+    build_xing_frame(header_like_, fields, frame);
+    return frame.size == header_size_ && out_->write_at(header_offset_, frame.bytes.data(), frame.size);
+}
+
+}  // namespace sondrel

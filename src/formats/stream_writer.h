@@ -1,0 +1,95 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "formats/byte_sink.h"
+#include "stream/reservoir_joiner.h"
+
+namespace sondrel {
+
+class File;
+class FrameSource;
+struct FrameParser;
+
+// A run of consecutive frames of one source file to write: from the frame
+// at start_bits through the one at end_bits, read from preroll_bits on so
+// that the frames before prime the reservoir.
+struct WriteSegment {
+    std::shared_ptr<const File> file;
+    // Its tags and encoder information; may be null.
+    const FrameSource* source = nullptr;
+    std::uint64_t start_bits = 0;
+    std::uint64_t end_bits = 0;
+    std::uint64_t preroll_bits = 0;
+};
+
+// Writes segments of frames from any files as one plain MPEG stream: the
+// first source's ID3v2 tag, a fresh Xing or Info frame describing what was
+// written, the frames with one consistent bit reservoir (ReservoirJoiner),
+// levels shifted to their targets and CRCs recomputed, then the first
+// source's APEv2 and ID3v1 tags. Users override the hooks.
+class StreamWriter {
+public:
+    StreamWriter();
+    virtual ~StreamWriter();
+    StreamWriter(const StreamWriter&) = delete;
+    StreamWriter& operator=(const StreamWriter&) = delete;
+
+    // False on any failure: a source that cannot be read or ends before its
+    // segment does, a write that fails. target, when given, receives the
+    // written file's frame table (positions in the output, as a scan finds them).
+    bool WriteAll(ByteSink& out, const WriteSegment& first, FrameSource* target);
+
+    const JoinStats& join_stats() const { return joiner_stats_; }
+    std::uint32_t frames_written() const { return frames_written_; }
+    std::uint64_t bytes_written() const { return output_offset_; }
+
+protected:
+    // The segment after the current one; false when there is none.
+    virtual bool NextSegment(WriteSegment& next);
+    // Wanted largest global_gain of the given document frame; 0xFFFF keeps it.
+    virtual std::uint16_t GetTargetLevel(std::uint32_t document_frame);
+    virtual void OnFrameWritten(std::uint64_t frame_start_bits);
+    // Called once per parsed frame, for a user interface to stay alive.
+    virtual void let_ui_breathe();
+    // Each frame as it is written; carrier frames are none of the document's.
+    virtual void OnFrameOutput(const OutputFrame& frame);
+
+private:
+    bool emit(OutputFrame& frame);
+    bool write_segments(const WriteSegment& first);
+    bool finish_header();
+    bool copy_from(const File& file, std::uint64_t offset, std::uint64_t count);
+
+    ByteSink* out_ = nullptr;
+    FrameSource* target_ = nullptr;
+    std::unique_ptr<FrameParser> parser_;
+    std::unique_ptr<ReservoirJoiner> joiner_;
+    JoinStats joiner_stats_;
+    std::uint64_t output_offset_ = 0;
+    std::uint32_t frames_written_ = 0;
+    std::uint32_t document_frames_ = 0;
+    double running_ms_ = 0;
+
+    // The header frame, written first as a placeholder and completed at the end.
+    bool have_header_frame_ = false;
+    std::uint64_t header_offset_ = 0;
+    FrameHeader header_like_;
+    std::uint16_t header_size_ = 0;
+    bool carrier_first_ = false;
+    std::uint16_t carrier_samples_ = 0;
+    std::uint16_t first_bitrate_index_ = 0;
+    bool vbr_ = false;
+    std::uint16_t music_crc_ = 0;
+    std::vector<std::uint32_t> frame_offsets_;  // from the header frame
+    std::uint64_t frames_end_ = 0;
+    // Gapless information carried over from the sources.
+    std::uint16_t source_delay_ = 0;
+    std::uint16_t source_padding_ = 0;
+    bool has_source_delay_ = false;
+    bool has_source_padding_ = false;
+};
+
+}  // namespace sondrel

@@ -1,0 +1,82 @@
+#include "formats/xing_frame.h"
+
+#include <cstring>
+
+namespace sondrel {
+
+namespace {
+
+// | "Xing"/"Info" 4 | flags 4 | frames 4 | bytes 4 | toc 100 | quality 4 | LAME extension 36 |
+constexpr std::size_t kXingBytes = 120;
+constexpr std::size_t kLameBytes = 36;
+// The LAME tag's own CRC covers the frame from its first byte to the CRC
+// field: 190 bytes in an MPEG-1 stereo frame.
+constexpr std::size_t kLameCrcAt = 34;
+
+void put_be32(std::uint8_t* p, std::uint32_t v)
+{
+    p[0] = static_cast<std::uint8_t>(v >> 24);
+    p[1] = static_cast<std::uint8_t>(v >> 16);
+    p[2] = static_cast<std::uint8_t>(v >> 8);
+    p[3] = static_cast<std::uint8_t>(v);
+}
+
+void put_be16(std::uint8_t* p, std::uint16_t v)
+{
+    p[0] = static_cast<std::uint8_t>(v >> 8);
+    p[1] = static_cast<std::uint8_t>(v);
+}
+
+struct Crc16Table {
+    std::uint16_t entries[256];
+    Crc16Table()
+    {
+        for (unsigned k = 0; k < 256; ++k) {
+            unsigned crc = k;
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (crc & 1) ? (crc >> 1) ^ 0xA001u : crc >> 1;
+            entries[k] = static_cast<std::uint16_t>(crc);
+        }
+    }
+};
+
+}  // namespace
+
+std::uint16_t lame_crc16(std::uint16_t crc, const std::uint8_t* bytes, std::size_t count)
+{
+    static const Crc16Table table;
+    for (std::size_t k = 0; k < count; ++k)
+        crc = static_cast<std::uint16_t>((crc >> 8) ^ table.entries[(crc ^ bytes[k]) & 0xFF]);
+    return crc;
+}
+
+void build_xing_frame(const FrameHeader& like, const XingFields& fields, OutputFrame& frame)
+{
+    FrameHeader h = like;
+    h.header_bits = 32;
+    const std::size_t tag_at = 4 + side_info_bits(h) / 8u;
+    make_carrier(like, kXingBytes + kLameBytes, frame);
+    frame.carrier = false;
+    std::uint8_t* tag = frame.bytes.data() + tag_at;
+    std::memcpy(tag, fields.vbr ? "Xing" : "Info", 4);
+    put_be32(tag + 4, 0x0F);  // frames, bytes, toc, quality
+    put_be32(tag + 8, fields.frames);
+    put_be32(tag + 12, fields.bytes);
+    std::memcpy(tag + 16, fields.toc.data(), fields.toc.size());
+    put_be32(tag + 116, 0);
+    if (!fields.lame_tag)
+        return;
+    std::uint8_t* lame = tag + kXingBytes;
+    std::memcpy(lame, "LAME3.100", 9);
+    lame[9] = fields.vbr ? 0x04 : 0x01;  // tag revision 0, method: VBR or CBR
+    // | delay 12 | padding 12 | at offset 21
+    lame[21] = static_cast<std::uint8_t>(fields.encoder_delay >> 4);
+    lame[22] = static_cast<std::uint8_t>((fields.encoder_delay & 0x0F) << 4 | (fields.end_padding >> 8));
+    lame[23] = static_cast<std::uint8_t>(fields.end_padding);
+    // | music length 4 | music CRC 2 | tag CRC 2 | at offset 28
+    put_be32(lame + 28, fields.bytes);
+    put_be16(lame + 32, fields.music_crc);
+    put_be16(lame + kLameCrcAt, lame_crc16(0, frame.bytes.data(), tag_at + kXingBytes + kLameCrcAt));
+}
+
+}  // namespace sondrel

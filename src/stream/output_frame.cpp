@@ -1,0 +1,200 @@
+#include "stream/output_frame.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "stream/frame_parser.h"
+
+namespace sondrel {
+
+namespace {
+
+BitCursor cursor_on(OutputFrame& frame)
+{
+    return BitCursor{frame.bytes.data(), static_cast<std::uint32_t>(frame.bytes.size()), 0, 0, 0};
+}
+
+// | sync 11 | version_ext 1 | ID 1 | layer 2 | protection 1 | bitrate 4 | sampling 2 | padding 1 | ...
+constexpr unsigned kBitrateIndexBit = 16;
+constexpr unsigned kPaddingBit = 22;
+constexpr unsigned kCrcBit = 32;
+
+void reread_header(OutputFrame& frame)
+{
+    BitReader reader(frame.bytes.data(), 0);
+    read_header(reader, frame.header);
+    compute_frame_bits(frame.header);
+}
+
+}  // namespace
+
+std::size_t OutputFrame::free_tail_bytes() const
+{
+    const std::size_t needed = (side.used_bits + 7) / 8;
+    const std::size_t in_own_area = needed > side.main_data_begin ? needed - side.main_data_begin : 0;
+    const std::size_t area = area_bytes();
+    return in_own_area >= area ? 0 : area - in_own_area;
+}
+
+void take_frame(const FrameParser& parser, OutputFrame& frame)
+{
+    frame.size = static_cast<std::uint16_t>(parser.header.frame_bits / 8);
+    copy_frame_bytes(parser, 0, frame.bytes.data(), frame.size);
+    std::memset(frame.bytes.data() + frame.size, 0, frame.bytes.size() - frame.size);
+    frame.header = parser.header;
+    frame.side = parser.side_info;
+    frame.source_position_bits = parser.frame_start_bits;
+    frame.carrier = false;
+}
+
+std::uint16_t apply_target_level(OutputFrame& frame, std::uint16_t target)
+{
+    const std::uint16_t level = frame_level(frame.side);
+    if (target == 0xFFFF || target == level)
+        return level;
+    for (unsigned gr = 0; gr < frame.side.granules; ++gr) {
+        for (unsigned ch = 0; ch < frame.side.channels; ++ch) {
+            std::uint16_t& g = frame.side.granule[gr][ch].global_gain;
+            if (target < level)
+                g = g <= level - target ? 0 : static_cast<std::uint16_t>(g - (level - target));
+            else
+                g = static_cast<std::uint16_t>(std::min(255, g + (target - level)));
+        }
+    }
+    rewrite_global_gain(frame);
+    return frame_level(frame.side);
+}
+
+void rewrite_global_gain(OutputFrame& frame)
+{
+    const FrameHeader& h = frame.header;
+    const bool mpeg1 = h.ID == 1;
+    const bool mono = h.mode == 3;
+    BitCursor cursor = cursor_on(frame);
+    // | header | main_data_begin 9 or 8 | private bits | scfsi 4 per channel (MPEG-1) |
+    skip_bits(cursor, h.header_bits + (mpeg1 ? 9u : 8u) + (mpeg1 ? (mono ? 5u : 3u) : (mono ? 1u : 2u)));
+    if (mpeg1)
+        skip_bits(cursor, 4u * frame.side.channels);
+    for (unsigned gr = 0; gr < frame.side.granules; ++gr) {
+        for (unsigned ch = 0; ch < frame.side.channels; ++ch) {
+            // | part2_3_length 12 | big_values 9 | global_gain 8 | scalefac_compress 4 or 9 |
+            // | window_switching_flag 1 | 22 bits | preflag 1 (MPEG-1) | scalefac_scale 1 | count1table_select 1 |
+            skip_bits(cursor, 21);
+            write_bits(cursor, 8, frame.side.granule[gr][ch].global_gain);
+            skip_bits(cursor, mpeg1 ? 4 : 9);
+            skip_bits(cursor, 1);
+            skip_bits(cursor, 22);
+            if (mpeg1)
+                skip_bits(cursor, 1);
+            skip_bits(cursor, 2);
+        }
+    }
+}
+
+void rewrite_crc(OutputFrame& frame)
+{
+    if (frame.header.protection_bit != 0)
+        return;
+    BitCursor cursor = cursor_on(frame);
+    frame.header.crc_check = compute_layer3_crc(cursor, frame.header);
+    skip_bits(cursor, kCrcBit);
+    write_bits(cursor, 16, frame.header.crc_check);
+}
+
+void rewrite_main_data_begin(OutputFrame& frame, std::uint16_t value)
+{
+    frame.side.main_data_begin = value;
+    BitCursor cursor = cursor_on(frame);
+    skip_bits(cursor, frame.header.header_bits);
+    write_bits(cursor, frame.header.ID == 1 ? 9 : 8, value);
+}
+
+void silence(OutputFrame& frame)
+{
+    SideInfo& side = frame.side;
+    for (unsigned gr = 0; gr < side.granules; ++gr) {
+        for (unsigned ch = 0; ch < side.channels; ++ch) {
+            GranuleInfo& g = side.granule[gr][ch];
+            g.part2_3_length = 0;
+            g.global_gain = 0;
+            g.scalefac_compress = 0;
+        }
+    }
+    side.used_bits = 0;
+    rewrite_main_data_begin(frame, 0);
+    // The granule rows written back with the widths and conditions they were
+    // read with; main_data_begin, private bits and scfsi lie before them.
+    SideInfoFields fields(side);
+    fields.lsf = frame.header.ID == 1 ? 0 : 1;
+    const bool mpeg1 = frame.header.ID == 1;
+    const bool mono = frame.header.mode == 3;
+    BitCursor cursor = cursor_on(frame);
+    skip_bits(cursor, frame.header.header_bits + (mpeg1 ? 9u : 8u) + (mpeg1 ? (mono ? 5u : 3u) : (mono ? 1u : 2u)));
+    if (mpeg1)
+        skip_bits(cursor, 4u * side.channels);
+    for (unsigned gr = 0; gr < side.granules; ++gr)
+        for (unsigned ch = 0; ch < side.channels; ++ch)
+            write_fields(cursor, fields.granule[gr][ch]);
+}
+
+bool grow_frame(OutputFrame& frame, unsigned bitrate_index, unsigned padding)
+{
+    FrameHeader wanted = frame.header;
+    wanted.bitrate_index = static_cast<std::uint16_t>(bitrate_index);
+    wanted.padding_bit = static_cast<std::uint16_t>(padding);
+    const std::size_t new_size = compute_frame_bits(wanted) / 8u;
+    if (new_size <= frame.size || new_size > kMaxFrameBytes)
+        return false;
+    BitCursor cursor = cursor_on(frame);
+    skip_bits(cursor, kBitrateIndexBit);
+    write_bits(cursor, 4, bitrate_index);
+    cursor = cursor_on(frame);
+    skip_bits(cursor, kPaddingBit);
+    write_bits(cursor, 1, padding);
+    std::memset(frame.bytes.data() + frame.size, 0, new_size - frame.size);
+    frame.size = static_cast<std::uint16_t>(new_size);
+    reread_header(frame);
+    return true;
+}
+
+bool make_carrier(const FrameHeader& like, std::size_t area_needed, OutputFrame& frame)
+{
+    for (unsigned index = 1; index < 15; ++index) {
+        for (unsigned padding = 0; padding < 2; ++padding) {
+            FrameHeader h = like;
+            h.layer = kLayer3;
+            h.protection_bit = 1;
+            h.bitrate_index = static_cast<std::uint16_t>(index);
+            h.padding_bit = static_cast<std::uint16_t>(padding);
+            h.header_bits = 32;
+            const std::size_t size = compute_frame_bits(h) / 8u;
+            if (size == 0 || size < (h.header_bits + side_info_bits(h)) / 8u + area_needed)
+                continue;
+            frame.bytes.fill(0);
+            BitCursor cursor = cursor_on(frame);
+            write_bits(cursor, 11, 0x7FF);
+            write_bits(cursor, 1, h.version_ext);
+            write_bits(cursor, 1, h.ID);
+            write_bits(cursor, 2, h.layer);
+            write_bits(cursor, 1, 1);
+            write_bits(cursor, 4, h.bitrate_index);
+            write_bits(cursor, 2, h.sampling_frequency);
+            write_bits(cursor, 1, h.padding_bit);
+            write_bits(cursor, 1, 0);
+            write_bits(cursor, 2, h.mode);
+            write_bits(cursor, 2, h.mode_extension);
+            write_bits(cursor, 1, 0);
+            write_bits(cursor, 1, 0);
+            write_bits(cursor, 2, 0);
+            frame.size = static_cast<std::uint16_t>(size);
+            reread_header(frame);
+            read_side_info(BitReader(frame.bytes.data(), 0), frame.header, frame.side);
+            frame.source_position_bits = 0;
+            frame.carrier = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace sondrel

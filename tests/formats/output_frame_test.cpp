@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include "stream/output_frame.h"
+#include "support/synthetic_frames.h"
+
+namespace sondrel {
+namespace {
+
+OutputFrame frame_from(const test::SynthFrame& synth)
+{
+    test::BitWriter w;
+    write_synth_frame(w, synth);
+    OutputFrame f;
+    std::copy(w.bytes().begin(), w.bytes().end(), f.bytes.begin());
+    f.size = static_cast<std::uint16_t>(w.bytes().size());
+    BitReader reader(f.bytes.data(), 0);
+    read_header(reader, f.header);
+    compute_frame_bits(f.header);
+    read_side_info(BitReader(f.bytes.data(), 0), f.header, f.side);
+    return f;
+}
+
+// The gains as a fresh read of the bytes finds them.
+std::vector<unsigned> gains_in_bytes(const OutputFrame& f)
+{
+    SideInfo side;
+    read_side_info(BitReader(f.bytes.data(), 0), f.header, side);
+    std::vector<unsigned> gains;
+    for (unsigned gr = 0; gr < side.granules; ++gr)
+        for (unsigned ch = 0; ch < side.channels; ++ch)
+            gains.push_back(side.granule[gr][ch].global_gain);
+    return gains;
+}
+
+TEST(OutputFrame, TargetLevels)
+{
+    test::SynthFrame synth;
+    synth.global_gain[0][0] = 150;
+    synth.global_gain[0][1] = 8;
+    synth.global_gain[1][0] = 100;
+    synth.global_gain[1][1] = 240;
+    synth.part2_3_length[0][0] = 77;
+    struct Case {
+        std::uint16_t target;
+        std::vector<unsigned> gains;
+    };
+    // The largest gain is 240; every gain moves by the same step, clamped.
+    const Case cases[] = {
+        {230, {140, 0, 90, 230}},
+        {250, {160, 18, 110, 250}},
+        {255, {165, 23, 115, 255}},
+        {0, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        OutputFrame f = frame_from(synth);
+        EXPECT_EQ(apply_target_level(f, c.target), c.target);
+        EXPECT_EQ(gains_in_bytes(f), c.gains);
+        // Nothing but the gains changed.
+        SideInfo side;
+        read_side_info(BitReader(f.bytes.data(), 0), f.header, side);
+        EXPECT_EQ(side.granule[0][0].part2_3_length, 77u);
+    }
+}
+
+TEST(OutputFrame, TheSpecsGainExamples)
+{
+    test::SynthFrame synth;
+    synth.global_gain[0][0] = 150;
+    synth.global_gain[0][1] = 8;
+    synth.global_gain[1][0] = 250;
+    synth.global_gain[1][1] = 150;
+    // Largest 250, target 240: all drop by 10, and the 8 becomes 0.
+    OutputFrame down = frame_from(synth);
+    apply_target_level(down, 240);
+    EXPECT_EQ(gains_in_bytes(down), (std::vector<unsigned>{140, 0, 240, 140}));
+    // Largest 150, target 160: all rise by 10.
+    synth.global_gain[1][0] = 150;
+    OutputFrame up = frame_from(synth);
+    apply_target_level(up, 160);
+    EXPECT_EQ(gains_in_bytes(up), (std::vector<unsigned>{160, 18, 160, 160}));
+    // Largest 250, target 255: all rise by 5.
+    synth.global_gain[0][0] = 250;
+    OutputFrame clamp = frame_from(synth);
+    apply_target_level(clamp, 255);
+    EXPECT_EQ(gains_in_bytes(clamp), (std::vector<unsigned>{255, 13, 155, 155}));
+}
+
+TEST(OutputFrame, KeepOrOwnLevelLeavesTheBytes)
+{
+    test::SynthFrame synth;
+    synth.global_gain[1][1] = 200;
+    for (std::uint16_t target : {std::uint16_t{0xFFFF}, std::uint16_t{200}}) {
+        OutputFrame f = frame_from(synth);
+        const auto before = f.bytes;
+        EXPECT_EQ(apply_target_level(f, target), 200u);
+        EXPECT_EQ(f.bytes, before);
+    }
+}
+
+TEST(OutputFrame, SilenceAndCarriers)
+{
+    test::SynthFrame synth;
+    synth.main_data_begin = 100;
+    synth.part2_3_length[0][0] = 900;
+    synth.global_gain[0][0] = 170;
+    synth.scalefac_compress[0][0] = 9;
+    OutputFrame f = frame_from(synth);
+    silence(f);
+    SideInfo side;
+    read_side_info(BitReader(f.bytes.data(), 0), f.header, side);
+    EXPECT_EQ(side.main_data_begin, 0u);
+    EXPECT_EQ(side.used_bits, 0u);
+    EXPECT_EQ(frame_level(side), 0u);
+    EXPECT_EQ(side.granule[0][0].scalefac_compress, 0u);
+
+    OutputFrame carrier;
+    ASSERT_TRUE(make_carrier(f.header, 500, carrier));
+    EXPECT_GE(carrier.area_bytes(), 500u);
+    EXPECT_EQ(carrier.header.sampling_frequency, f.header.sampling_frequency);
+    EXPECT_EQ(carrier.header.mode, f.header.mode);
+    // The smallest: one bitrate lower would not hold 500 bytes.
+    EXPECT_EQ(carrier.header.bitrate_index, 11u);  // 192 kbit/s: 626 bytes
+    EXPECT_EQ(carrier.free_tail_bytes(), carrier.area_bytes());
+}
+
+}  // namespace
+}  // namespace sondrel

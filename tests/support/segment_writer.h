@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "formats/byte_sink.h"
+#include "formats/stream_writer.h"
+#include "stream/frame_source.h"
+#include "support/recording_scanner.h"
+
+namespace sondrel::test {
+
+// A scanned file whose frames the tests cut into segments.
+struct ScannedFile {
+    explicit ScannedFile(const std::string& path);
+    ~ScannedFile();
+    ScannedFile(const ScannedFile&) = delete;
+    ScannedFile& operator=(const ScannedFile&) = delete;
+    FrameSource* source = nullptr;
+    std::string path;
+    // Frames first..last (entry indexes), read from nine frames before.
+    WriteSegment segment(std::uint32_t first, std::uint32_t last) const;
+};
+
+// Writes a list of segments, recording what leaves the writer.
+class SegmentWriter : public StreamWriter {
+public:
+    std::deque<WriteSegment> rest;
+    std::uint16_t target_level = 0xFFFF;
+    std::vector<bool> carriers;  // per written frame, in order
+
+    bool write(const std::vector<WriteSegment>& segments, ByteSink& out, FrameSource* target = nullptr);
+
+protected:
+    bool NextSegment(WriteSegment& next) override;
+    std::uint16_t GetTargetLevel(std::uint32_t) override { return target_level; }
+    void OnFrameOutput(const OutputFrame& frame) override { carriers.push_back(frame.carrier); }
+};
+
+// Collects the bytes in memory; can be told to fail after some bytes.
+class MemorySink : public ByteSink {
+public:
+    std::vector<std::uint8_t> bytes;
+    std::size_t fail_after = SIZE_MAX;
+    bool write(const void* data, std::size_t count) override;
+    bool write_at(std::uint64_t offset, const void* data, std::size_t count) override;
+};
+
+}  // namespace sondrel::test
