@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -9,6 +10,7 @@
 
 #include "stream/file.h"
 #include "support/main_data_checker.h"
+#include "support/riff_builder.h"
 #include "support/mpg123_decode.h"
 #include "support/segment_writer.h"
 #include "support/test_files.h"
@@ -235,6 +237,192 @@ TEST(StreamWriter, RandomJoinsLoseNothing)
     EXPECT_GT(total.joins, 0u);
     EXPECT_GT(total.grown_frames, 0u);
     EXPECT_GT(total.carriers, 0u);
+}
+
+}  // namespace
+}  // namespace sondrel
+
+namespace sondrel {
+namespace {
+
+// ffprobe reads the frame count of the written Xing/Info frame, and
+// libmpg123's gapless decode drops exactly what the LAME tag says: the
+// source's encoder delay and padding where the output starts or ends with the
+// source (so an unedited file plays as its source does), and a leading
+// carrier frame whole.
+TEST(StreamWriter, HeaderFrameDescribesTheWrittenStream)
+{
+    const std::vector<std::vector<Piece>> cases = {
+        {{"vbr-xing.mp3", 0, 148}},
+        {{"vbr-xing.mp3", 10, 60}},
+        {{"vbr-xing.mp3", 10, 60}, {"vbr-xing.mp3", 100, 148}},
+        {{"cbr-crc.mp3", 0, 60}},
+        {{"mpeg2-22k.mp3", 0, 149}},
+        {{"cbr-32k-32.mp3", 40, 50}, {"cbr-32k-32.mp3", 10, 20}},
+    };
+    for (const auto& pieces : cases) {
+        SCOPED_TRACE(describe(pieces));
+        const Written w = write_pieces(pieces);
+        ASSERT_TRUE(w.ok);
+        test::TempFile file(w.bytes);
+        const std::string quoted = "'" + file.path() + "'";
+        const Fixture& first = fixture(pieces.front().file);
+        const Fixture& last = fixture(pieces.back().file);
+        const std::size_t frames = w.carriers.size();
+        const long rate = first.decoded.rate;
+        const std::size_t spf = first.decoded.frames.front().size() / static_cast<std::size_t>(first.decoded.channels);
+
+        char expected[32];
+        std::snprintf(expected, sizeof expected, "%.6f\n", static_cast<double>(frames * spf) / static_cast<double>(rate));
+        EXPECT_EQ(test::run_command("ffprobe -v error -show_entries format=duration -of csv=p=0 " + quoted), expected);
+
+        const EncoderInfo& in = first.file->source->encoder_info();
+        const EncoderInfo& out_end = last.file->source->encoder_info();
+        std::size_t trimmed = 0;
+        if (pieces.front().first == 0)
+            trimmed += in.encoder_delay + 529u;
+        if (w.carriers.front())
+            trimmed += spf;
+        // The decoder's 529 samples of delay shift the end as well.
+        if (pieces.back().last == last.file->source->frame_count() - 1 && out_end.end_padding >= 529)
+            trimmed += out_end.end_padding - 529u;
+        EXPECT_EQ(test::decode_with_mpg123(file.path(), true).samples(), frames * spf - trimmed);
+        EXPECT_EQ(test::decode_with_mpg123(file.path(), false).samples(), frames * spf);
+    }
+}
+
+std::vector<std::uint8_t> slice(const std::vector<std::uint8_t>& bytes, std::size_t from, std::size_t count)
+{
+    return {bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.begin() + static_cast<std::ptrdiff_t>(from + count)};
+}
+
+TEST(StreamWriter, FirstSourcesTagsAreKeptByteForByte)
+{
+    // An APEv2 tag (footer only) and an ID3v1 tag behind the frames of a copy
+    // of a file that starts with an ID3v2 tag.
+    std::vector<std::uint8_t> bytes = test::read_file_bytes(test::fixture_path("ffmpeg-id3.mp3"));
+    std::vector<std::uint8_t> ape;
+    const std::string item = "Sondrel";
+    test::append_le32(ape, static_cast<std::uint32_t>(item.size()));
+    test::append_le32(ape, 0);
+    ape.insert(ape.end(), {'T', 'i', 't', 'l', 'e', 0});
+    ape.insert(ape.end(), item.begin(), item.end());
+    const std::size_t items = ape.size();
+    ape.insert(ape.end(), {'A', 'P', 'E', 'T', 'A', 'G', 'E', 'X'});
+    test::append_le32(ape, 2000);
+    test::append_le32(ape, static_cast<std::uint32_t>(items + 32));
+    test::append_le32(ape, 1);
+    test::append_le32(ape, 0);
+    ape.resize(ape.size() + 8, 0);
+    std::vector<std::uint8_t> id3v1(128, 0);
+    std::copy_n("TAGSondrel v1 title", 19, id3v1.begin());
+    bytes.insert(bytes.end(), ape.begin(), ape.end());
+    bytes.insert(bytes.end(), id3v1.begin(), id3v1.end());
+    test::TempFile source_file(bytes, "tagged.mp3");
+    ScannedFile source(source_file.path());
+
+    test::SegmentWriter writer;
+    test::MemorySink sink;
+    const std::uint32_t n = source.source->frame_count();
+    ASSERT_TRUE(writer.write({source.segment(20, 40), source.segment(0, n - 1)}, sink));
+    const std::size_t id3v2 = source.source->id3v2_size();
+    ASSERT_GT(id3v2, 0u);
+    EXPECT_EQ(slice(sink.bytes, 0, id3v2), slice(bytes, 0, id3v2));
+    const std::size_t trailing = ape.size() + id3v1.size();
+    EXPECT_EQ(slice(sink.bytes, sink.bytes.size() - trailing, trailing), slice(bytes, bytes.size() - trailing, trailing));
+
+    test::TempFile out(sink.bytes);
+    EXPECT_EQ(test::run_command("ffprobe -v error -show_entries format_tags=title -of csv=p=0 '" + out.path() + "'"),
+              test::run_command("ffprobe -v error -show_entries format_tags=title -of csv=p=0 '" + source_file.path() + "'"));
+}
+
+// CRC-16 of a protected Layer III frame, from the standard, over its bytes.
+std::uint16_t independent_crc(const std::uint8_t* frame, std::size_t side_bytes)
+{
+    std::uint32_t crc = 0xFFFF;
+    auto feed = [&crc](std::uint8_t byte) {
+        for (int bit = 7; bit >= 0; --bit) {
+            const bool in = (byte >> bit) & 1;
+            const bool out = (crc >> 15) & 1;
+            crc = (crc << 1) & 0xFFFF;
+            if (in != out)
+                crc ^= 0x8005;
+        }
+    };
+    feed(frame[2]);
+    feed(frame[3]);
+    for (std::size_t k = 0; k < side_bytes; ++k)
+        feed(frame[6 + k]);
+    return static_cast<std::uint16_t>(crc);
+}
+
+TEST(StreamWriter, CrcWordsVerifyAfterLevelAndBitrateChanges)
+{
+    const std::vector<std::vector<Piece>> cases = {
+        {{"cbr-crc.mp3", 0, 148}},
+        {{"mono-crc.mp3", 100, 140}, {"mono-crc.mp3", 20, 50}, {"mono-crc.mp3", 70, 75}},
+        {{"mpeg2-22k-crc.mp3", 40, 60}, {"mpeg2-22k-crc.mp3", 5, 30}},
+    };
+    for (const std::uint16_t level : {std::uint16_t{0xFFFF}, std::uint16_t{120}}) {
+        for (const auto& pieces : cases) {
+            SCOPED_TRACE(describe(pieces) + " level " + std::to_string(level));
+            const Written w = write_pieces(pieces, level);
+            ASSERT_TRUE(w.ok);
+            int checked = 0;
+            for (const CheckedFrame& f : test::audio_frames(test::check_main_data(w.bytes), false)) {
+                const std::uint8_t* p = w.bytes.data() + f.offset;
+                if (p[1] & 1)
+                    continue;  // unprotected: carriers
+                const std::size_t side = (p[1] & 0x08) ? ((p[3] >> 6) == 3 ? 17 : 32) : ((p[3] >> 6) == 3 ? 9 : 17);
+                ASSERT_EQ(independent_crc(p, side), (p[4] << 8) | p[5]) << "frame at " << f.offset;
+                ++checked;
+            }
+            EXPECT_GT(checked, 20);
+        }
+    }
+}
+
+TEST(StreamWriter, FailuresAreReportedAsFailures)
+{
+    const ScannedFile& cbr = *fixture("cbr-crc.mp3").file;
+    // A source that ends before its segment does.
+    WriteSegment beyond = cbr.segment(100, 148);
+    beyond.end_bits += 8 * 1000;
+    test::SegmentWriter writer;
+    test::MemorySink sink;
+    EXPECT_FALSE(writer.write({cbr.segment(0, 10), beyond}, sink));
+    // A write that fails halfway.
+    test::MemorySink full;
+    full.fail_after = 20000;
+    EXPECT_FALSE(writer.write({cbr.segment(0, 148)}, full));
+    // No file to read.
+    WriteSegment nothing;
+    test::MemorySink unused;
+    EXPECT_FALSE(writer.write({nothing}, unused));
+    // Backwards.
+    EXPECT_FALSE(writer.write({cbr.segment(50, 10)}, unused));
+}
+
+TEST(StreamWriter, WrittenTableListsTheFramesAsTheScanFindsThem)
+{
+    const std::vector<Piece> pieces = {{"vbr-xing.mp3", 30, 90}, {"cbr-crc.mp3", 40, 80}};
+    std::vector<WriteSegment> segments;
+    for (const Piece& p : pieces)
+        segments.push_back(fixture(p.file).file->segment(p.first, p.last));
+    FrameSource* table = FrameSource::create();
+    test::SegmentWriter writer;
+    test::MemorySink sink;
+    ASSERT_TRUE(writer.write(segments, sink, table));
+    test::TempFile out(sink.bytes);
+    ScannedFile rescanned(out.path());
+    ASSERT_EQ(table->frame_count(), rescanned.source->frame_count());
+    for (std::uint32_t k = 0; k < table->frame_count(); ++k) {
+        ASSERT_EQ(table->position_bits(k), rescanned.source->position_bits(k)) << k;
+        EXPECT_EQ(table->level(k), rescanned.source->level(k)) << k;
+        EXPECT_EQ(table->bitrate(k), rescanned.source->bitrate(k)) << k;
+        EXPECT_EQ(table->end_ms(k), rescanned.source->end_ms(k)) << k;
+    }
+    table->release_references(table->frame_count());
 }
 
 }  // namespace
