@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -401,6 +402,34 @@ TEST(StreamWriter, FailuresAreReportedAsFailures)
     EXPECT_FALSE(writer.write({nothing}, unused));
     // Backwards.
     EXPECT_FALSE(writer.write({cbr.segment(50, 10)}, unused));
+}
+
+TEST(StreamWriter, LayerTwoFramesAreWrittenUnchanged)
+{
+    // Layer II frames reach a document only from a stored table; here their
+    // positions come from ffprobe.
+    const std::string path = test::fixture_path("layer2.mp2");
+    std::istringstream lines(test::run_command("ffprobe -v error -show_entries packet=pos,size -of csv=p=0 '" + path + "'"));
+    std::vector<std::pair<std::uint64_t, std::size_t>> packets;
+    std::string line;
+    while (std::getline(lines, line)) {
+        const auto comma = line.find(',');
+        if (comma != std::string::npos)
+            packets.emplace_back(std::stoull(line.substr(comma + 1)), std::stoul(line.substr(0, comma)));
+    }
+    ASSERT_GT(packets.size(), 40u);
+    WriteSegment segment;
+    segment.file = File::open_for_reading(path);
+    segment.start_bits = packets[10].first * 8;
+    segment.end_bits = packets[30].first * 8;
+    segment.preroll_bits = segment.start_bits;
+    test::SegmentWriter writer;
+    test::MemorySink sink;
+    ASSERT_TRUE(writer.write({segment}, sink));
+    const std::vector<std::uint8_t> source = test::read_file_bytes(path);
+    const std::size_t length = packets[31].first - packets[10].first;
+    EXPECT_EQ(sink.bytes, slice(source, packets[10].first, length));
+    EXPECT_EQ(writer.frames_written(), 21u);
 }
 
 TEST(StreamWriter, WrittenTableListsTheFramesAsTheScanFindsThem)
