@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace sondrel {
 
@@ -15,7 +16,8 @@ public:
     virtual bool write_at(std::uint64_t offset, const void* bytes, std::size_t count) = 0;
 };
 
-// A new file, created (or truncated) for writing.
+// A new file, created (or truncated) for writing. Writes are gathered in a
+// buffer, so a frame is not a system call.
 class FileSink : public ByteSink {
 public:
     static std::unique_ptr<FileSink> create(const std::string& path, std::string* why = nullptr);
@@ -31,7 +33,11 @@ public:
 
 private:
     explicit FileSink(int fd) : fd_(fd) {}
+    bool flush();
+    bool write_all(const std::uint8_t* bytes, std::size_t count);
     int fd_;
+    std::vector<std::uint8_t> buffer_;
+    bool failed_ = false;
 };
 
 }  // namespace sondrel

@@ -1,5 +1,6 @@
 #include "formats/xing_frame.h"
 
+#include <bit>
 #include <cstring>
 
 namespace sondrel {
@@ -27,16 +28,21 @@ void put_be16(std::uint8_t* p, std::uint16_t v)
     p[1] = static_cast<std::uint8_t>(v);
 }
 
+// Slicing by eight: entries[k][b] is the CRC of byte b followed by k zero
+// bytes, so eight bytes fold in with eight independent lookups.
 struct Crc16Table {
-    std::uint16_t entries[256];
+    std::uint16_t entries[8][256];
     Crc16Table()
     {
-        for (unsigned k = 0; k < 256; ++k) {
-            unsigned crc = k;
+        for (unsigned b = 0; b < 256; ++b) {
+            unsigned crc = b;
             for (int bit = 0; bit < 8; ++bit)
                 crc = (crc & 1) ? (crc >> 1) ^ 0xA001u : crc >> 1;
-            entries[k] = static_cast<std::uint16_t>(crc);
+            entries[0][b] = static_cast<std::uint16_t>(crc);
         }
+        for (unsigned k = 1; k < 8; ++k)
+            for (unsigned b = 0; b < 256; ++b)
+                entries[k][b] = static_cast<std::uint16_t>((entries[k - 1][b] >> 8) ^ entries[0][entries[k - 1][b] & 0xFF]);
     }
 };
 
@@ -45,8 +51,20 @@ struct Crc16Table {
 std::uint16_t lame_crc16(std::uint16_t crc, const std::uint8_t* bytes, std::size_t count)
 {
     static const Crc16Table table;
-    for (std::size_t k = 0; k < count; ++k)
-        crc = static_cast<std::uint16_t>((crc >> 8) ^ table.entries[(crc ^ bytes[k]) & 0xFF]);
+    const auto& t = table.entries;
+    std::size_t k = 0;
+    for (; k + 8 <= count; k += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + k, sizeof word);
+        if constexpr (std::endian::native == std::endian::big)
+            word = __builtin_bswap64(word);
+        word ^= crc;
+        crc = static_cast<std::uint16_t>(t[7][word & 0xFF] ^ t[6][(word >> 8) & 0xFF] ^ t[5][(word >> 16) & 0xFF] ^
+                                         t[4][(word >> 24) & 0xFF] ^ t[3][(word >> 32) & 0xFF] ^
+                                         t[2][(word >> 40) & 0xFF] ^ t[1][(word >> 48) & 0xFF] ^ t[0][word >> 56]);
+    }
+    for (; k < count; ++k)
+        crc = static_cast<std::uint16_t>((crc >> 8) ^ t[0][(crc ^ bytes[k]) & 0xFF]);
     return crc;
 }
 

@@ -39,8 +39,9 @@ std::size_t OutputFrame::free_tail_bytes() const
 void take_frame(const FrameParser& parser, OutputFrame& frame)
 {
     frame.size = static_cast<std::uint16_t>(parser.header.frame_bits / 8);
+    // Bytes past size are never read as frame content: growing zero-fills
+    // what it adds.
     copy_frame_bytes(parser, 0, frame.bytes.data(), frame.size);
-    std::memset(frame.bytes.data() + frame.size, 0, frame.bytes.size() - frame.size);
     frame.header = parser.header;
     frame.side = parser.side_info;
     frame.source_position_bits = parser.frame_start_bits;

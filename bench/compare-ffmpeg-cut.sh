@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Writing a 20-minute range of the one-hour file (bench/write_range: open,
+# scan, preroll, reservoir join, CRC, write) against an ffmpeg copy cut of
+# the same range, side by side in one run.
+# Usage: bench/compare-ffmpeg-cut.sh [FILE] [RUNS]
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+file=${1:-$("$top/bench/make-hour-file.sh")}
+runs=${2:-5}
+tool=$top/build/bench/write_range
+[ -x "$tool" ] || { echo "build first: $tool is missing" >&2; exit 1; }
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+
+cat "$file" >/dev/null
+median_us() {
+  local samples=()
+  for ((k = 0; k < runs; k++)); do
+    local start=$(date +%s%N)
+    "$@" >/dev/null
+    samples+=($(( ($(date +%s%N) - start) / 1000 )))
+  done
+  printf '%s\n' "${samples[@]}" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'
+}
+"$tool" "$file" "$out/ours.mp3"
+ours=$(median_us "$tool" "$file" "$out/ours.mp3")
+ff=$(median_us ffmpeg -v error -y -ss 600 -to 1800 -i "$file" -c copy "$out/ffmpeg.mp3")
+echo "write_range (whole process): median ${ours} us; ffmpeg -ss 600 -to 1800 -c copy: median ${ff} us"
+awk -v o="$ours" -v f="$ff" 'BEGIN {printf "ratio (ffmpeg / sondrel): %.1fx\n", f / o}'
