@@ -28,7 +28,13 @@ done
   rm -f "$audio"
 } > "$work/scanner/l3riff.rif"
 
-for target in scanner; do
+# The writer takes a source file and 12 bytes that pick its segments.
+mkdir -p "$work/writer"
+for f in "$work"/scanner/*.mp3; do
+  { cat "$f"; printf '\x03\x05\x20\x30\x10\x02\x08\x40\x3f\x00\x96\x00'; } > "$work/writer/$(basename "$f")"
+done
+
+for target in scanner writer; do
   echo "fuzzing $target for $seconds s"
   "$build/fuzz/${target}_fuzzer" -max_total_time="$seconds" -max_len=20000 -timeout=10 \
     -print_final_stats=1 "$work/$target" 2>&1 | tail -n 12

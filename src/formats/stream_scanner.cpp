@@ -187,8 +187,10 @@ void StreamScanner::scan_parsed()
         const FrameHeader& header = parser->header;
         if (header.layer != kLayer3)
             continue;
-        if (!accepted_) {
+        if (!accepted_ && !encoder_header_checked_) {
             // An encoder's header frame describes the stream; it is no audio.
+            // Only the first trusted frame can be one.
+            encoder_header_checked_ = true;
             std::uint8_t bytes[256];
             const std::size_t length = copy_frame_bytes(*parser, 0, bytes, sizeof bytes);
             EncoderInfo info;

@@ -66,6 +66,7 @@ private:
     std::shared_ptr<File> file_;
     double running_ms_ = 0.0;
     bool accepted_ = false;
+    bool encoder_header_checked_ = false;
     bool stored_ = false;
     bool uses_stored_table_ = false;
     RiffFile container_reader_;

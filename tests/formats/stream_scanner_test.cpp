@@ -134,6 +134,21 @@ TEST(StreamScanner, EncoderHeaderFrameIsNoEntry)
     EXPECT_EQ(scan.source().end_ms(0), 26u);
 }
 
+TEST(StreamScanner, OnlyTheFirstFrameCanBeAnEncoderHeader)
+{
+    // Audio whose bytes happen to spell a tag, right after a real header frame.
+    BitWriter w;
+    for (int k = 0; k < 4; ++k)
+        write_synth_frame(w, SynthFrame{});
+    std::vector<std::uint8_t> bytes = w.bytes();
+    const char tag[] = "Info\0\0\0\x01\0\0\0\x05";
+    std::copy(tag, tag + 12, bytes.begin() + 36);
+    std::copy(tag, tag + 12, bytes.begin() + 417 + 36);
+    Scan scan(bytes);
+    ASSERT_EQ(scan.source().frame_count(), 3u);
+    EXPECT_EQ(scan.source().position_bits(0), 3336u);
+}
+
 TEST(StreamScanner, LayerTwoFramesArePassedOverButCounted)
 {
     BitWriter w;

@@ -1,0 +1,169 @@
+// Feeds arbitrary files to the keep-mode writer. The input's last 12 bytes
+// pick up to four segments (entry indexes of the scanned file, or raw bit
+// positions when its table is empty); the rest is the source file. A
+// successful write must rescan as the frames it wrote.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <vector>
+
+#include "formats/byte_sink.h"
+#include "formats/marker_record.h"
+#include "formats/stream_scanner.h"
+#include "formats/stream_writer.h"
+#include "stream/frame_source.h"
+
+namespace {
+
+constexpr std::size_t kControlBytes = 12;
+
+class MemorySink : public sondrel::ByteSink {
+public:
+    std::vector<std::uint8_t> bytes;
+    bool write(const void* data, std::size_t count) override
+    {
+        const auto* p = static_cast<const std::uint8_t*>(data);
+        bytes.insert(bytes.end(), p, p + count);
+        return true;
+    }
+    bool write_at(std::uint64_t offset, const void* data, std::size_t count) override
+    {
+        if (offset + count > bytes.size())
+            return false;
+        std::memcpy(bytes.data() + offset, data, count);
+        return true;
+    }
+};
+
+class ListWriter : public sondrel::StreamWriter {
+public:
+    std::deque<sondrel::WriteSegment> rest;
+    std::uint16_t level = 0xFFFF;
+
+protected:
+    bool NextSegment(sondrel::WriteSegment& next) override
+    {
+        if (rest.empty())
+            return false;
+        next = rest.front();
+        rest.pop_front();
+        return true;
+    }
+    std::uint16_t GetTargetLevel(std::uint32_t) override { return level; }
+    void OnFrameOutput(const sondrel::OutputFrame& frame) override
+    {
+        layer3_frames += frame.layer3() ? 1 : 0;
+        if (getenv("SONDREL_FUZZ_DUMP"))
+            fprintf(stderr, "frame size %u carrier %d header %02x%02x%02x%02x frame_bits %u\n", frame.size, frame.carrier,
+                    frame.bytes[0], frame.bytes[1], frame.bytes[2], frame.bytes[3], frame.header.frame_bits);
+    }
+
+public:
+    std::uint32_t layer3_frames = 0;
+};
+
+int memfd_with(const std::uint8_t* data, std::size_t size)
+{
+    const int fd = memfd_create("sondrel-writer-fuzz", 0);
+    if (fd >= 0 && pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+std::string fd_path(int fd)
+{
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+std::uint32_t scanned_frames(const std::string& path)
+{
+    sondrel::StreamScanner scanner;
+    std::vector<sondrel::MarkerRecord> markers;
+    if (!scanner.open(path, markers))
+        return 0;
+    scanner.scan();
+    const std::uint32_t n = scanner.source()->frame_count();
+    scanner.source()->release_references(n);
+    return n;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < kControlBytes)
+        return 0;
+    const std::uint8_t* control = data + size - kControlBytes;
+    size -= kControlBytes;
+    const int fd = memfd_with(data, size);
+    if (fd < 0)
+        return 0;
+
+    sondrel::StreamScanner scanner;
+    std::vector<sondrel::MarkerRecord> markers;
+    if (!scanner.open(fd_path(fd), markers)) {
+        close(fd);
+        return 0;
+    }
+    scanner.scan();
+    sondrel::FrameSource* source = scanner.source();
+    const std::uint32_t n = source->frame_count();
+
+    std::vector<sondrel::WriteSegment> segments;
+    const unsigned count = 1 + control[0] % 4;
+    for (unsigned k = 0; k < count; ++k) {
+        sondrel::WriteSegment s;
+        s.file = source->file();
+        s.source = source;
+        const std::uint32_t a = control[1 + 2 * k];
+        const std::uint32_t b = control[2 + 2 * k];
+        if (n > 0) {
+            const std::uint32_t first = a % n;
+            const std::uint32_t last = std::min(n - 1, first + b % 64);
+            s.start_bits = source->position_bits(first);
+            s.end_bits = source->position_bits(last);
+            s.preroll_bits = source->position_bits(first >= 9 ? first - 9 : 0);
+        } else {
+            // Positions that need not be frames at all.
+            s.start_bits = a * 8ull * 37;
+            s.end_bits = s.start_bits + b * 8ull * 41;
+            s.preroll_bits = s.start_bits;
+        }
+        segments.push_back(s);
+    }
+    ListWriter writer;
+    writer.rest.assign(segments.begin() + 1, segments.end());
+    writer.level = (control[9] & 1) ? 0xFFFF : control[10];
+    MemorySink sink;
+    const bool ok = writer.WriteAll(sink, segments.front(), nullptr);
+    source->release_references(n);
+    close(fd);
+
+    if (ok && n > 0 && !sink.bytes.empty()) {
+        // Every Layer III frame written must be found again by a scan (which
+        // enters no Layer II frames).
+        const int out = memfd_with(sink.bytes.data(), sink.bytes.size());
+        if (out >= 0) {
+            const std::uint32_t found = scanned_frames(fd_path(out));
+            close(out);
+            if (found != writer.layer3_frames) {
+                if (const char* dump = getenv("SONDREL_FUZZ_DUMP")) {
+                    FILE* f = fopen(dump, "wb");
+                    fwrite(sink.bytes.data(), 1, sink.bytes.size(), f);
+                    fclose(f);
+                    fprintf(stderr, "written %u, found %u\n", writer.layer3_frames, found);
+                }
+                __builtin_trap();
+            }
+        }
+    }
+    return 0;
+}
