@@ -48,7 +48,7 @@ std::uint32_t bits_at(const std::vector<std::uint8_t>& bytes, std::size_t bit, u
 {
     std::uint32_t v = 0;
     for (unsigned k = 0; k < n; ++k, ++bit)
-        v = v << 1 | ((bytes[bit / 8] >> (7 - bit % 8)) & 1u);
+        v = v << 1 | (static_cast<std::uint32_t>(bytes[bit / 8]) >> (7 - bit % 8) & 1u);
     return v;
 }
 
