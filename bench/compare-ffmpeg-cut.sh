@@ -13,17 +13,9 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
 cat "$file" >/dev/null
-median_us() {
-  local samples=()
-  for ((k = 0; k < runs; k++)); do
-    local start=$(date +%s%N)
-    "$@" >/dev/null
-    samples+=($(( ($(date +%s%N) - start) / 1000 )))
-  done
-  printf '%s\n' "${samples[@]}" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'
-}
+source "$top/bench/timing.sh"
 "$tool" "$file" "$out/ours.mp3"
-ours=$(median_us "$tool" "$file" "$out/ours.mp3")
-ff=$(median_us ffmpeg -v error -y -ss 600 -to 1800 -i "$file" -c copy "$out/ffmpeg.mp3")
+ours=$(median_us "$runs" "$tool" "$file" "$out/ours.mp3")
+ff=$(median_us "$runs" ffmpeg -v error -y -ss 600 -to 1800 -i "$file" -c copy "$out/ffmpeg.mp3")
 echo "write_range (whole process): median ${ours} us; ffmpeg -ss 600 -to 1800 -c copy: median ${ff} us"
 awk -v o="$ours" -v f="$ff" 'BEGIN {printf "ratio (ffmpeg / sondrel): %.1fx\n", f / o}'

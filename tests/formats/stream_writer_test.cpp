@@ -151,6 +151,18 @@ void expect_decodes_like_sources(const std::vector<Piece>& pieces, const Written
     }
 }
 
+// Writes the pieces and holds the output to both oracles; the join counts.
+JoinStats expect_lossless(const std::vector<Piece>& pieces)
+{
+    SCOPED_TRACE(describe(pieces));
+    const Written w = write_pieces(pieces);
+    EXPECT_TRUE(w.ok);
+    EXPECT_EQ(w.stats.silenced_frames, 0u);
+    expect_main_data_kept(pieces, w);
+    expect_decodes_like_sources(pieces, w);
+    return w.stats;
+}
+
 const char* const kLayer3Fixtures[] = {"cbr-crc.mp3",   "vbr-xing.mp3",      "id3v2.mp3",
                                        "ffmpeg-id3.mp3", "mpeg2-22k.mp3",     "mpeg2-22k-crc.mp3",
                                        "mono-crc.mp3",  "mpeg25-8k-mono.mp3", "cbr-320.mp3",
@@ -200,14 +212,8 @@ TEST(StreamWriter, CutsKeepEveryFramesMainData)
         {{"cbr-320.mp3", 20, 60}, {"cbr-320.mp3", 80, 120}},
         {{"id3v2.mp3", 10, 50}, {"id3v2.mp3", 60, 100}},
     };
-    for (const auto& pieces : cases) {
-        SCOPED_TRACE(describe(pieces));
-        const Written w = write_pieces(pieces);
-        ASSERT_TRUE(w.ok);
-        EXPECT_EQ(w.stats.silenced_frames, 0u);
-        expect_main_data_kept(pieces, w);
-        expect_decodes_like_sources(pieces, w);
-    }
+    for (const auto& pieces : cases)
+        expect_lossless(pieces);
 }
 
 TEST(StreamWriter, RandomJoinsLoseNothing)
@@ -224,15 +230,10 @@ TEST(StreamWriter, RandomJoinsLoseNothing)
             const std::uint32_t last = std::min(count - 1, first + static_cast<std::uint32_t>(random() % 40));
             pieces.push_back({name, first, last});
         }
-        SCOPED_TRACE(describe(pieces));
-        const Written w = write_pieces(pieces);
-        ASSERT_TRUE(w.ok);
-        EXPECT_EQ(w.stats.silenced_frames, 0u);
-        expect_main_data_kept(pieces, w);
-        expect_decodes_like_sources(pieces, w);
-        total.joins += w.stats.joins;
-        total.grown_frames += w.stats.grown_frames;
-        total.carriers += w.stats.carriers;
+        const JoinStats stats = expect_lossless(pieces);
+        total.joins += stats.joins;
+        total.grown_frames += stats.grown_frames;
+        total.carriers += stats.carriers;
     }
     // The joins exercised every way of placing a prefix.
     EXPECT_GT(total.joins, 0u);
