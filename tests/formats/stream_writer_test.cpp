@@ -12,6 +12,7 @@
 #include "stream/file.h"
 #include "support/main_data_checker.h"
 #include "support/riff_builder.h"
+#include "support/synthetic_frames.h"
 #include "support/mpg123_decode.h"
 #include "support/segment_writer.h"
 #include "support/test_files.h"
@@ -431,6 +432,40 @@ TEST(StreamWriter, LayerTwoFramesAreWrittenUnchanged)
     const std::size_t length = packets[31].first - packets[10].first;
     EXPECT_EQ(sink.bytes, slice(source, packets[10].first, length));
     EXPECT_EQ(writer.frames_written(), 21u);
+}
+
+// The longest frames there are (MPEG-2.5 Layer II, 160 kbit/s, 2880 bytes)
+// survive a range change whole.
+TEST(StreamWriter, LongestFramesSurviveARangeChange)
+{
+    test::BitWriter w;
+    std::vector<std::uint64_t> starts;
+    for (unsigned k = 0; k < 12; ++k) {
+        test::SynthFrame f = test::mpeg25_mono_frame();
+        f.layer = 2;
+        f.bitrate_index = 14;
+        f.fill = static_cast<std::uint8_t>(0x10 + k);
+        starts.push_back(w.bit_count());
+        write_synth_frame(w, f);
+    }
+    test::TempFile file(w.bytes());
+    const auto handle = File::open_for_reading(file.path());
+    auto segment = [&](unsigned first, unsigned last) {
+        WriteSegment s;
+        s.file = handle;
+        s.start_bits = starts[first];
+        s.end_bits = starts[last];
+        s.preroll_bits = starts[first];
+        return s;
+    };
+    test::SegmentWriter writer;
+    test::MemorySink sink;
+    ASSERT_TRUE(writer.write({segment(6, 8), segment(1, 2), segment(10, 11)}, sink));
+    std::vector<std::uint8_t> expected;
+    for (unsigned k : {6u, 7u, 8u, 1u, 2u, 10u, 11u})
+        expected.insert(expected.end(), w.bytes().begin() + static_cast<std::ptrdiff_t>(starts[k] / 8),
+                        w.bytes().begin() + static_cast<std::ptrdiff_t>(starts[k] / 8 + 2880));
+    EXPECT_EQ(sink.bytes, expected);
 }
 
 TEST(StreamWriter, WrittenTableListsTheFramesAsTheScanFindsThem)
