@@ -8,14 +8,16 @@ namespace sondrel::cli {
 
 int run_frames(const std::string& path)
 {
-    LoadedSource loaded;
-    if (!loaded.load(path))
-        return report_open_failure(path, loaded.error());
-    const FrameSource& source = loaded.source();
+    Session session;
+    std::string why;
+    const auto doc = session.open(path, &why);
+    if (!doc)
+        return report_open_failure(path, why);
     // stdio: an hour-long file has well over a hundred thousand rows.
     std::fputs("index\tposition_bits\tlevel\tsample_rate\tchannel_mode\tbitrate\tduration_ms\tend_ms\n", stdout);
-    for (std::uint32_t i = 0; i < source.frame_count(); ++i) {
-        const FrameEntry& e = source.entry(i);
+    for (std::uint32_t i = 0; i < doc->GetFrameCount(); ++i) {
+        const FrameRef& ref = doc->frame(i);
+        const FrameEntry& e = ref.source->entry(ref.index);
         std::printf("%u\t%llu\t%u\t%u\t%u\t%u\t%u\t%u\n", i, static_cast<unsigned long long>(e.position_bits),
                     e.level, e.sample_rate, e.channel_mode, e.bitrate, e.duration_ms, e.end_ms);
     }

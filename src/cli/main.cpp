@@ -2,6 +2,7 @@
 
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "cli/commands.h"
 
@@ -25,6 +26,26 @@ int main(int argc, char** argv)
     CLI::App* frames = app.add_subcommand("frames", "Print the frame table of a file as TSV");
     frames->add_option("FILE", frames_path, "File to open")->required();
 
+    std::string cut_path;
+    std::string cut_out;
+    std::vector<std::string> keeps;
+    CLI::App* cut = app.add_subcommand("cut", "Keep ranges of a file, in the given order, and save them");
+    cut->add_option("FILE", cut_path, "File to cut")->required();
+    cut->add_option("-o,--output", cut_out, "File to write (may be FILE itself)")->required();
+    cut->add_option("--keep", keeps,
+                    "A range to keep: A-B (frame indexes, inclusive) or T1-T2 (times mm:ss.fff, "
+                    "hh:mm:ss.fff or 10.5s: the frames that start in [T1, T2)); repeat for more")
+        ->required();
+    cut->footer("Frames are copied, never re-encoded; every join keeps its frames' main data.");
+
+    std::vector<std::string> join_paths;
+    std::string join_out;
+    CLI::App* join = app.add_subcommand("join", "Write files one after another");
+    join->add_option("FILE", join_paths, "Files to join, in order")->required()->expected(1, -1);
+    join->add_option("-o,--output", join_out, "File to write (may be one of the inputs)")->required();
+    join->footer("Files of another MPEG layer than the first are refused; files of other sampling rates "
+                 "are joined as they are, as the editor does.");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -41,6 +62,10 @@ int main(int argc, char** argv)
             return sondrel::cli::run_info(info_path);
         if (frames->parsed())
             return sondrel::cli::run_frames(frames_path);
+        if (cut->parsed())
+            return sondrel::cli::run_cut(cut_path, cut_out, keeps);
+        if (join->parsed())
+            return sondrel::cli::run_join(join_paths, join_out);
     } catch (const std::exception& e) {
         std::cerr << "sondrel-cli: " << e.what() << "\n";
         return 1;

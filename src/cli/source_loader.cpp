@@ -2,26 +2,18 @@
 
 #include <iostream>
 
-#include "stream/frame_source.h"
-
 namespace sondrel::cli {
 
-LoadedSource::~LoadedSource()
+std::unique_ptr<CSondrelDoc> Session::open(const std::string& path, std::string* why)
 {
-    // Ours: the frames' references, as a document would hold them, and the
-    // one taken in load(). The scanner lets go of its own after this.
-    if (source_)
-        source_->release_references(source_->frame_count() + 1);
-}
-
-bool LoadedSource::load(const std::string& path)
-{
-    if (!scanner_.open(path, markers_))
-        return false;
-    source_ = scanner_.source();
-    source_->add_references(1);
-    scanner_.scan();
-    return true;
+    auto doc = std::make_unique<CSondrelDoc>(host, clipboard);
+    if (!doc->OnOpenDocument(path)) {
+        if (why)
+            *why = doc->OpenError();
+        return nullptr;
+    }
+    doc->RunScan();
+    return doc;
 }
 
 int report_open_failure(const std::string& path, const std::string& why)

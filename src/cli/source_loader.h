@@ -1,36 +1,25 @@
 #pragma once
 
-#include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
 
-#include "formats/marker_record.h"
-#include "formats/stream_scanner.h"
+#include "document/clipboard.h"
+#include "document/document_host.h"
+#include "document/sondrel_doc.h"
 
 namespace sondrel::cli {
 
-// A file opened and scanned for the command line, holding its source until
-// it goes out of scope.
-class LoadedSource {
-public:
-    LoadedSource() = default;
-    ~LoadedSource();
-    LoadedSource(const LoadedSource&) = delete;
-    LoadedSource& operator=(const LoadedSource&) = delete;
+// The command line's documents share one host (messages to standard error,
+// every question answered OK) and one in-process clipboard.
+struct Session {
+    // Quiet: the commands say themselves what went wrong.
+    HeadlessHost host{MessageAnswer::ok, false};
+    InProcessClipboard clipboard;
 
-    // False, with the reason in error(), when the file cannot be opened.
-    bool load(const std::string& path);
-
-    const FrameSource& source() const { return *source_; }
-    const std::vector<MarkerRecord>& markers() const { return markers_; }
-    Container container() const { return scanner_.container(); }
-    bool uses_stored_table() const { return scanner_.uses_stored_table(); }
-    const std::string& error() const { return scanner_.open_error(); }
-
-private:
-    StreamScanner scanner_;
-    FrameSource* source_ = nullptr;
-    std::vector<MarkerRecord> markers_;
+    // Opens and scans path as a document; nullptr, with the reason in *why,
+    // when it cannot be opened.
+    std::unique_ptr<CSondrelDoc> open(const std::string& path, std::string* why = nullptr);
+    std::unique_ptr<CSondrelDoc> empty() { return std::make_unique<CSondrelDoc>(host, clipboard); }
 };
 
 // Prints the message for a file that cannot be opened; returns exit code 1.

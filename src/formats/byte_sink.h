@@ -14,6 +14,8 @@ public:
     virtual ~ByteSink() = default;
     virtual bool write(const void* bytes, std::size_t count) = 0;
     virtual bool write_at(std::uint64_t offset, const void* bytes, std::size_t count) = 0;
+    // Everything written is on stable storage and the sink is closed.
+    virtual bool finish() { return true; }
 };
 
 // A new file, created (or truncated) for writing. Writes are gathered in a
@@ -30,6 +32,7 @@ public:
     // fsync, so a rename over a target can follow safely.
     bool sync();
     bool close();
+    bool finish() override { return sync() && close(); }
 
 private:
     explicit FileSink(int fd) : fd_(fd) {}

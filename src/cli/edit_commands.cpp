@@ -1,0 +1,134 @@
+#include <iostream>
+#include <vector>
+
+#include "cli/commands.h"
+#include "cli/range_spec.h"
+#include "cli/source_loader.h"
+#include "stream/display_text.h"
+
+namespace sondrel::cli {
+
+namespace {
+
+constexpr int kUsageError = 2;
+
+// The document frames a range names, or false when it names none.
+bool resolve(const CSondrelDoc& doc, const RangeSpec& range, std::uint32_t& first, std::uint32_t& last)
+{
+    const std::uint32_t n = doc.GetFrameCount();
+    if (n == 0)
+        return false;
+    if (!range.by_time) {
+        if (range.first >= n)
+            return false;
+        first = static_cast<std::uint32_t>(range.first);
+        last = static_cast<std::uint32_t>(std::min<std::uint64_t>(range.last, n - 1));
+        return true;
+    }
+    // Start times rise with the index: the first frame at or after T1, the
+    // last before T2.
+    std::uint32_t lo = 0;
+    std::uint32_t hi = n;
+    while (lo < hi) {
+        const std::uint32_t mid = lo + (hi - lo) / 2;
+        if (doc.GetTimeAt(mid) < range.first)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    first = lo;
+    std::uint32_t end = first;
+    hi = n;
+    while (end < hi) {
+        const std::uint32_t mid = end + (hi - end) / 2;
+        if (doc.GetTimeAt(mid) < range.last)
+            end = mid + 1;
+        else
+            hi = mid;
+    }
+    if (end == first)
+        return false;
+    last = end - 1;
+    return true;
+}
+
+int save(CSondrelDoc& result, const std::string& out)
+{
+    if (result.GetFrameCount() == 0) {
+        std::cerr << "sondrel-cli: nothing to write\n";
+        return 1;
+    }
+    if (!result.OnSaveDocument(out)) {
+        std::cerr << "sondrel-cli: cannot write '" << out << "'\n";
+        return 1;
+    }
+    const std::uint32_t frames = result.GetFrameCount();
+    const std::uint32_t ms = result.GetTimeAt(frames);
+    std::cout << "wrote " << out << ": " << frames << " frames, " << format_time_ms(ms) << " (" << ms << " ms)\n";
+    return 0;
+}
+
+// Pastes frames first..last of from at the end of result through the
+// clipboard, as the editor does; false on a layer mismatch.
+bool append(CSondrelDoc& from, std::uint32_t first, std::uint32_t last, CSondrelDoc& result)
+{
+    from.CopyToClipboard(first, last);
+    return result.PasteFromClipboard(result.GetFrameCount()) == last - first + 1;
+}
+
+}  // namespace
+
+int run_cut(const std::string& path, const std::string& out, const std::vector<std::string>& keeps)
+{
+    std::vector<RangeSpec> ranges;
+    for (const std::string& keep : keeps) {
+        const auto range = parse_range(keep);
+        if (!range) {
+            std::cerr << "sondrel-cli: not a range: '" << keep << "' (A-B frame indexes, or T1-T2 times)\n";
+            return kUsageError;
+        }
+        ranges.push_back(*range);
+    }
+    Session session;
+    std::string why;
+    auto source = session.open(path, &why);
+    if (!source)
+        return report_open_failure(path, why);
+    auto result = session.empty();
+    for (std::size_t k = 0; k < ranges.size(); ++k) {
+        std::uint32_t first = 0;
+        std::uint32_t last = 0;
+        if (!resolve(*source, ranges[k], first, last)) {
+            std::cerr << "sondrel-cli: range '" << keeps[k] << "' holds no frame of '" << path << "'\n";
+            return kUsageError;
+        }
+        append(*source, first, last, *result);
+    }
+    return save(*result, out);
+}
+
+int run_join(const std::vector<std::string>& paths, const std::string& out)
+{
+    Session session;
+    auto result = session.empty();
+    for (const std::string& path : paths) {
+        std::string why;
+        auto doc = session.open(path, &why);
+        if (!doc)
+            return report_open_failure(path, why);
+        if (doc->GetFrameCount() == 0) {
+            std::cerr << "sondrel-cli: '" << path << "' holds no Layer III frames\n";
+            return 1;
+        }
+        const std::size_t messages = session.host.messages().size();
+        if (!append(*doc, 0, doc->GetFrameCount() - 1, *result)) {
+            const auto& said = session.host.messages();
+            std::cerr << "sondrel-cli: '" << path << "': "
+                      << (said.size() > messages ? said.back() : std::string("cannot insert")) << "\n";
+            return 1;
+        }
+    }
+    return save(*result, out);
+}
+
+}  // namespace sondrel::cli

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace sondrel::cli {
+
+// A --keep range: inclusive document frame indexes "A-B", or times "T1-T2"
+// (mm:ss.fff, hh:mm:ss.fff or seconds with an s, e.g. 10.5s) meaning the
+// frames whose start time lies in [T1, T2).
+struct RangeSpec {
+    bool by_time = false;
+    std::uint64_t first = 0;  // frame index, or ms
+    std::uint64_t last = 0;   // frame index (inclusive), or ms (exclusive)
+};
+
+std::optional<RangeSpec> parse_range(const std::string& text);
+// A time as above, in ms.
+std::optional<std::uint64_t> parse_time_ms(const std::string& text);
+
+}  // namespace sondrel::cli

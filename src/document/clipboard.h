@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "document/frame_ref.h"
+
+namespace sondrel {
+
+// Frames on the clipboard: copies of FrameRefs, each holding a reference.
+struct ClipboardBlock {
+    ClipboardBlock() = default;
+    ~ClipboardBlock() { release_content(); }
+    ClipboardBlock(const ClipboardBlock&) = delete;
+    ClipboardBlock& operator=(const ClipboardBlock&) = delete;
+
+    void release_content()
+    {
+        release_all(frames);
+        count = 0;
+    }
+
+    std::uint32_t count = 0;
+    std::uint16_t layer = 0xFFFF;  // of the document copied from; 0xFFFF when it was empty
+    FrameList frames;
+};
+
+// Blocks of this running program, found by token. What a clipboard carries
+// is only the token, never a pointer.
+class ClipboardRegistry {
+public:
+    static ClipboardRegistry& instance();
+    std::uint64_t add(std::shared_ptr<ClipboardBlock> block);
+    // nullptr for a token this program did not hand out, or one removed.
+    std::shared_ptr<ClipboardBlock> find(std::uint64_t token) const;
+    void remove(std::uint64_t token);
+
+private:
+    struct Impl;
+    ClipboardRegistry();
+    std::unique_ptr<Impl> impl_;
+};
+
+// Where the current token lives: in this process (CLI, tests) or on the
+// system clipboard (the application).
+class ClipboardService {
+public:
+    virtual ~ClipboardService() = default;
+    // Empties the clipboard and puts the token on it.
+    virtual void place(std::uint64_t token) = 0;
+    // The token on the clipboard, or 0 when it holds none of ours.
+    virtual std::uint64_t token() const = 0;
+};
+
+class InProcessClipboard : public ClipboardService {
+public:
+    void place(std::uint64_t token) override { token_ = token; }
+    std::uint64_t token() const override { return token_; }
+
+private:
+    std::uint64_t token_ = 0;
+};
+
+}  // namespace sondrel

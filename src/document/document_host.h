@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace sondrel {
+
+enum class MessageButtons { ok, ok_cancel };
+enum class MessageAnswer { ok, cancel };
+
+// Everything a document asks of its user interface. The defaults do
+// nothing, as a host without one would.
+class DocumentHost {
+public:
+    virtual ~DocumentHost() = default;
+    // A message box with one of the document's fixed texts.
+    virtual MessageAnswer ShowMessage(const std::string& text, MessageButtons buttons) = 0;
+    virtual void BeginWaitCursor() {}
+    virtual void EndWaitCursor() {}
+    virtual void SetProgressRange(std::uint64_t maximum) { (void)maximum; }
+    virtual void SetProgressPosition(std::uint64_t position) { (void)position; }
+    virtual void ShowProgress(bool visible) { (void)visible; }
+    virtual void UpdateAllViews() {}
+    // Lets pending user-interface events through for up to ms milliseconds.
+    virtual void LetUiBreathe(unsigned ms) { (void)ms; }
+    // The play cursor (called by playback).
+    virtual void SetPlayCursor(std::uint32_t frame) { (void)frame; }
+    virtual void AdvancePlayCursor() {}
+    virtual void PlaybackEnded() {}
+};
+
+// A host without a user interface: message boxes are answered by a policy
+// and recorded (and echoed to standard error when asked).
+class HeadlessHost : public DocumentHost {
+public:
+    explicit HeadlessHost(MessageAnswer answer = MessageAnswer::ok, bool echo = false) : answer_(answer), echo_(echo) {}
+    MessageAnswer ShowMessage(const std::string& text, MessageButtons buttons) override;
+    const std::vector<std::string>& messages() const { return messages_; }
+    void set_answer(MessageAnswer answer) { answer_ = answer; }
+
+private:
+    MessageAnswer answer_;
+    bool echo_;
+    std::vector<std::string> messages_;
+};
+
+}  // namespace sondrel

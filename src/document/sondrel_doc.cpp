@@ -1,0 +1,484 @@
+#include "document/sondrel_doc.h"
+
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "formats/encoder_header.h"
+#include "formats/stream_scanner.h"
+#include "formats/stream_writer.h"
+#include "stream/file.h"
+#include "stream/frame_header.h"
+#include "stream/stream_prefix.h"
+
+namespace sondrel {
+
+namespace {
+
+constexpr std::uint16_t kBoundaryLevelBit = 0x8000;
+// Layer III segments are read from nine frames before their first.
+constexpr std::uint32_t kPrerollFrames = 9;
+
+class WaitCursor {
+public:
+    explicit WaitCursor(DocumentHost& host) : host_(host) { host_.BeginWaitCursor(); }
+    ~WaitCursor() { host_.EndWaitCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+private:
+    DocumentHost& host_;
+};
+
+// Makes a rename durable: the directory entry is on disk too.
+void sync_directory_of(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+}  // namespace
+
+class CSondrelDoc::Scanner : public StreamScanner {
+public:
+    explicit Scanner(CSondrelDoc& doc) : doc_(doc) {}
+
+protected:
+    void frame_scanned(FrameSource* source, std::uint32_t, std::uint16_t level, std::uint64_t position_bits,
+                       std::uint32_t, std::uint16_t, std::uint16_t, std::uint16_t, std::uint32_t) override
+    {
+        doc_.frame_scanned(source, level, position_bits);
+    }
+    void scan_finished() override { doc_.scan_finished(); }
+    void let_ui_breathe(unsigned ms) override { doc_.host_.LetUiBreathe(ms); }
+
+private:
+    CSondrelDoc& doc_;
+};
+
+class CSondrelDoc::Writer : public StreamWriter {
+public:
+    explicit Writer(CSondrelDoc& doc) : doc_(doc) {}
+    WriteSegment segment_at(std::size_t k) const
+    {
+        const Segment& s = doc_.segments_[k];
+        WriteSegment w;
+        w.file = s.source->file();
+        w.source = s.source;
+        w.start_bits = s.source->position_bits(s.firstFrame);
+        w.end_bits = s.source->position_bits(s.lastFrame);
+        w.preroll_bits = doc_.preroll_bits(s);
+        return w;
+    }
+    std::size_t save_cursor = 0;
+
+protected:
+    bool NextSegment(WriteSegment& next) override
+    {
+        if (save_cursor >= doc_.segments_.size())
+            return false;
+        next = segment_at(save_cursor++);
+        return true;
+    }
+    std::uint16_t GetTargetLevel(std::uint32_t n) override
+    {
+        doc_.host_.SetProgressPosition(n);
+        return n < doc_.frames_.count() ? doc_.frames_.get(n).level : 0xFFFF;
+    }
+    void let_ui_breathe() override { doc_.host_.LetUiBreathe(0); }
+
+private:
+    CSondrelDoc& doc_;
+};
+
+CSondrelDoc::CSondrelDoc(DocumentHost& host, ClipboardService& clipboard)
+    : host_(host), clipboard_(clipboard), scanner_(std::make_unique<Scanner>(*this))
+{
+}
+
+CSondrelDoc::~CSondrelDoc()
+{
+    undo_.clear();
+    segments_.clear();
+    release_all(frames_);
+}
+
+bool CSondrelDoc::OnOpenDocument(const std::string& path)
+{
+    path_ = path;
+    std::vector<MarkerRecord> markers;
+    if (!scanner_->open(path, markers)) {
+        host_.ShowMessage(path + "\ncan't open!", MessageButtons::ok);
+        return false;
+    }
+    host_.SetProgressRange(scanner_->file_bits());
+    host_.SetProgressPosition(0);
+    host_.ShowProgress(true);
+    markers_ = std::move(markers);
+    return true;
+}
+
+void CSondrelDoc::RunScan()
+{
+    scanner_->scan();
+    // From here on the frames' references alone keep the source.
+    scanner_->release_source();
+}
+
+const std::string& CSondrelDoc::OpenError() const
+{
+    return scanner_->open_error();
+}
+
+Container CSondrelDoc::GetContainer() const
+{
+    return scanner_->container();
+}
+
+bool CSondrelDoc::UsedStoredTable() const
+{
+    return scanner_->uses_stored_table();
+}
+
+void CSondrelDoc::frame_scanned(FrameSource* source, std::uint16_t level, std::uint64_t position_bits)
+{
+    // The entry just added, whatever frame number the scan counted.
+    frames_.append({source, source->frame_count() - 1, level, 0});
+    host_.SetProgressPosition(position_bits);
+}
+
+void CSondrelDoc::scan_finished()
+{
+    host_.ShowProgress(false);
+    if (!frames_.is_empty()) {
+        frames_.get(0).boundary = 1;
+        frames_.get(frames_.last_index()).boundary = 1;
+        frames_.get(0).source->set_path(path_);
+    }
+    BuildSegments();
+    host_.UpdateAllViews();
+}
+
+void CSondrelDoc::BuildSegments()
+{
+    segments_.clear();
+    const std::uint32_t n = frames_.count();
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const FrameRef& ref = frames_.get(i);
+        if (!segments_.empty()) {
+            Segment& run = segments_.back();
+            if (run.source == ref.source && ref.index == run.lastFrame + 1) {
+                run.lastFrame = ref.index;
+                run.lastDocIndex = i;
+                run.count = run.lastFrame - run.firstFrame + 1;
+                continue;
+            }
+        }
+        segments_.push_back({ref.source, ref.index, ref.index, i, i, 1});
+    }
+}
+
+std::uint16_t CSondrelDoc::GetFrameLevel(std::uint32_t i) const
+{
+    if (frames_.is_empty())
+        return 0;
+    const FrameRef& ref = frames_.get(i);
+    return static_cast<std::uint16_t>((ref.level & 0x7FFF) | (ref.boundary ? kBoundaryLevelBit : 0));
+}
+
+std::uint32_t CSondrelDoc::GetFrameSampleRate(std::uint32_t i) const
+{
+    return frames_.is_empty() ? 0 : frames_.get(i).source->sample_rate(frames_.get(i).index);
+}
+
+std::uint16_t CSondrelDoc::GetFrameMode(std::uint32_t i) const
+{
+    return frames_.is_empty() ? 0 : frames_.get(i).source->channel_mode(frames_.get(i).index);
+}
+
+std::uint16_t CSondrelDoc::GetFrameBitrate(std::uint32_t i) const
+{
+    return frames_.is_empty() ? 0 : frames_.get(i).source->bitrate(frames_.get(i).index);
+}
+
+std::uint32_t CSondrelDoc::GetTimeAt(std::uint32_t i) const
+{
+    std::uint32_t k = i;
+    std::uint32_t sum = 0;
+    for (const Segment& s : segments_) {
+        if (k == 0)
+            break;
+        if (s.count > k) {
+            sum += s.source->end_ms(s.firstFrame + k) - s.source->end_ms(s.firstFrame);
+            break;
+        }
+        sum += s.source->span_ms(s.firstFrame, s.lastFrame);
+        k -= s.count;
+    }
+    return sum;
+}
+
+std::uint16_t CSondrelDoc::GetLayerCode() const
+{
+    return frames_.is_empty() ? 0xFFFF : frames_.get(0).source->get_layer();
+}
+
+std::uint16_t CSondrelDoc::GetVersionCode() const
+{
+    return frames_.is_empty() ? 0xFFFF : frames_.get(0).source->get_version();
+}
+
+void CSondrelDoc::GetMarkerName(std::uint32_t k, std::string& name) const
+{
+    if (k < markers_.size())
+        name = markers_[k].name;
+}
+
+void CSondrelDoc::RemoveFrames(std::uint32_t first, std::uint32_t last)
+{
+    const std::uint32_t count = frames_.count();
+    if (first > last || last >= count)
+        return;
+    const std::uint32_t n = last - first + 1;
+    if (first > 0)
+        frames_.get(first - 1).boundary = 1;
+    if (last < frames_.last_index())
+        frames_.get(last + 1).boundary = 1;
+    for (std::uint32_t i = first; i <= last; ++i)
+        release(frames_.get(i));
+    for (std::uint32_t i = last + 1; i < count; ++i)
+        frames_.set(i - n, frames_.get(i));
+    frames_.truncate(count - n);
+    for (std::size_t k = 0; k < markers_.size();) {
+        MarkerRecord& m = markers_[k];
+        if (m.position >= static_cast<std::int64_t>(first) && m.position <= static_cast<std::int64_t>(last)) {
+            markers_.erase(markers_.begin() + static_cast<std::ptrdiff_t>(k));
+            continue;
+        }
+        if (m.position > static_cast<std::int64_t>(last))
+            m.position -= static_cast<std::int32_t>(n);
+        ++k;
+    }
+}
+
+void CSondrelDoc::EraseSelection(std::uint32_t first, std::uint32_t last)
+{
+    if (frames_.is_empty() || first > last || last >= frames_.count())
+        return;
+    WaitCursor wait(host_);
+    PushUndo(UndoKind::FramesRemoved, first, last - first + 1);
+    RemoveFrames(first, last);
+    SetModifiedFlag();
+    BuildSegments();
+}
+
+void CSondrelDoc::ClearUnselected(std::uint32_t first, std::uint32_t last)
+{
+    if (frames_.is_empty() || isPlaying || first > last || last >= frames_.count())
+        return;
+    WaitCursor wait(host_);
+    const std::uint32_t last_index = frames_.last_index();
+    PushUndo(UndoKind::FramesRemoved, last + 1, last_index - last);
+    if (last < last_index)
+        RemoveFrames(last + 1, last_index);
+    else
+        frames_.get(last_index).boundary = 1;
+    PushUndo(UndoKind::FramesRemoved, 0, first);
+    if (first > 0)
+        RemoveFrames(0, first - 1);
+    else
+        frames_.get(0).boundary = 1;
+    SetModifiedFlag();
+    BuildSegments();
+}
+
+void CSondrelDoc::move_up(std::uint32_t position, std::uint32_t count)
+{
+    const std::uint32_t old_count = frames_.count();
+    for (std::uint32_t k = 0; k < count; ++k)
+        frames_.append(FrameRef{});
+    for (std::uint32_t i = old_count; i-- > position;)
+        frames_.set(i + count, frames_.get(i));
+}
+
+void CSondrelDoc::InsertFrames(const ClipboardBlock& block, std::uint32_t position)
+{
+    const std::uint32_t count = block.frames.count();
+    if (count == 0 || isPlaying || position > frames_.count())
+        return;
+    WaitCursor wait(host_);
+    PushUndo(UndoKind::FramesInserted, position, count);
+    move_up(position, count);
+    for (std::uint32_t j = 0; j < count; ++j)
+        frames_.set(position + j, retain(block.frames.get(j)));
+    frames_.get(position).boundary = 1;
+    frames_.get(position + count - 1).boundary = 1;
+    for (MarkerRecord& m : markers_)
+        if (m.position >= static_cast<std::int64_t>(position))
+            m.position += static_cast<std::int32_t>(count);
+    SetModifiedFlag();
+    BuildSegments();
+    host_.UpdateAllViews();
+}
+
+void CSondrelDoc::PushUndo(UndoKind kind, std::uint32_t start, std::uint32_t count)
+{
+    if (undo_.size() >= kUndoSteps)
+        undo_.pop_back();
+    auto record = std::make_unique<UndoRecord>();
+    record->kind = kind;
+    record->start = start;
+    record->count = count;
+    if (kind == UndoKind::FramesRemoved)
+        for (std::uint32_t i = start; i < start + count && i < frames_.count(); ++i)
+            record->frames.append(retain(frames_.get(i)));
+    record->markers = markers_;
+    undo_.push_front(std::move(record));
+}
+
+void CSondrelDoc::Undo()
+{
+    if (isPlaying)
+        return;
+    if (undo_.empty()) {
+        host_.ShowMessage("Undo-Buffer is empty.", MessageButtons::ok);
+        return;
+    }
+    WaitCursor wait(host_);
+    std::unique_ptr<UndoRecord> record = std::move(undo_.front());
+    undo_.pop_front();
+    if (record->kind == UndoKind::FramesRemoved) {
+        const std::uint32_t count = record->frames.count();
+        move_up(record->start, count);
+        // The saved copies move into the list with their references.
+        for (std::uint32_t j = 0; j < count; ++j)
+            frames_.set(record->start + j, record->frames.get(j));
+        record->frames.truncate(0);
+    } else if (record->count > 0) {
+        RemoveFrames(record->start, record->start + record->count - 1);
+    }
+    markers_ = std::move(record->markers);
+    SetModifiedFlag();
+    BuildSegments();
+}
+
+void CSondrelDoc::ReleaseClipboardContent()
+{
+    if (auto block = ClipboardRegistry::instance().find(clipboard_.token()))
+        block->release_content();
+}
+
+void CSondrelDoc::CopyToClipboard(std::uint32_t first, std::uint32_t last)
+{
+    ClipboardRegistry& registry = ClipboardRegistry::instance();
+    const std::uint64_t old_token = clipboard_.token();
+    ReleaseClipboardContent();
+    registry.remove(old_token);
+    auto block = std::make_shared<ClipboardBlock>();
+    if (!frames_.is_empty() && first <= last && last < frames_.count()) {
+        WaitCursor wait(host_);
+        block->count = last - first + 1;
+        for (std::uint32_t i = first; i <= last; ++i)
+            block->frames.append(retain(frames_.get(i)));
+    }
+    block->layer = GetLayerCode();
+    clipboard_.place(registry.add(std::move(block)));
+}
+
+std::uint32_t CSondrelDoc::PasteFromClipboard(std::uint32_t cursor)
+{
+    const auto block = ClipboardRegistry::instance().find(clipboard_.token());
+    if (!block)
+        return 0;
+    if (!frames_.is_empty()) {
+        const std::uint16_t layer = GetLayerCode();
+        if (block->layer != kLayer3 && block->layer != kLayer2)
+            return 0;
+        if (block->layer != layer) {
+            host_.ShowMessage("Different MPEG-Layer\ncan\xc2\xb4t insert", MessageButtons::ok);
+            return 0;
+        }
+    }
+    if (block->count == 0)
+        return 0;
+    InsertFrames(*block, std::min(cursor, frames_.count()));
+    return block->count;
+}
+
+std::uint64_t CSondrelDoc::preroll_bits(const Segment& s) const
+{
+    if (GetLayerCode() == kLayer2)
+        return s.source->position_bits(s.firstFrame);
+    return s.source->position_bits(s.firstFrame >= kPrerollFrames ? s.firstFrame - kPrerollFrames : 0);
+}
+
+std::unique_ptr<ByteSink> CSondrelDoc::CreateSaveSink(const std::string& path)
+{
+    return FileSink::create(path);
+}
+
+bool CSondrelDoc::OnSaveDocument(const std::string& target, SaveKind kind)
+{
+    const std::string temporary = target + ".TMP";
+    if (segments_.empty())
+        return false;
+    if (!markers_.empty()) {
+        const std::string text = path_ + " contains markers.\n" + "If you save in plain MPEG, they will be lost!\n" +
+                                 "Ok to continue?";
+        if (host_.ShowMessage(text, MessageButtons::ok_cancel) == MessageAnswer::cancel)
+            return false;
+    }
+    FrameSource* saved = FrameSource::create();
+    if (!saved)
+        return false;
+    saved->add_references(1);  // ours until the document takes the frames over
+    host_.SetProgressRange(frames_.count());
+    host_.SetProgressPosition(0);
+    host_.ShowProgress(true);
+
+    bool ok = false;
+    if (std::unique_ptr<ByteSink> sink = CreateSaveSink(temporary)) {
+        Writer writer(*this);
+        writer.save_cursor = 1;
+        ok = writer.WriteAll(*sink, writer.segment_at(0), saved);
+        ok = sink->finish() && ok;
+        sink.reset();
+        // The target is replaced in one step, never removed first.
+        ok = ok && std::rename(temporary.c_str(), target.c_str()) == 0;
+        if (!ok)
+            std::remove(temporary.c_str());
+        else
+            sync_directory_of(target);
+    }
+    host_.ShowProgress(false);
+    std::shared_ptr<File> written = ok && kind == SaveKind::document ? File::open_for_reading(target) : nullptr;
+    if (!ok || kind == SaveKind::copy || !written) {
+        saved->release_references(saved->frame_count() + 1);
+        return ok;
+    }
+
+    saved->set_path(target);
+    saved->set_file(written);
+    saved->set_layer(GetLayerCode());
+    saved->set_version(GetVersionCode());
+    saved->set_id3v2_size(id3v2_tag_size(*written));
+    saved->set_encoder_info(read_encoder_header(*written));
+    release_all(frames_);
+    for (std::uint32_t i = 0; i < saved->frame_count(); ++i)
+        frames_.append({saved, i, saved->level(i), 0});
+    saved->release_references(1);
+    undo_.clear();
+    ReleaseClipboardContent();
+    BuildSegments();
+    modified_ = false;
+    path_ = target;
+    host_.UpdateAllViews();
+    return true;
+}
+
+}  // namespace sondrel

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "document/clipboard.h"
+#include "document/document_host.h"
+#include "document/frame_ref.h"
+#include "document/undo_record.h"
+#include "formats/byte_sink.h"
+#include "formats/marker_record.h"
+#include "formats/stream_scanner.h"
+
+namespace sondrel {
+
+
+// What a save is for: the document's own file, or a copy (the Send command's
+// temporary file) that leaves the document as it is.
+enum class SaveKind { document, copy };
+
+// One edited MPEG audio stream: a list of references to frames of scanned
+// source files. No audio bytes are held; edits rearrange references, saving
+// writes the referenced frames through the stream writer.
+class CSondrelDoc {
+public:
+    static constexpr std::size_t kUndoSteps = 15;
+
+    CSondrelDoc(DocumentHost& host, ClipboardService& clipboard);
+    virtual ~CSondrelDoc();
+    CSondrelDoc(const CSondrelDoc&) = delete;
+    CSondrelDoc& operator=(const CSondrelDoc&) = delete;
+
+    // Opens the file and takes its markers; the frames come with RunScan.
+    // Shows "<path>\ncan't open!" and fails when it cannot be opened.
+    bool OnOpenDocument(const std::string& path);
+    // The scan the view's first update runs; a second call does nothing.
+    void RunScan();
+    // Why the last open failed, for the user.
+    const std::string& OpenError() const;
+    // What the file the document was opened from is (container, stored table).
+    Container GetContainer() const;
+    bool UsedStoredTable() const;
+
+    bool OnSaveDocument(const std::string& target, SaveKind kind = SaveKind::document);
+
+    // Queries (i: document frame index).
+    std::uint32_t GetFrameCount() const { return frames_.count(); }
+    std::uint16_t GetFrameLevel(std::uint32_t i) const;
+    std::uint32_t GetFrameSampleRate(std::uint32_t i) const;
+    std::uint16_t GetFrameMode(std::uint32_t i) const;
+    std::uint16_t GetFrameBitrate(std::uint32_t i) const;
+    // Start time of frame i in ms, 0 <= i <= frame count.
+    std::uint32_t GetTimeAt(std::uint32_t i) const;
+    std::uint16_t GetLayerCode() const;
+    std::uint16_t GetVersionCode() const;
+    std::uint32_t GetMarkerCount() const { return static_cast<std::uint32_t>(markers_.size()); }
+    // Leaves name as it is when k is beyond the last marker.
+    void GetMarkerName(std::uint32_t k, std::string& name) const;
+
+    // Edits.
+    void EraseSelection(std::uint32_t first, std::uint32_t last);
+    void ClearUnselected(std::uint32_t first, std::uint32_t last);
+    void InsertFrames(const ClipboardBlock& block, std::uint32_t position);
+    void RemoveFrames(std::uint32_t first, std::uint32_t last);
+    void PushUndo(UndoKind kind, std::uint32_t start, std::uint32_t count);
+    void Undo();
+    bool CanUndo() const { return !undo_.empty(); }
+
+    // Clipboard exchange.
+    void CopyToClipboard(std::uint32_t first, std::uint32_t last);
+    // Returns the number of frames the clipboard offered (0 when none).
+    std::uint32_t PasteFromClipboard(std::uint32_t cursor);
+    void ReleaseClipboardContent();
+
+    bool IsModified() const { return modified_; }
+    void SetModifiedFlag(bool modified = true) { modified_ = modified; }
+    const std::string& GetPathName() const { return path_; }
+    const std::vector<Segment>& segments() const { return segments_; }
+    const std::vector<MarkerRecord>& markers() const { return markers_; }
+    const FrameRef& frame(std::uint32_t i) const { return frames_.get(i); }
+    // Set while playback reads the lists: edits that would change them refuse.
+    bool isPlaying = false;
+
+protected:
+    // Where a save writes its ".TMP" file; tests put a failing sink here.
+    virtual std::unique_ptr<ByteSink> CreateSaveSink(const std::string& path);
+
+private:
+    class Scanner;
+    class Writer;
+    friend class Scanner;
+    friend class Writer;
+
+    void BuildSegments();
+    void frame_scanned(FrameSource* source, std::uint16_t level, std::uint64_t position_bits);
+    void scan_finished();
+    void move_up(std::uint32_t position, std::uint32_t count);
+    std::uint64_t preroll_bits(const Segment& segment) const;
+
+    DocumentHost& host_;
+    ClipboardService& clipboard_;
+    std::unique_ptr<Scanner> scanner_;
+    std::string path_;
+    FrameList frames_;
+    std::vector<Segment> segments_;
+    std::vector<MarkerRecord> markers_;
+    std::deque<std::unique_ptr<UndoRecord>> undo_;  // newest first
+    bool modified_ = false;
+};
+
+}  // namespace sondrel

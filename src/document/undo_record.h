@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "document/frame_ref.h"
+#include "formats/marker_record.h"
+
+namespace sondrel {
+
+enum class UndoKind : std::int32_t { FramesRemoved = 1, FramesInserted = 2 };
+
+// One edit step: the frames it removed (copies holding references) or the
+// range it inserted, and the marker list as it was before.
+struct UndoRecord {
+    UndoRecord() = default;
+    ~UndoRecord() { release_all(frames); }
+    UndoRecord(const UndoRecord&) = delete;
+    UndoRecord& operator=(const UndoRecord&) = delete;
+
+    UndoKind kind = UndoKind::FramesRemoved;
+    std::uint32_t start = 0;
+    std::uint32_t count = 0;
+    std::vector<MarkerRecord> markers;
+    FrameList frames;  // FramesRemoved only
+};
+
+}  // namespace sondrel

@@ -1,0 +1,385 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "document/sondrel_doc.h"
+#include "support/main_data_checker.h"
+#include "support/mpg123_decode.h"
+#include "support/riff_builder.h"
+#include "support/segment_writer.h"
+#include "support/synthetic_frames.h"
+#include "support/test_files.h"
+
+namespace sondrel {
+namespace {
+
+// n synthetic frames whose levels are 100 + index; with markers, as an
+// L3-RIFF file with a stored table (the only files that carry markers).
+std::vector<std::uint8_t> numbered_stream(unsigned n)
+{
+    test::BitWriter w;
+    for (unsigned k = 0; k < n; ++k) {
+        test::SynthFrame f;
+        f.global_gain[0][0] = 100 + k;
+        write_synth_frame(w, f);
+    }
+    return w.bytes();
+}
+
+std::vector<std::uint8_t> riff_with_markers(unsigned n, const std::vector<std::int32_t>& marker_positions,
+                                            unsigned layer_code = 1)
+{
+    const std::vector<std::uint8_t> audio = numbered_stream(n);
+    std::vector<test::SyncRecord> records;
+    const std::uint32_t data_start = 12 + 8 + 40 + 8;
+    for (unsigned k = 0; k < n; ++k)
+        records.push_back({(data_start + k * 417) * 8, static_cast<std::uint16_t>(100 + k), 44100, 1, 128, 26,
+                           26 * (k + 1)});
+    std::vector<std::uint8_t> marks;
+    for (std::size_t k = 0; k < marker_positions.size(); ++k) {
+        const auto one = test::mark_record(marker_positions[k], 0, static_cast<std::int32_t>(k), "m" + std::to_string(k));
+        marks.insert(marks.end(), one.begin(), one.end());
+    }
+    return test::build_riff("WAVE", {{"fmt ", test::mpeg_wave_format(layer_code == 2 ? 2 : 4, 0x10), {}},
+                                     {"data", audio, {}},
+                                     {"sync", test::sync_chunk_data(records), {}},
+                                     {"mark", marks, {}}});
+}
+
+struct Docs {
+    HeadlessHost host;
+    InProcessClipboard clipboard;
+    std::vector<std::unique_ptr<test::TempFile>> files;
+
+    std::unique_ptr<CSondrelDoc> open(const std::vector<std::uint8_t>& bytes, const std::string& name = "doc.mp3")
+    {
+        files.push_back(std::make_unique<test::TempFile>(bytes, name));
+        return open_path(files.back()->path());
+    }
+    std::unique_ptr<CSondrelDoc> open_path(const std::string& path)
+    {
+        auto doc = std::make_unique<CSondrelDoc>(host, clipboard);
+        if (!doc->OnOpenDocument(path))
+            return nullptr;
+        doc->RunScan();
+        return doc;
+    }
+};
+
+// The document's frames by their levels (100 + the source index).
+std::vector<int> levels(const CSondrelDoc& doc)
+{
+    std::vector<int> out;
+    for (std::uint32_t i = 0; i < doc.GetFrameCount(); ++i)
+        out.push_back(doc.GetFrameLevel(i) & 0x7FFF);
+    return out;
+}
+
+std::vector<int> boundaries(const CSondrelDoc& doc)
+{
+    std::vector<int> out;
+    for (std::uint32_t i = 0; i < doc.GetFrameCount(); ++i)
+        if (doc.GetFrameLevel(i) & 0x8000)
+            out.push_back(static_cast<int>(i));
+    return out;
+}
+
+std::vector<int> marker_positions(const CSondrelDoc& doc)
+{
+    std::vector<int> out;
+    for (const MarkerRecord& m : doc.markers())
+        out.push_back(m.position);
+    return out;
+}
+
+TEST(SondrelDoc, OpenMarksTheEndsAndBuildsOneSegment)
+{
+    Docs docs;
+    auto doc = docs.open(numbered_stream(10));
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->GetFrameCount(), 10u);
+    EXPECT_EQ(boundaries(*doc), (std::vector<int>{0, 9}));
+    ASSERT_EQ(doc->segments().size(), 1u);
+    EXPECT_EQ(doc->GetTimeAt(0), 0u);
+    EXPECT_EQ(doc->GetTimeAt(10), 261u);  // end_ms of the last frame - first + its duration
+    EXPECT_EQ(doc->GetLayerCode(), 1u);
+    EXPECT_FALSE(doc->IsModified());
+    // The frames' references alone keep the source.
+    EXPECT_EQ(doc->frame(0).source->reference_count(), 10u);
+}
+
+TEST(SondrelDoc, OpenFailureSaysSo)
+{
+    Docs docs;
+    test::TempFile folder;
+    auto doc = std::make_unique<CSondrelDoc>(docs.host, docs.clipboard);
+    EXPECT_FALSE(doc->OnOpenDocument(folder.path()));
+    ASSERT_EQ(docs.host.messages().size(), 1u);
+    EXPECT_EQ(docs.host.messages()[0], folder.path() + "\ncan't open!");
+}
+
+TEST(SondrelDoc, EraseKeepsMarkersInStepAndUndoRestoresThem)
+{
+    Docs docs;
+    auto doc = docs.open(riff_with_markers(10, {2, 4, 7}), "marks.rif");
+    ASSERT_TRUE(doc);
+    ASSERT_EQ(doc->GetMarkerCount(), 3u);
+    doc->EraseSelection(3, 5);
+    EXPECT_EQ(levels(*doc), (std::vector<int>{100, 101, 102, 106, 107, 108, 109}));
+    EXPECT_EQ(boundaries(*doc), (std::vector<int>{0, 2, 3, 6}));
+    EXPECT_EQ(marker_positions(*doc), (std::vector<int>{2, 4}));
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(doc->segments().size(), 2u);
+    doc->Undo();
+    EXPECT_EQ(levels(*doc), (std::vector<int>{100, 101, 102, 103, 104, 105, 106, 107, 108, 109}));
+    EXPECT_EQ(marker_positions(*doc), (std::vector<int>{2, 4, 7}));
+    std::string name;
+    doc->GetMarkerName(1, name);
+    EXPECT_EQ(name, "m1");
+    doc->GetMarkerName(9, name);
+    EXPECT_EQ(name, "m1");
+    EXPECT_EQ(doc->segments().size(), 1u);
+}
+
+TEST(SondrelDoc, PasteMovesEntriesAndMarkersUp)
+{
+    Docs docs;
+    auto from = docs.open(numbered_stream(10), "from.mp3");
+    auto doc = docs.open(riff_with_markers(5, {1, 2}), "into.rif");
+    from->CopyToClipboard(6, 8);
+    EXPECT_EQ(doc->PasteFromClipboard(2), 3u);
+    EXPECT_EQ(levels(*doc), (std::vector<int>{100, 101, 106, 107, 108, 102, 103, 104}));
+    EXPECT_EQ(marker_positions(*doc), (std::vector<int>{1, 5}));
+    EXPECT_TRUE(doc->GetFrameLevel(2) & 0x8000);
+    EXPECT_TRUE(doc->GetFrameLevel(4) & 0x8000);
+    doc->Undo();
+    EXPECT_EQ(levels(*doc), (std::vector<int>{100, 101, 102, 103, 104}));
+    EXPECT_EQ(marker_positions(*doc), (std::vector<int>{1, 2}));
+}
+
+TEST(SondrelDoc, ClearUnselectedRecordsTwoSteps)
+{
+    struct Case {
+        std::uint32_t first, last;
+        std::vector<int> kept;
+    };
+    const Case cases[] = {
+        {0, 4, {100, 101, 102, 103, 104}},
+        {0, 9, {100, 101, 102, 103, 104, 105, 106, 107, 108, 109}},
+        {3, 6, {103, 104, 105, 106}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first);
+        Docs docs;
+        auto doc = docs.open(numbered_stream(10));
+        doc->ClearUnselected(c.first, c.last);
+        EXPECT_EQ(levels(*doc), c.kept);
+        EXPECT_TRUE(doc->IsModified());
+        doc->Undo();  // the part before
+        doc->Undo();  // the part behind
+        EXPECT_EQ(doc->GetFrameCount(), 10u);
+        EXPECT_FALSE(doc->CanUndo());
+    }
+}
+
+TEST(SondrelDoc, FifteenUndoSteps)
+{
+    Docs docs;
+    auto doc = docs.open(numbered_stream(40));
+    for (int k = 0; k < 16; ++k)
+        doc->EraseSelection(0, 0);
+    EXPECT_EQ(doc->GetFrameCount(), 24u);
+    int undone = 0;
+    while (doc->CanUndo()) {
+        doc->Undo();
+        ++undone;
+    }
+    EXPECT_EQ(undone, 15);
+    // As after the first erasure.
+    EXPECT_EQ(doc->GetFrameCount(), 39u);
+    EXPECT_EQ(levels(*doc).front(), 101);
+    doc->Undo();
+    EXPECT_EQ(docs.host.messages().back(), "Undo-Buffer is empty.");
+}
+
+TEST(SondrelDoc, EditsRefuseWhilePlaying)
+{
+    Docs docs;
+    auto doc = docs.open(numbered_stream(10));
+    doc->EraseSelection(0, 1);
+    doc->CopyToClipboard(0, 2);
+    doc->isPlaying = true;
+    doc->ClearUnselected(2, 3);
+    EXPECT_EQ(doc->PasteFromClipboard(0), 3u);  // offered, but not inserted
+    doc->Undo();
+    EXPECT_EQ(doc->GetFrameCount(), 8u);
+}
+
+TEST(SondrelDoc, ClipboardOutlivesItsDocumentAndChecksLayers)
+{
+    Docs docs;
+    auto into = docs.open(numbered_stream(4), "into.mp3");
+    {
+        auto from = docs.open(numbered_stream(10), "from.mp3");
+        from->CopyToClipboard(5, 7);
+    }
+    EXPECT_EQ(into->PasteFromClipboard(4), 3u);
+    EXPECT_EQ(levels(*into), (std::vector<int>{100, 101, 102, 103, 105, 106, 107}));
+
+    auto layer2 = docs.open(riff_with_markers(3, {}, 2), "layer2.rif");
+    ASSERT_EQ(layer2->GetLayerCode(), 2u);
+    layer2->CopyToClipboard(0, 1);
+    EXPECT_EQ(into->PasteFromClipboard(0), 0u);
+    EXPECT_EQ(docs.host.messages().back(), "Different MPEG-Layer\ncan\xc2\xb4t insert");
+    EXPECT_EQ(into->GetFrameCount(), 7u);
+    // An empty document takes either layer.
+    CSondrelDoc empty(docs.host, docs.clipboard);
+    EXPECT_EQ(empty.PasteFromClipboard(0), 2u);
+    EXPECT_EQ(empty.GetLayerCode(), 2u);
+    // Copying from an empty document offers nothing.
+    CSondrelDoc nothing(docs.host, docs.clipboard);
+    nothing.CopyToClipboard(0, 0);
+    EXPECT_EQ(into->PasteFromClipboard(0), 0u);
+}
+
+TEST(SondrelDoc, SaveMakesTheSavedFileTheOnlySource)
+{
+    Docs docs;
+    auto doc = docs.open(numbered_stream(20));
+    doc->EraseSelection(5, 9);
+    doc->CopyToClipboard(0, 2);
+    test::TempFile out;
+    ASSERT_TRUE(doc->OnSaveDocument(out.path()));
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_FALSE(doc->CanUndo());
+    EXPECT_EQ(doc->GetPathName(), out.path());
+    ASSERT_EQ(doc->segments().size(), 1u);
+    EXPECT_EQ(doc->segments()[0].source->get_path(), out.path());
+    EXPECT_TRUE(boundaries(*doc).empty());
+    EXPECT_EQ(doc->PasteFromClipboard(0), 0u);  // the save released the clipboard
+    EXPECT_FALSE(std::filesystem::exists(out.path() + ".TMP"));
+    // What was kept, as a fresh open of the saved file sees it.
+    auto reopened = docs.open_path(out.path());
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(levels(*reopened), levels(*doc));
+}
+
+TEST(SondrelDoc, MarkersWarningCanCancel)
+{
+    Docs docs;
+    auto doc = docs.open(riff_with_markers(6, {1}), "marks.rif");
+    doc->EraseSelection(0, 0);
+    test::TempFile out;
+    docs.host.set_answer(MessageAnswer::cancel);
+    EXPECT_FALSE(doc->OnSaveDocument(out.path()));
+    EXPECT_NE(docs.host.messages().back().find(" contains markers.\nIf you save in plain MPEG, they will be lost!\nOk to continue?"),
+              std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(out.path()));
+    EXPECT_TRUE(doc->IsModified());
+    docs.host.set_answer(MessageAnswer::ok);
+    EXPECT_TRUE(doc->OnSaveDocument(out.path()));
+    EXPECT_EQ(doc->GetMarkerCount(), 1u);  // kept in the document
+}
+
+// A document whose saves fail after some bytes, as on a full disk.
+class FullDiskDoc : public CSondrelDoc {
+public:
+    using CSondrelDoc::CSondrelDoc;
+    std::size_t room = 1000;
+
+protected:
+    std::unique_ptr<ByteSink> CreateSaveSink(const std::string& path) override
+    {
+        struct Sink : ByteSink {
+            std::unique_ptr<FileSink> file;
+            std::size_t room = 0;
+            bool write(const void* data, std::size_t count) override
+            {
+                if (count > room)
+                    return false;
+                room -= count;
+                return file->write(data, count);
+            }
+            bool write_at(std::uint64_t offset, const void* data, std::size_t count) override
+            {
+                return file->write_at(offset, data, count);
+            }
+            bool finish() override { return file->finish(); }
+        };
+        auto sink = std::make_unique<Sink>();
+        sink->file = FileSink::create(path);
+        sink->room = room;
+        if (!sink->file)
+            return nullptr;
+        return sink;
+    }
+};
+
+TEST(SondrelDoc, FailedSavesChangeNothing)
+{
+    Docs docs;
+    const std::vector<std::uint8_t> original = numbered_stream(12);
+    test::TempFile target(original, "target.mp3");
+    FullDiskDoc doc(docs.host, docs.clipboard);
+    ASSERT_TRUE(doc.OnOpenDocument(target.path()));
+    doc.RunScan();
+    doc.EraseSelection(2, 3);
+
+    auto expect_unchanged = [&](const char* what) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(test::read_file_bytes(target.path()), original);
+        EXPECT_FALSE(std::filesystem::exists(target.path() + ".TMP"));
+        EXPECT_EQ(levels(doc), (std::vector<int>{100, 101, 104, 105, 106, 107, 108, 109, 110, 111}));
+        EXPECT_TRUE(doc.IsModified());
+        EXPECT_TRUE(doc.CanUndo());
+        EXPECT_EQ(doc.GetPathName(), target.path());
+    };
+    EXPECT_FALSE(doc.OnSaveDocument(target.path()));  // the disk fills up part-way
+    expect_unchanged("full disk");
+    EXPECT_FALSE(doc.OnSaveDocument(target.folder() + "/missing/out.mp3"));
+    expect_unchanged("missing directory");
+    if (geteuid() != 0) {
+        const std::string locked = target.folder() + "/locked";
+        std::filesystem::create_directory(locked);
+        std::filesystem::permissions(locked, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+        EXPECT_FALSE(doc.OnSaveDocument(locked + "/out.mp3"));
+        expect_unchanged("read-only directory");
+    }
+    // With room, the same document saves over its own file.
+    doc.room = SIZE_MAX;
+    EXPECT_TRUE(doc.OnSaveDocument(target.path()));
+    EXPECT_EQ(docs.open_path(target.path())->GetFrameCount(), 10u);
+}
+
+TEST(SondrelDoc, ReferencesSurviveTheirFileBeingReplacedOrDeleted)
+{
+    Docs docs;
+    test::TempFile file(numbered_stream(30), "source.mp3");
+    auto doc = docs.open_path(file.path());
+    auto other = std::make_unique<CSondrelDoc>(docs.host, docs.clipboard);
+    doc->CopyToClipboard(10, 19);
+    other->PasteFromClipboard(0);  // another document refers to the file too
+    doc->EraseSelection(0, 4);     // an undo step holds frames 0..4
+    doc->CopyToClipboard(20, 24);  // and the clipboard holds these
+
+    // The file is replaced by a save of the other document, then deleted.
+    ASSERT_TRUE(other->OnSaveDocument(file.path()));
+    ASSERT_EQ(std::remove(file.path().c_str()), 0);
+
+    doc->Undo();
+    EXPECT_EQ(doc->GetFrameCount(), 30u);
+    EXPECT_EQ(doc->PasteFromClipboard(30), 0u);  // released by the save
+    test::TempFile out;
+    ASSERT_TRUE(doc->OnSaveDocument(out.path()));
+    const auto frames = test::audio_frames(test::check_main_data(test::read_file_bytes(out.path())), false);
+    ASSERT_EQ(frames.size(), 30u);
+    EXPECT_EQ(levels(*docs.open_path(out.path())), levels(*doc));
+}
+
+}  // namespace
+}  // namespace sondrel
