@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/main_data_checker.h"
+#include "support/mpg123_decode.h"
 #include "support/riff_builder.h"
 #include "support/synthetic_frames.h"
 #include "support/test_files.h"
@@ -144,6 +147,89 @@ TEST(Cli, ExitCodes)
     }
     EXPECT_NE(cli("--help").out.find("frames"), std::string::npos);
     EXPECT_NE(cli("frames --help").out.find("FILE"), std::string::npos);
+}
+
+// The output's frames are the given source frames in order, each with its
+// own main data; silent carrier frames may stand between them.
+void expect_frames_of(const std::string& out, const std::vector<std::pair<std::string, std::pair<int, int>>>& pieces)
+{
+    const auto written = test::audio_frames(test::check_main_data(test::read_file_bytes(out)), false);
+    std::size_t k = 0;
+    for (const auto& [file, range] : pieces) {
+        const auto source = test::audio_frames(test::check_main_data(test::read_file_bytes(file)), false);
+        for (int i = range.first; i <= range.second; ++i, ++k) {
+            while (k < written.size() && written[k].silent && written[k].main != source[static_cast<std::size_t>(i)].main)
+                ++k;
+            ASSERT_LT(k, written.size());
+            ASSERT_TRUE(written[k].reservoir_ok) << file << " frame " << i;
+            ASSERT_EQ(written[k].main, source[static_cast<std::size_t>(i)].main) << file << " frame " << i;
+            ASSERT_EQ(written[k].side, source[static_cast<std::size_t>(i)].side) << file << " frame " << i;
+        }
+    }
+    EXPECT_EQ(k, written.size());
+    EXPECT_TRUE(test::decode_with_mpg123(out).ok);
+}
+
+TEST(Cli, CutKeepsRangesInTheirOrder)
+{
+    const std::string in = test::fixture_path("vbr-xing.mp3");
+    test::TempFile folder;
+    const std::string out = folder.folder() + "/out.mp3";
+    // Frames start every 26.12 ms: [1 s, 1.5 s) is frames 39..57, 0:02-0:02.5 frames 77..95.
+    const CliRun run = cli("cut '" + in + "' -o '" + out + "' --keep 100-120 --keep 1s-1.5s --keep 0:02.000-0:02.500");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("wrote " + out), std::string::npos);
+    expect_frames_of(out, {{in, {100, 120}}, {in, {39, 57}}, {in, {77, 95}}});
+}
+
+TEST(Cli, JoinAndCutOntoAnInput)
+{
+    test::TempFile folder;
+    const std::string a = folder.folder() + "/a.mp3";
+    const std::string b = folder.folder() + "/b.mp3";
+    std::filesystem::copy_file(test::fixture_path("cbr-crc.mp3"), a);
+    std::filesystem::copy_file(test::fixture_path("vbr-xing.mp3"), b);
+    const std::string out = folder.folder() + "/joined.mp3";
+    CliRun run = cli("join '" + a + "' '" + b + "' -o '" + out + "'");
+    ASSERT_EQ(run.status, 0) << run.err;
+    expect_frames_of(out, {{a, {0, 148}}, {b, {0, 148}}});
+
+    const auto original = test::read_file_bytes(a);
+    test::TempFile copy(original, "copy.mp3");
+    run = cli("cut '" + a + "' -o '" + a + "' --keep 20-60");
+    ASSERT_EQ(run.status, 0) << run.err;
+    expect_frames_of(a, {{copy.path(), {20, 60}}});
+    EXPECT_FALSE(std::filesystem::exists(a + ".TMP"));
+}
+
+TEST(Cli, CutAndJoinFailuresLeaveNoOutput)
+{
+    test::TempFile folder;
+    const std::string in = test::fixture_path("cbr-crc.mp3");
+    const std::vector<test::SyncRecord> records = {{0, 1, 44100, 1, 128, 26, 26}};
+    test::TempFile layer2(test::build_riff("WAVE", {{"fmt ", test::mpeg_wave_format(2, 0x10), {}},
+                                                    {"sync", test::sync_chunk_data(records), {}}}),
+                          "layer2.rif");
+    const std::string out = folder.folder() + "/out.mp3";
+    const struct {
+        std::string args;
+        int status;
+        const char* in_err;
+    } cases[] = {
+        {"join '" + in + "' '" + layer2.path() + "' -o '" + out + "'", 1, "Different MPEG-Layer"},
+        {"join '" + in + "' '" + folder.path() + "' -o '" + out + "'", 1, "cannot open"},
+        {"cut '" + in + "' -o '" + folder.folder() + "/missing/out.mp3' --keep 1-2", 1, "cannot write"},
+        {"cut '" + in + "' -o '" + out + "' --keep 5-2", 2, "not a range"},
+        {"cut '" + in + "' -o '" + out + "' --keep 9000-9100", 2, "holds no frame"},
+        {"cut '" + in + "' -o '" + out + "'", 2, "keep"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const CliRun run = cli(c.args);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_NE(run.err.find(c.in_err), std::string::npos) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
 }
 
 }  // namespace
