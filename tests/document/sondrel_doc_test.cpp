@@ -269,6 +269,25 @@ TEST(SondrelDoc, SaveMakesTheSavedFileTheOnlySource)
     EXPECT_EQ(levels(*reopened), levels(*doc));
 }
 
+TEST(SondrelDoc, ACopySaveLeavesTheDocumentItsOwn)
+{
+    // The Send command's temporary save: the file is written, the document
+    // keeps its path, frames, undo steps, clipboard and modified flag.
+    Docs docs;
+    auto doc = docs.open(numbered_stream(12));
+    const std::string path = doc->GetPathName();
+    doc->EraseSelection(0, 1);
+    doc->CopyToClipboard(0, 3);
+    test::TempFile mail;
+    ASSERT_TRUE(doc->OnSaveDocument(mail.path(), SaveKind::copy));
+    EXPECT_EQ(doc->GetPathName(), path);
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_TRUE(doc->CanUndo());
+    EXPECT_EQ(doc->segments()[0].source->get_path(), path);
+    EXPECT_EQ(doc->PasteFromClipboard(0), 4u);
+    EXPECT_EQ(docs.open_path(mail.path())->GetFrameCount(), 10u);
+}
+
 TEST(SondrelDoc, MarkersWarningCanCancel)
 {
     Docs docs;
