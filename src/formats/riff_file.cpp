@@ -29,6 +29,8 @@ bool RiffFile::read(std::uint64_t offset, void* out, std::size_t count)
 {
     if (offset + count > file_->size())
         return false;
+    if (count == 0)
+        return true;  // an empty chunk: nothing to copy, perhaps no buffer
     if (count > kBlockBytes)
         return file_->read_exact(offset, out, count);
     if (block_.empty() || offset < block_offset_ || offset + count > block_offset_ + block_.size()) {

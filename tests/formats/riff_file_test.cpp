@@ -143,6 +143,13 @@ TEST(RiffFile, SizesThatLieAreClippedToTheFile)
     }
 }
 
+TEST(RiffFile, EmptyMarkChunkHoldsNoMarkers)
+{
+    Opened o(test::build_riff("WAVE", {{"sync", records(1), {}}, {"mark", {}, {}}}));
+    ASSERT_EQ(o.riff.FindSync(), 1u);
+    EXPECT_TRUE(o.riff.ReadMarks(100 * 112).empty());
+}
+
 TEST(RiffFile, MarksAreCappedButTheChunkMustBeWhole)
 {
     Opened o(test::build_riff("WAVE", {{"sync", records(1), {}}, {"mark", marks(120), {}}}));
