@@ -12,6 +12,22 @@ namespace {
 
 constexpr int kUsageError = 2;
 
+// The first frame from `from` on whose start time is at least ms (the frame
+// count when there is none).
+std::uint32_t first_starting_from(const CSondrelDoc& doc, std::uint64_t ms, std::uint32_t from)
+{
+    std::uint32_t lo = from;
+    std::uint32_t hi = doc.GetFrameCount();
+    while (lo < hi) {
+        const std::uint32_t mid = lo + (hi - lo) / 2;
+        if (doc.GetTimeAt(mid) < ms)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
 // The document frames a range names, or false when it names none.
 bool resolve(const CSondrelDoc& doc, const RangeSpec& range, std::uint32_t& first, std::uint32_t& last)
 {
@@ -27,25 +43,8 @@ bool resolve(const CSondrelDoc& doc, const RangeSpec& range, std::uint32_t& firs
     }
     // Start times rise with the index: the first frame at or after T1, the
     // last before T2.
-    std::uint32_t lo = 0;
-    std::uint32_t hi = n;
-    while (lo < hi) {
-        const std::uint32_t mid = lo + (hi - lo) / 2;
-        if (doc.GetTimeAt(mid) < range.first)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    first = lo;
-    std::uint32_t end = first;
-    hi = n;
-    while (end < hi) {
-        const std::uint32_t mid = end + (hi - end) / 2;
-        if (doc.GetTimeAt(mid) < range.last)
-            end = mid + 1;
-        else
-            hi = mid;
-    }
+    first = first_starting_from(doc, range.first, 0);
+    const std::uint32_t end = first_starting_from(doc, range.last, first);
     if (end == first)
         return false;
     last = end - 1;
