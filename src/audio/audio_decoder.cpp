@@ -1,0 +1,127 @@
+#include "audio/audio_decoder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <mpg123.h>
+
+namespace sondrel {
+
+namespace {
+
+// Frames are fed one at a time; more than this waiting means the caller
+// feeds without decoding.
+constexpr std::uint64_t kInputStoreBytes = 64 * 1024;
+
+bool library_ready()
+{
+    static const bool ready = mpg123_init() == MPG123_OK;
+    return ready;
+}
+
+}  // namespace
+
+struct AudioDecoder::Handle {
+    mpg123_handle* mh = nullptr;
+    bool eight_bit = false;
+};
+
+AudioDecoder::AudioDecoder(Handle* handle) : handle_(handle) {}
+
+AudioDecoder::~AudioDecoder()
+{
+    if (handle_->mh) {
+        mpg123_close(handle_->mh);
+        mpg123_delete(handle_->mh);
+    }
+    delete handle_;
+}
+
+DecoderStatus CreateAudioDecoder(std::int32_t rate_shift, std::int32_t eight_bit, std::int32_t mono,
+                                 std::unique_ptr<AudioDecoder>* decoder)
+{
+    if (!decoder || rate_shift < 0 || rate_shift > 2)
+        return kDecodeBadParameter;
+    if (!library_ready())
+        return kDecodeFailed;
+    int error = 0;
+    mpg123_handle* mh = mpg123_new(nullptr, &error);
+    if (!mh)
+        return kDecodeNoMemory;
+    // Every sample of every frame, nothing trimmed, no chatter on stderr.
+    mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+    mpg123_param(mh, MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0);
+    mpg123_param(mh, MPG123_DOWN_SAMPLE, rate_shift, 0);
+    if (mono)
+        mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_MONO_MIX, 0);
+    const int encoding = eight_bit ? MPG123_ENC_UNSIGNED_8 : MPG123_ENC_SIGNED_16;
+    mpg123_format_none(mh);
+    const long* rates = nullptr;
+    std::size_t count = 0;
+    mpg123_rates(&rates, &count);
+    for (std::size_t k = 0; k < count; ++k)
+        mpg123_format(mh, rates[k], mono ? MPG123_MONO : MPG123_MONO | MPG123_STEREO, encoding);
+    if (mpg123_open_feed(mh) != MPG123_OK) {
+        mpg123_delete(mh);
+        return kDecodeFailed;
+    }
+    auto* handle = new (std::nothrow) AudioDecoder::Handle{mh, eight_bit != 0};
+    if (!handle) {
+        mpg123_delete(mh);
+        return kDecodeNoMemory;
+    }
+    decoder->reset(new (std::nothrow) AudioDecoder(handle));
+    if (!*decoder) {
+        mpg123_delete(mh);
+        delete handle;
+        return kDecodeNoMemory;
+    }
+    return kDecodeOk;
+}
+
+std::uint32_t AudioDecoder::Feed(const std::uint8_t* bytes, std::uint32_t count)
+{
+    if (!bytes || count == 0)
+        return 0;
+    long fill = 0;
+    if (mpg123_getstate(handle_->mh, MPG123_BUFFERFILL, &fill, nullptr) != MPG123_OK)
+        fill = 0;
+    const std::uint64_t waiting = fill > 0 ? static_cast<std::uint64_t>(fill) : 0;
+    if (waiting >= kInputStoreBytes)
+        return 0;
+    const auto taken = static_cast<std::uint32_t>(std::min<std::uint64_t>(count, kInputStoreBytes - waiting));
+    return mpg123_feed(handle_->mh, bytes, taken) == MPG123_OK ? taken : 0;
+}
+
+DecoderStatus AudioDecoder::Decode(std::uint8_t* pcm, std::uint32_t capacity, std::uint32_t* length)
+{
+    if (!pcm || !length)
+        return kDecodeBadParameter;
+    *length = 0;
+    for (;;) {
+        off_t number = 0;
+        unsigned char* audio = nullptr;
+        std::size_t bytes = 0;
+        const int result = mpg123_decode_frame(handle_->mh, &number, &audio, &bytes);
+        if (result == MPG123_NEW_FORMAT) {
+            long rate = 0;
+            int channels = 0;
+            int encoding = 0;
+            mpg123_getformat(handle_->mh, &rate, &channels, &encoding);
+            info_.sample_rate = rate;
+            info_.channels = channels;
+            continue;
+        }
+        if (result == MPG123_NEED_MORE)
+            return kDecodeNeedData;
+        if (result != MPG123_OK)
+            return kDecodeFailed;
+        if (bytes > capacity)
+            return kDecodeBufferTooSmall;
+        std::memcpy(pcm, audio, bytes);
+        *length = static_cast<std::uint32_t>(bytes);
+        return kDecodeOk;
+    }
+}
+
+}  // namespace sondrel

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace sondrel {
+
+// Decoder status: 32 bits whose top two give the class.
+using DecoderStatus = std::uint32_t;
+enum class DecoderStatusClass : std::uint32_t { success = 0, information = 1, warning = 2, error = 3 };
+
+inline DecoderStatusClass status_class(DecoderStatus status)
+{
+    return static_cast<DecoderStatusClass>(status >> 30);
+}
+
+inline constexpr DecoderStatus kDecodeOk = 0x00000000u;
+inline constexpr DecoderStatus kDecodeNeedData = 0x80000001u;      // warning
+inline constexpr DecoderStatus kDecodeBufferTooSmall = 0xC0000001u;
+inline constexpr DecoderStatus kDecodeNoMemory = 0xC0000002u;
+inline constexpr DecoderStatus kDecodeBadParameter = 0xC0000003u;
+inline constexpr DecoderStatus kDecodeFailed = 0xC0000004u;
+
+// What the last decoded frame was.
+struct DecoderInfo {
+    int channels = 0;         // 1 or 2, as the output has them
+    long sample_rate = 0;     // Hz
+};
+
+// An MPEG audio decoder (libmpg123 in feed mode) that takes whole frames in
+// stream order and keeps the bit reservoir across them.
+class AudioDecoder {
+public:
+    ~AudioDecoder();
+    AudioDecoder(const AudioDecoder&) = delete;
+    AudioDecoder& operator=(const AudioDecoder&) = delete;
+
+    // Takes as many of the bytes as its input store has room for.
+    std::uint32_t Feed(const std::uint8_t* bytes, std::uint32_t count);
+    // At most one frame into pcm as signed 16-bit little-endian samples,
+    // channels interleaved; *length receives the bytes written.
+    DecoderStatus Decode(std::uint8_t* pcm, std::uint32_t capacity, std::uint32_t* length);
+    const DecoderInfo& GetInfo() const { return info_; }
+
+private:
+    friend DecoderStatus CreateAudioDecoder(std::int32_t, std::int32_t, std::int32_t, std::unique_ptr<AudioDecoder>*);
+    struct Handle;
+    explicit AudioDecoder(Handle* handle);
+    Handle* handle_;
+    DecoderInfo info_;
+};
+
+// rate_shift divides the output rate by 2 to that power, eight_bit asks for
+// 8-bit samples, mono for one channel; the player passes 0, 0, 0. Destroying
+// the decoder is releasing the pointer.
+DecoderStatus CreateAudioDecoder(std::int32_t rate_shift, std::int32_t eight_bit, std::int32_t mono,
+                                 std::unique_ptr<AudioDecoder>* decoder);
+
+}  // namespace sondrel
