@@ -28,7 +28,8 @@ struct DecoderInfo {
 };
 
 // An MPEG audio decoder (libmpg123 in feed mode) that takes whole frames in
-// stream order and keeps the bit reservoir across them.
+// stream order and keeps the bit reservoir across them. A frame's PCM comes
+// out once the next frame's header has been fed.
 class AudioDecoder {
 public:
     ~AudioDecoder();

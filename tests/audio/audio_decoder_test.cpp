@@ -61,6 +61,7 @@ TEST(AudioDecoder, FramesFedOneByOneDecodeAsTheWholeFile)
         EXPECT_EQ(info.channels, c.channels);
         EXPECT_EQ(info.sample_rate, c.rate);
         // The last frame waits for the next one's header, which never comes.
+        std::printf("%zu of %zu\n", frames.size(), whole.frames.size());
         ASSERT_GE(frames.size() + 1, whole.frames.size());
         for (std::size_t k = 0; k < frames.size(); ++k)
             ASSERT_EQ(frames[k], whole.frames[k]) << "frame " << k;

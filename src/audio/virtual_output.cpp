@@ -1,0 +1,155 @@
+#include "audio/virtual_output.h"
+
+#include <chrono>
+#include <cstring>
+
+namespace sondrel {
+
+// One open virtual device: its queue and the clock thread that plays it.
+class VirtualOutput::OpenDevice : public WaveDevice {
+public:
+    OpenDevice(VirtualOutput& output, unsigned rate, WaveNoticeSink notices)
+        : output_(output), rate_(rate), notices_(std::move(notices)), clock_([this] { run(); })
+    {
+        notices_(WaveNoticeKind::opened, nullptr);
+    }
+    ~OpenDevice() override { Close(); }
+
+    bool Write(WaveBuffer* buffer) override
+    {
+        std::lock_guard lock(mutex_);
+        if (closed_)
+            return false;
+        queue_.push_back(buffer);
+        wake_.notify_all();
+        return true;
+    }
+    void Pause() override
+    {
+        std::lock_guard lock(mutex_);
+        paused_ = true;
+    }
+    void Restart() override
+    {
+        std::lock_guard lock(mutex_);
+        paused_ = false;
+        wake_.notify_all();
+    }
+    void Reset() override
+    {
+        std::deque<WaveBuffer*> returned;
+        {
+            std::lock_guard lock(mutex_);
+            returned.swap(queue_);
+            paused_ = false;
+        }
+        for (WaveBuffer* buffer : returned)
+            notices_(WaveNoticeKind::done, buffer);
+    }
+    void Close() override
+    {
+        {
+            std::lock_guard lock(mutex_);
+            if (closed_)
+                return;
+            closed_ = true;
+            wake_.notify_all();
+        }
+        clock_.join();
+        Reset();
+        notices_(WaveNoticeKind::closed, nullptr);
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return closed_ || (!paused_ && !queue_.empty()); });
+            if (closed_)
+                return;
+            WaveBuffer* buffer = queue_.front();
+            if (output_.real_time_) {
+                const auto duration = std::chrono::microseconds(1000000ull * buffer->length / 4 / rate_);
+                wake_.wait_for(lock, duration, [this] { return closed_ || paused_; });
+                if (closed_ || paused_)
+                    continue;  // not played: it stays first in the queue
+            }
+            queue_.pop_front();
+            {
+                std::lock_guard record(output_.mutex_);
+                const auto* samples = reinterpret_cast<const std::int16_t*>(buffer->pcm.data());
+                output_.played_.insert(output_.played_.end(), samples, samples + buffer->length / 2);
+            }
+            lock.unlock();
+            notices_(WaveNoticeKind::done, buffer);
+            lock.lock();
+        }
+    }
+
+    VirtualOutput& output_;
+    unsigned rate_;
+    WaveNoticeSink notices_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<WaveBuffer*> queue_;
+    bool paused_ = false;
+    bool closed_ = false;
+    std::thread clock_;
+};
+
+VirtualOutput::VirtualOutput(std::vector<Device> devices, bool real_time)
+    : devices_(std::move(devices)), real_time_(real_time)
+{
+}
+
+VirtualOutput::~VirtualOutput() = default;
+
+VirtualOutput::Device VirtualOutput::stereo_device(const std::string& name)
+{
+    Device d;
+    d.caps = {name, true, true, true, 2};
+    return d;
+}
+
+unsigned VirtualOutput::DeviceCount()
+{
+    return static_cast<unsigned>(devices_.size());
+}
+
+bool VirtualOutput::Capabilities(unsigned device, WaveCapabilities& caps)
+{
+    if (device >= devices_.size() || !devices_[device].readable)
+        return false;
+    caps = devices_[device].caps;
+    return true;
+}
+
+std::unique_ptr<WaveDevice> VirtualOutput::Open(unsigned device, unsigned rate, WaveNoticeSink notices,
+                                                std::string* error)
+{
+    if (device >= devices_.size() || !devices_[device].opens) {
+        if (error)
+            *error = "The device is in use.";
+        return nullptr;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        opens_.push_back({device, rate});
+    }
+    return std::make_unique<OpenDevice>(*this, rate, std::move(notices));
+}
+
+std::vector<std::int16_t> VirtualOutput::played() const
+{
+    std::lock_guard lock(mutex_);
+    return played_;
+}
+
+std::vector<VirtualOutput::OpenRecord> VirtualOutput::opens() const
+{
+    std::lock_guard lock(mutex_);
+    return opens_;
+}
+
+}  // namespace sondrel

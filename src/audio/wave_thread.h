@@ -1,0 +1,42 @@
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "audio/wave_output.h"
+
+namespace sondrel {
+
+// The player's worker thread: it takes the device's notices from a queue of
+// its own and hands them, one at a time, to its handler.
+class CWaveThread {
+public:
+    using Handler = std::function<void(WaveNoticeKind, WaveBuffer*)>;
+    explicit CWaveThread(Handler handler);
+    ~CWaveThread();
+    CWaveThread(const CWaveThread&) = delete;
+    CWaveThread& operator=(const CWaveThread&) = delete;
+
+    void Post(WaveNoticeKind kind, WaveBuffer* buffer);
+    // Handles what is queued, then ends the thread; idempotent.
+    void Quit();
+    bool OnWorker() const { return std::this_thread::get_id() == thread_.get_id(); }
+
+private:
+    void run();
+    struct Notice {
+        WaveNoticeKind kind;
+        WaveBuffer* buffer;
+    };
+    Handler handler_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Notice> queue_;
+    bool quit_ = false;
+    std::thread thread_;
+};
+
+}  // namespace sondrel
