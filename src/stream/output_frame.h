@@ -22,6 +22,7 @@ struct OutputFrame {
     SideInfo side;
     std::uint64_t source_position_bits = 0;
     bool carrier = false;  // a silent frame that only carries reservoir bytes
+    std::int64_t tag = -1;  // the user's mark (playback: the document frame index)
 
     bool layer3() const { return header.layer == kLayer3; }
     // Offset of the main-data area: after the header, CRC word and side information.

@@ -1,0 +1,370 @@
+#include "audio/mpeg_player.h"
+
+#include <chrono>
+#include <cstring>
+
+#include "stream/file.h"
+#include "stream/frame_parser.h"
+
+namespace sondrel {
+
+namespace {
+
+constexpr std::size_t kPlayerRingBytes = 60000;
+constexpr std::uint32_t kDecodeCapacity = 4608;
+// Fill returns once more buffers than this are at the device.
+constexpr int kBuffersAhead = 14;
+constexpr std::uint64_t kReadAheadBytes = 4096;
+constexpr auto kStopWait = std::chrono::milliseconds(200);
+
+// The capability a stream's rate needs of a device.
+bool device_takes(const WaveCapabilities& caps, unsigned rate)
+{
+    if (rate == 11025)
+        return caps.stereo_11k;
+    if (rate == 22050)
+        return caps.stereo_22k;
+    return caps.stereo_44k;
+}
+
+}  // namespace
+
+MpegPlayer::MpegPlayer(WaveOutput& output, Settings& settings)
+    : output_(output),
+      settings_(settings),
+      spare_(std::make_unique<WaveBuffer>()),
+      thread_([this](WaveNoticeKind kind, WaveBuffer* buffer) {
+          if (kind == WaveNoticeKind::done)
+              BufferDone(buffer);
+      })
+{
+}
+
+MpegPlayer::~MpegPlayer()
+{
+    Shutdown();
+}
+
+void MpegPlayer::Shutdown()
+{
+    if (shut_down_)
+        return;
+    shut_down_ = true;
+    Stop(true);
+    thread_.Quit();
+    // With the worker gone, nothing else touches the player.
+    ReleaseReader();
+    if (device_) {
+        device_->Reset();
+        device_->Close();
+        device_.reset();
+    }
+}
+
+std::uint16_t MpegPlayer::GetTargetLevel(std::int64_t)
+{
+    return 0xFFFF;
+}
+
+void MpegPlayer::OnBufferPlayed() {}
+
+bool MpegPlayer::NextSegment(PlaySegment&)
+{
+    return false;
+}
+
+void MpegPlayer::OnPlaybackEnd() {}
+
+void MpegPlayer::OnDeviceError(const std::string&, const std::string&) {}
+
+bool MpegPlayer::IsActive() const
+{
+    return running_ && queued_ > 0;
+}
+
+void MpegPlayer::SeekTo(const PlaySegment& segment)
+{
+    std::uint64_t byte = 0;
+    if (segment.seek_bits >= 0)
+        byte = static_cast<std::uint64_t>(segment.seek_bits) / 8;
+    else if (segment.start_bits / 8 > kReadAheadBytes)
+        byte = segment.start_bits / 8 - kReadAheadBytes;
+    seek(*reader_, byte);
+    set_output_start(*reader_, segment.start_bits);
+    fill(*reader_, *file_);
+    start_bits_ = segment.start_bits;
+    end_bits_ = segment.end_bits;
+    if (segment.first_index >= 0)
+        next_index_ = segment.first_index;
+}
+
+bool MpegPlayer::Start(const PlaySegment& segment)
+{
+    lock_.acquire();
+    ++generation_;
+    queued_ = 0;
+    running_ = true;
+    reader_ = create_frame_parser(kPlayerRingBytes, true);
+    file_ = segment.file;
+    decoder_.reset();
+    const bool decoder_ok = CreateAudioDecoder(0, 0, 0, &decoder_) == kDecodeOk;
+    if (!reader_ || !file_ || !decoder_ok) {
+        ReleaseReader();
+        running_ = false;
+        lock_.release();
+        return false;
+    }
+    report_device_error_ = true;
+    awaiting_.clear();
+    have_last_header_ = false;
+    next_index_ = segment.first_index >= 0 ? segment.first_index : 0;
+    joiner_ = std::make_unique<ReservoirJoiner>([this](OutputFrame& frame) { return EmitFrame(frame); });
+    SeekTo(segment);
+    Fill();
+    EndIfDrained();
+    lock_.release();
+    return true;
+}
+
+void MpegPlayer::ReleaseReader()
+{
+    reader_.reset();
+    file_.reset();
+    joiner_.reset();
+}
+
+void MpegPlayer::Fill()
+{
+    while (reader_) {
+        const std::int16_t status = next_frame(*reader_);
+        if (status == kNeedMoreData) {
+            if (!fill(*reader_, *file_))
+                AdvanceSegment();
+            continue;
+        }
+        if (status != kFrameFound)
+            continue;
+        const std::uint64_t at = reader_->frame_start_bits;
+        if (at < start_bits_)
+            continue;  // Layer II frames of the preroll come back as frames
+        if (at > end_bits_) {
+            AdvanceSegment();
+            continue;
+        }
+        OutputFrame& frame = joiner_->incoming();
+        take_frame(*reader_, frame);
+        frame.tag = next_index_++;
+        if (!joiner_->push(reader_->range_start, reader_->range_prefix.data(), reader_->range_prefix_bytes)) {
+            ReleaseReader();  // the output failed: the end of the data
+            return;
+        }
+        if (at == end_bits_)
+            AdvanceSegment();
+        if (queued_ > kBuffersAhead)
+            return;
+    }
+}
+
+void MpegPlayer::AdvanceSegment()
+{
+    file_.reset();
+    PlaySegment next;
+    if (!NextSegment(next) || !next.file) {
+        EndOfData();
+        return;
+    }
+    file_ = next.file;
+    SeekTo(next);
+}
+
+void MpegPlayer::EndOfData()
+{
+    // The frame still held goes out too, and a silent frame after it gets
+    // the decoder to give out the last frame's sound.
+    if (joiner_ && joiner_->finish() && have_last_header_ && decoder_) {
+        OutputFrame flush;
+        if (make_carrier(last_header_, 0, flush))
+            QueueOutput(flush.bytes.data(), flush.size, false);
+    }
+    ReleaseReader();
+}
+
+void MpegPlayer::Stop(bool request)
+{
+    if (!request) {
+        EndOfData();
+        return;
+    }
+    running_ = false;
+    // The worker may hold the lock for a refill; then it sees running_ clear
+    // when it is done and lets go of the reader itself.
+    if (!lock_.try_acquire_for(kStopWait))
+        return;
+    ReleaseReader();
+    if (device_)
+        device_->Reset();  // every queued buffer comes back through BufferDone
+    lock_.release();
+}
+
+void MpegPlayer::Pause()
+{
+    lock_.acquire();
+    if (device_)
+        device_->Pause();
+    lock_.release();
+}
+
+void MpegPlayer::Resume()
+{
+    lock_.acquire();
+    if (device_)
+        device_->Restart();
+    lock_.release();
+}
+
+bool MpegPlayer::EmitFrame(OutputFrame& frame)
+{
+    if (!frame.layer3())
+        return true;  // other layers are never decoded
+    if (!frame.carrier)
+        apply_target_level(frame, GetTargetLevel(frame.tag));
+    rewrite_crc(frame);
+    last_header_ = frame.header;
+    have_last_header_ = true;
+    // A failure stops the joiner; its caller ends the reading.
+    return QueueOutput(frame.bytes.data(), frame.size, !frame.carrier);
+}
+
+bool MpegPlayer::QueueOutput(const std::uint8_t* bytes, std::size_t count, bool produces_audio)
+{
+    awaiting_.push_back(produces_audio);
+    std::size_t fed = 0;
+    while (fed < count) {
+        const std::uint32_t taken = decoder_->Feed(bytes + fed, static_cast<std::uint32_t>(count - fed));
+        fed += taken;
+        std::uint32_t length = 0;
+        const DecoderStatus status = decoder_->Decode(spare_->pcm.data(), kDecodeCapacity, &length);
+        const DecoderStatusClass kind = status_class(status);
+        if (kind == DecoderStatusClass::warning || kind == DecoderStatusClass::error) {
+            if (taken == 0)
+                break;  // the store takes nothing more: drop the rest
+            continue;
+        }
+        // This is the sound of the oldest frame fed and not yet heard.
+        const bool queue_it = !awaiting_.empty() && awaiting_.front();
+        if (!awaiting_.empty())
+            awaiting_.pop_front();
+        if (!queue_it || length == 0)
+            continue;
+        const DecoderInfo& info = decoder_->GetInfo();
+        if (!OpenOutput(static_cast<unsigned>(info.sample_rate)))
+            return false;
+        if (info.channels == 1) {
+            // Mono to both channels, spread in place from the end.
+            auto* samples = reinterpret_cast<std::int16_t*>(spare_->pcm.data());
+            for (std::uint32_t k = length / 2; k-- > 0;)
+                samples[2 * k] = samples[2 * k + 1] = samples[k];
+            length *= 2;
+        }
+        spare_->length = length;
+        spare_->generation = generation_;
+        WaveBuffer* buffer = spare_.release();
+        ++queued_;
+        if (!device_->Write(buffer)) {
+            --queued_;
+            spare_.reset(buffer);
+            return false;
+        }
+        spare_ = std::make_unique<WaveBuffer>();
+    }
+    return true;
+}
+
+bool MpegPlayer::OpenOutput(unsigned rate)
+{
+    if (device_ && open_rate_ == rate)
+        return true;
+    if (device_) {
+        // Buffers of the old rate are dropped, never played at the new one.
+        device_->Reset();
+        device_->Close();
+        device_.reset();
+    }
+    const unsigned n = output_.DeviceCount();
+    const int stored = settings_.GetInt(kSettingsSection, kAudioDeviceEntry).value_or(static_cast<int>(n));
+    const unsigned first = stored >= 0 && static_cast<unsigned>(stored) < n ? static_cast<unsigned>(stored) : n - 1;
+    std::string error = "No audio output device can play this stream.";
+    std::string caption = "Sondrel";
+    for (unsigned d = first + 1; n > 0 && d-- > 0;) {
+        WaveCapabilities caps;
+        if (!output_.Capabilities(d, caps))
+            continue;
+        caption = caps.name;
+        if (!device_takes(caps, rate) || caps.channels != 2)
+            continue;
+        std::string why;
+        device_ = output_.Open(
+            d, rate, [this](WaveNoticeKind kind, WaveBuffer* buffer) { thread_.Post(kind, buffer); }, &why);
+        if (device_) {
+            open_rate_ = rate;
+            return true;
+        }
+        error = why.substr(0, 256);
+    }
+    if (report_device_error_) {
+        report_device_error_ = false;
+        OnDeviceError(error, caption);
+    }
+    return false;
+}
+
+void MpegPlayer::CloseDevice()
+{
+    if (device_) {
+        device_->Close();
+        device_.reset();
+    }
+}
+
+void MpegPlayer::EndIfDrained()
+{
+    if (queued_ > 0 || reader_)
+        return;
+    CloseDevice();
+    if (running_) {
+        running_ = false;
+        OnPlaybackEnd();
+    }
+}
+
+void MpegPlayer::BufferDone(WaveBuffer* buffer)
+{
+    lock_.acquire();
+    const bool current = buffer->generation == generation_;
+    delete buffer;
+    if (!current) {
+        lock_.release();
+        return;  // returned by a stop before the playback that runs now
+    }
+    --queued_;
+    if (running_) {
+        OnBufferPlayed();
+        Fill();
+    }
+    if (!running_ && reader_) {
+        // A stop came while this thread held the lock: it finishes here.
+        ReleaseReader();
+        if (device_)
+            device_->Reset();
+    }
+    if (queued_ == 0 && !reader_) {
+        CloseDevice();
+        if (running_) {
+            running_ = false;
+            OnPlaybackEnd();
+        }
+    }
+    lock_.release();
+}
+
+}  // namespace sondrel

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <semaphore>
+#include <string>
+
+#include "audio/audio_decoder.h"
+#include "audio/settings.h"
+#include "audio/wave_output.h"
+#include "audio/wave_thread.h"
+#include "stream/reservoir_joiner.h"
+
+namespace sondrel {
+
+class File;
+struct FrameParser;
+
+// A stretch of one source file to play: the frames at start_bits through
+// end_bits.
+struct PlaySegment {
+    std::shared_ptr<const File> file;
+    std::uint64_t start_bits = 0;
+    std::uint64_t end_bits = 0;
+    std::int64_t first_index = -1;  // document index of its first frame; -1: the count runs on
+    // Where reading starts: best a frame some frames before start_bits (the
+    // document gives the ninth before), since a seek into the middle of a
+    // frame can lock onto a false sync; -1: 4096 bytes before start_bits.
+    std::int64_t seek_bits = -1;
+};
+
+// Plays a sequence of segments through a wave-output device from a worker
+// thread: frames are read with a keep-mode parser and joined into one bit
+// reservoir exactly as a save joins them, shifted to their target levels,
+// decoded and queued, at most 14 buffers ahead. Owners override the hooks;
+// a derived class must call Shutdown() in its destructor, before its hooks
+// go away.
+class MpegPlayer {
+public:
+    MpegPlayer(WaveOutput& output, Settings& settings);
+    virtual ~MpegPlayer();
+    MpegPlayer(const MpegPlayer&) = delete;
+    MpegPlayer& operator=(const MpegPlayer&) = delete;
+
+    // Expects the player stopped. False when nothing can be read or decoded.
+    bool Start(const PlaySegment& segment);
+    // request: the user's stop (buffers are returned unplayed, no hook is
+    // called); otherwise the end of the data (queued buffers play out).
+    void Stop(bool request);
+    void Pause();
+    void Resume();
+    // Stops, and ends the worker thread; idempotent.
+    void Shutdown();
+    // Reading, or buffers still queued.
+    bool IsActive() const;
+
+protected:
+    virtual std::uint16_t GetTargetLevel(std::int64_t frame);
+    virtual void OnBufferPlayed();
+    virtual bool NextSegment(PlaySegment& next);
+    virtual void OnPlaybackEnd();
+    // No device could be opened; shown at most once per Start.
+    virtual void OnDeviceError(const std::string& text, const std::string& caption);
+
+private:
+    void BufferDone(WaveBuffer* buffer);
+    void Fill();
+    void AdvanceSegment();
+    void EndOfData();
+    void EndIfDrained();
+    void SeekTo(const PlaySegment& segment);
+    bool EmitFrame(OutputFrame& frame);
+    bool QueueOutput(const std::uint8_t* bytes, std::size_t count, bool produces_audio);
+    bool OpenOutput(unsigned rate);
+    void CloseDevice();
+    void ReleaseReader();
+
+    WaveOutput& output_;
+    Settings& settings_;
+    std::binary_semaphore lock_{1};
+    std::atomic<bool> running_{false};
+    std::atomic<std::uint64_t> generation_{0};
+    std::atomic<int> queued_{0};  // buffers of this playback at the device
+
+    std::unique_ptr<FrameParser> reader_;
+    std::shared_ptr<const File> file_;
+    std::uint64_t start_bits_ = 0;
+    std::uint64_t end_bits_ = 0;
+    std::int64_t next_index_ = 0;
+    std::unique_ptr<ReservoirJoiner> joiner_;
+    std::unique_ptr<AudioDecoder> decoder_;
+    // Frames fed to the decoder whose PCM has not come out yet: whether
+    // each will be queued (carriers and the flush frame are not).
+    std::deque<bool> awaiting_;
+    FrameHeader last_header_;
+    bool have_last_header_ = false;
+
+    std::unique_ptr<WaveDevice> device_;
+    unsigned open_rate_ = 0;
+    bool report_device_error_ = true;
+    std::unique_ptr<WaveBuffer> spare_;
+    bool shut_down_ = false;
+    CWaveThread thread_;
+};
+
+}  // namespace sondrel

@@ -1,0 +1,282 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+#include "audio/mpeg_player.h"
+#include "audio/virtual_output.h"
+#include "stream/file.h"
+#include "support/bit_writer.h"
+#include "support/mpg123_decode.h"
+#include "support/segment_writer.h"
+#include "support/synthetic_frames.h"
+#include "support/test_files.h"
+
+namespace sondrel {
+namespace {
+
+using namespace std::chrono_literals;
+
+class TestPlayer : public MpegPlayer {
+public:
+    using MpegPlayer::MpegPlayer;
+    ~TestPlayer() override { Shutdown(); }
+
+    std::deque<PlaySegment> rest;
+    std::atomic<int> buffers_played{0};
+    std::vector<std::string> device_errors;
+
+    bool Play(const std::vector<PlaySegment>& segments)
+    {
+        rest.assign(segments.begin() + 1, segments.end());
+        ended_ = false;
+        return Start(segments.front());
+    }
+    bool WaitForEnd(std::chrono::milliseconds limit = 20s)
+    {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, limit, [this] { return ended_; });
+    }
+    bool ended()
+    {
+        std::lock_guard lock(mutex_);
+        return ended_;
+    }
+
+protected:
+    bool NextSegment(PlaySegment& next) override
+    {
+        if (rest.empty())
+            return false;
+        next = rest.front();
+        rest.pop_front();
+        return true;
+    }
+    void OnBufferPlayed() override { ++buffers_played; }
+    void OnPlaybackEnd() override
+    {
+        std::lock_guard lock(mutex_);
+        ended_ = true;
+        changed_.notify_all();
+    }
+    void OnDeviceError(const std::string& text, const std::string&) override { device_errors.push_back(text); }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool ended_ = false;
+};
+
+PlaySegment segment(const test::ScannedFile& file, std::uint32_t first, std::uint32_t last)
+{
+    PlaySegment s;
+    s.file = file.source->file();
+    s.start_bits = file.source->position_bits(first);
+    s.end_bits = file.source->position_bits(last);
+    s.first_index = first;
+    // From a frame nine frames before, as the document reads: a seek into
+    // the middle of a frame can lock onto a false sync.
+    s.seek_bits = static_cast<std::int64_t>(file.source->position_bits(first >= 9 ? first - 9 : 0));
+    return s;
+}
+
+// The played samples cut into frames of the given size (in samples, both channels).
+std::vector<std::vector<short>> frames_of(const std::vector<std::int16_t>& played, std::size_t size)
+{
+    std::vector<std::vector<short>> frames;
+    for (std::size_t at = 0; at + size <= played.size(); at += size)
+        frames.emplace_back(played.begin() + static_cast<std::ptrdiff_t>(at),
+                            played.begin() + static_cast<std::ptrdiff_t>(at + size));
+    return frames;
+}
+
+::testing::AssertionResult within_one(const std::vector<short>& got, const std::vector<short>& want)
+{
+    if (got.size() != want.size())
+        return ::testing::AssertionFailure() << got.size() << " against " << want.size();
+    std::size_t off = 0;
+    for (std::size_t k = 0; k < got.size(); ++k) {
+        const int d = got[k] - want[k];
+        if (d > 1 || d < -1)
+            return ::testing::AssertionFailure() << "sample " << k << ": " << got[k] << " against " << want[k];
+        off += d != 0;
+    }
+    return off * 100 <= got.size() ? ::testing::AssertionSuccess()
+                                   : ::testing::AssertionFailure() << off << " samples off by one";
+}
+
+TEST(MpegPlayer, AWholeFilePlaysExactlyAsDecoded)
+{
+    VirtualOutput output({VirtualOutput::stereo_device("virtual")});
+    InMemorySettings settings;
+    TestPlayer player(output, settings);
+    test::ScannedFile file(test::fixture_path("cbr-crc.mp3"));
+    const std::uint32_t n = file.source->frame_count();
+    ASSERT_TRUE(player.Play({segment(file, 0, n - 1)}));
+    ASSERT_TRUE(player.WaitForEnd());
+    const test::Decoded decoded = test::decode_with_mpg123(test::fixture_path("cbr-crc.mp3"));
+    const auto played = frames_of(output.played(), 2304);
+    // Every frame, the last one too.
+    ASSERT_EQ(played.size(), decoded.frames.size());
+    for (std::size_t k = 0; k < played.size(); ++k)
+        ASSERT_EQ(played[k], decoded.frames[k]) << "frame " << k;
+    EXPECT_EQ(player.buffers_played, static_cast<int>(n));
+    ASSERT_EQ(output.opens().size(), 1u);
+    EXPECT_EQ(output.opens()[0].rate, 44100u);
+}
+
+TEST(MpegPlayer, RangesAndJoinsSoundAsTheirFrames)
+{
+    VirtualOutput output({VirtualOutput::stereo_device("virtual")});
+    InMemorySettings settings;
+    TestPlayer player(output, settings);
+    test::ScannedFile file(test::fixture_path("vbr-xing.mp3"));
+    const test::Decoded decoded = test::decode_with_mpg123(test::fixture_path("vbr-xing.mp3"));
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges = {{20, 60}, {100, 120}, {5, 5}, {70, 72}};
+    std::vector<PlaySegment> segments;
+    for (const auto& [first, last] : ranges)
+        segments.push_back(segment(file, first, last));
+    ASSERT_TRUE(player.Play(segments));
+    ASSERT_TRUE(player.WaitForEnd());
+    const auto played = frames_of(output.played(), 2304);
+    ASSERT_EQ(played.size(), 41u + 21 + 1 + 3);
+    std::size_t k = 0;
+    for (const auto& [first, last] : ranges) {
+        for (std::uint32_t i = first; i <= last; ++i, ++k) {
+            // The first two frames after a join share the decoder's overlap
+            // with what came before.
+            if (i >= first + 2) {
+                ASSERT_TRUE(within_one(played[k], decoded.frames[i])) << "frame " << i;
+            }
+        }
+    }
+}
+
+TEST(MpegPlayer, MonoPlaysOnBothChannelsAndOneFrameIsHeard)
+{
+    VirtualOutput output({VirtualOutput::stereo_device("virtual")});
+    InMemorySettings settings;
+    TestPlayer player(output, settings);
+    test::ScannedFile file(test::fixture_path("mono-crc.mp3"));
+    ASSERT_TRUE(player.Play({segment(file, 40, 40)}));
+    ASSERT_TRUE(player.WaitForEnd());
+    const std::vector<std::int16_t> played = output.played();
+    ASSERT_EQ(played.size(), 2304u);
+    const test::Decoded decoded = test::decode_with_mpg123(test::fixture_path("mono-crc.mp3"));
+    for (std::size_t k = 0; k < 1152; ++k)
+        ASSERT_EQ(played[2 * k], played[2 * k + 1]) << k;
+}
+
+TEST(MpegPlayer, NothingToPlayEndsAtOnce)
+{
+    VirtualOutput output({VirtualOutput::stereo_device("virtual")});
+    InMemorySettings settings;
+    TestPlayer player(output, settings);
+    test::ScannedFile file(test::fixture_path("cbr-crc.mp3"));
+    PlaySegment nowhere = segment(file, 10, 20);
+    nowhere.start_bits += 3;  // no frame starts there
+    nowhere.end_bits = nowhere.start_bits;
+    ASSERT_TRUE(player.Play({nowhere}));
+    EXPECT_TRUE(player.WaitForEnd(1s));
+    EXPECT_TRUE(output.played().empty());
+}
+
+TEST(MpegPlayer, DeviceChoiceTriesTheStoredDeviceAndLowerOnly)
+{
+    test::ScannedFile file(test::fixture_path("mpeg2-22k.mp3"));
+    struct Case {
+        const char* name;
+        std::vector<VirtualOutput::Device> devices;
+        std::optional<int> stored;
+        int opened;  // -1: none
+    };
+    auto device = [](const char* name, bool takes_22k, bool opens, bool readable = true) {
+        VirtualOutput::Device d = VirtualOutput::stereo_device(name);
+        d.caps.stereo_22k = takes_22k;
+        d.opens = opens;
+        d.readable = readable;
+        return d;
+    };
+    const std::vector<Case> cases = {
+        {"no choice: from the top", {device("a", true, true), device("b", true, true)}, std::nullopt, 1},
+        {"chosen 1 fails: 0", {device("a", true, true), device("b", true, false), device("c", true, true)}, 1, 0},
+        {"never above the choice", {device("a", true, false), device("b", true, true)}, 0, -1},
+        {"capabilities unreadable or lacking", {device("a", true, true), device("b", false, true), device("c", true, true, false)}, 5, 0},
+        {"no devices", {}, std::nullopt, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VirtualOutput output(c.devices);
+        InMemorySettings settings;
+        if (c.stored)
+            settings.SetInt(kSettingsSection, kAudioDeviceEntry, *c.stored);
+        TestPlayer player(output, settings);
+        ASSERT_TRUE(player.Play({segment(file, 10, 20)}));
+        ASSERT_TRUE(player.WaitForEnd());
+        if (c.opened < 0) {
+            EXPECT_TRUE(output.opens().empty());
+            EXPECT_EQ(player.device_errors.size(), 1u);
+        } else {
+            ASSERT_EQ(output.opens().size(), 1u);
+            EXPECT_EQ(output.opens()[0].device, static_cast<unsigned>(c.opened));
+            EXPECT_EQ(output.opens()[0].rate, 22050u);
+            EXPECT_TRUE(player.device_errors.empty());
+        }
+    }
+}
+
+TEST(MpegPlayer, A48kHzStreamOpensAt48kHz)
+{
+    test::BitWriter w;
+    for (int k = 0; k < 20; ++k) {
+        test::SynthFrame f;
+        f.sampling_frequency = 1;
+        write_synth_frame(w, f);
+    }
+    test::TempFile file(w.bytes());
+    test::ScannedFile scanned(file.path());
+    VirtualOutput output({VirtualOutput::stereo_device("virtual")});
+    InMemorySettings settings;
+    TestPlayer player(output, settings);
+    ASSERT_TRUE(player.Play({segment(scanned, 0, 19)}));
+    ASSERT_TRUE(player.WaitForEnd());
+    ASSERT_EQ(output.opens().size(), 1u);
+    EXPECT_EQ(output.opens()[0].rate, 48000u);
+    EXPECT_EQ(output.played().size(), 20u * 2304);
+}
+
+TEST(MpegPlayer, PauseResumeAndStop)
+{
+    VirtualOutput output({VirtualOutput::stereo_device("virtual")}, true);
+    InMemorySettings settings;
+    TestPlayer player(output, settings);
+    test::ScannedFile file(test::fixture_path("cbr-crc.mp3"));
+    ASSERT_TRUE(player.Play({segment(file, 0, 148)}));
+    std::this_thread::sleep_for(150ms);
+    player.Pause();
+    std::this_thread::sleep_for(50ms);
+    const int at_pause = player.buffers_played;
+    std::this_thread::sleep_for(150ms);
+    EXPECT_EQ(player.buffers_played, at_pause);  // nothing plays while paused
+    player.Resume();
+    std::this_thread::sleep_for(150ms);
+    EXPECT_GT(player.buffers_played, at_pause);
+    player.Pause();
+    player.Stop(true);  // while paused
+    std::this_thread::sleep_for(100ms);
+    const int at_stop = player.buffers_played;
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(player.buffers_played, at_stop);
+    EXPECT_FALSE(player.ended());  // a stop request calls no hook
+    EXPECT_LT(output.played().size(), 149u * 2304);
+
+    // And at once again: the stopped playback's buffers do not count.
+    ASSERT_TRUE(player.Play({segment(file, 100, 110)}));
+    ASSERT_TRUE(player.WaitForEnd());
+}
+
+}  // namespace
+}  // namespace sondrel
