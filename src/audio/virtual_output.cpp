@@ -72,8 +72,10 @@ private:
             if (output_.real_time_) {
                 const auto duration = std::chrono::microseconds(1000000ull * buffer->length / 4 / rate_);
                 wake_.wait_for(lock, duration, [this] { return closed_ || paused_; });
-                if (closed_ || paused_)
-                    continue;  // not played: it stays first in the queue
+                // Paused, closed or reset meanwhile: not played. A reset has
+                // returned it already.
+                if (closed_ || paused_ || queue_.empty() || queue_.front() != buffer)
+                    continue;
             }
             queue_.pop_front();
             {

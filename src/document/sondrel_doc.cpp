@@ -96,6 +96,29 @@ private:
     CSondrelDoc& doc_;
 };
 
+class CSondrelDoc::Player : public MpegPlayer {
+public:
+    Player(CSondrelDoc& doc, WaveOutput& output, Settings& settings) : MpegPlayer(output, settings), doc_(doc) {}
+    ~Player() override { Shutdown(); }
+
+protected:
+    std::uint16_t GetTargetLevel(std::int64_t frame) override
+    {
+        return frame >= 0 && frame < doc_.frames_.count() ? doc_.frames_.get(static_cast<std::uint32_t>(frame)).level
+                                                           : 0xFFFF;
+    }
+    void OnBufferPlayed() override { doc_.OnBufferPlayedHook(); }
+    bool NextSegment(PlaySegment& next) override { return doc_.NextSegmentHook(next); }
+    void OnPlaybackEnd() override { doc_.OnPlaybackEndHook(); }
+    void OnDeviceError(const std::string& text, const std::string&) override
+    {
+        doc_.host_.ShowMessage(text, MessageButtons::ok);
+    }
+
+private:
+    CSondrelDoc& doc_;
+};
+
 CSondrelDoc::CSondrelDoc(DocumentHost& host, ClipboardService& clipboard)
     : host_(host), clipboard_(clipboard), scanner_(std::make_unique<Scanner>(*this))
 {
@@ -103,6 +126,7 @@ CSondrelDoc::CSondrelDoc(DocumentHost& host, ClipboardService& clipboard)
 
 CSondrelDoc::~CSondrelDoc()
 {
+    player_.reset();  // stops, and ends the worker, before the lists go
     undo_.clear();
     segments_.clear();
     release_all(frames_);
@@ -415,6 +439,167 @@ std::uint64_t CSondrelDoc::preroll_bits(const Segment& s) const
     if (GetLayerCode() == kLayer2)
         return s.source->position_bits(s.firstFrame);
     return s.source->position_bits(s.firstFrame >= kPrerollFrames ? s.firstFrame - kPrerollFrames : 0);
+}
+
+void CSondrelDoc::AttachAudio(WaveOutput& output, Settings& settings)
+{
+    player_ = std::make_unique<Player>(*this, output, settings);
+}
+
+void CSondrelDoc::segment_from(const Segment& s, std::uint32_t k, PlaySegment& out)
+{
+    const std::uint32_t frame = s.firstFrame + k;
+    out.file = s.source->file();
+    out.start_bits = s.source->position_bits(frame);
+    out.seek_bits = static_cast<std::int64_t>(
+        GetLayerCode() == kLayer2 ? out.start_bits
+                                  : s.source->position_bits(frame > kPrerollFrames ? frame - kPrerollFrames : 0));
+    framesLeft_ += k;
+    if (s.count >= framesLeft_) {
+        out.end_bits = s.source->position_bits(s.firstFrame + framesLeft_ - 1);
+        framesLeft_ = 0;
+    } else {
+        out.end_bits = s.source->position_bits(s.lastFrame);
+        framesLeft_ -= s.count;
+    }
+}
+
+bool CSondrelDoc::PreparePlayRange(std::uint32_t first, std::uint32_t last, PlaySegment& segment)
+{
+    if (frames_.is_empty() || first > last || last >= frames_.count())
+        return false;
+    framesLeft_ = last - first + 1;
+    playSegment_ = 0;
+    while (playSegment_ < segments_.size() && segments_[playSegment_].lastDocIndex < first)
+        ++playSegment_;
+    if (playSegment_ >= segments_.size())
+        return false;
+    const Segment& s = segments_[playSegment_++];
+    segment_from(s, first - s.firstDocIndex, segment);
+    segment.first_index = first;
+    return true;
+}
+
+void CSondrelDoc::NextPlaySegment(PlaySegment& segment)
+{
+    const Segment& s = segments_[playSegment_++];
+    segment_from(s, 0, segment);
+}
+
+bool CSondrelDoc::PlayRange(std::uint32_t first, std::uint32_t last)
+{
+    if (!player_)
+        return false;
+    playPhase_ = 0;
+    rangeFirst_ = first;
+    rangeLast_ = last;
+    cursorJumpFrame_ = first;
+    cursorCountdown_ = cursorReload_ = last - first + 1;
+    PlaySegment segment;
+    if (!PreparePlayRange(first, last, segment))
+        return false;
+    isPlaying = true;
+    if (!player_->Start(segment)) {
+        isPlaying = false;
+        return false;
+    }
+    return true;
+}
+
+bool CSondrelDoc::PlayUnselected(std::uint32_t a, std::uint32_t b)
+{
+    if (!player_ || frames_.is_empty())
+        return false;
+    playPhase_ = 1;
+    rangeFirst_ = a;
+    rangeLast_ = b;
+    cursorJumpFrame_ = 0;
+    cursorCountdown_ = cursorReload_ = a;
+    PlaySegment segment;
+    if (!PreparePlayRange(0, a, segment))
+        return false;
+    isPlaying = true;
+    if (!player_->Start(segment)) {
+        isPlaying = false;
+        return false;
+    }
+    return true;
+}
+
+void CSondrelDoc::StopPlayback()
+{
+    isPlaying = false;
+    if (player_)
+        player_->Stop(true);
+}
+
+void CSondrelDoc::PausePlayback()
+{
+    if (player_)
+        player_->Pause();
+}
+
+void CSondrelDoc::ResumePlayback()
+{
+    if (player_)
+        player_->Resume();
+}
+
+bool CSondrelDoc::NextSegmentHook(PlaySegment& next)
+{
+    next.first_index = -1;
+    if (framesLeft_ != 0 && playSegment_ < segments_.size()) {
+        NextPlaySegment(next);
+        return true;
+    }
+    const std::uint32_t last_index = frames_.last_index();
+    if (playPhase_ == 1) {
+        // The part before the selection is done: on to the part behind it.
+        if (!PreparePlayRange(rangeLast_, last_index, next))
+            return false;
+        playPhase_ = 2;
+        cursorJumpFrame_ = rangeLast_;
+        cursorReload_ = last_index - rangeLast_;
+        next.first_index = rangeLast_;
+        return true;
+    }
+    if (!host_.IsLoopMode()) {
+        isPlaying = false;
+        return false;
+    }
+    if (playPhase_ == 2) {
+        playPhase_ = 1;
+        cursorJumpFrame_ = 0;
+        cursorReload_ = rangeFirst_;
+        if (!PreparePlayRange(0, rangeFirst_, next))
+            return false;
+        next.first_index = 0;
+        return true;
+    }
+    cursorJumpFrame_ = rangeFirst_;
+    cursorReload_ = rangeLast_ - rangeFirst_ + 1;
+    if (!PreparePlayRange(rangeFirst_, rangeLast_, next))
+        return false;
+    next.first_index = rangeFirst_;
+    return true;
+}
+
+void CSondrelDoc::OnBufferPlayedHook()
+{
+    if (cursorCountdown_ > 0)
+        --cursorCountdown_;
+    if (cursorCountdown_ == 0) {
+        host_.SetPlayCursor(cursorJumpFrame_);
+        cursorCountdown_ = cursorReload_;
+    } else {
+        host_.AdvancePlayCursor();
+    }
+}
+
+void CSondrelDoc::OnPlaybackEndHook()
+{
+    isPlaying = false;
+    host_.PlaybackEnded();
 }
 
 std::unique_ptr<ByteSink> CSondrelDoc::CreateSaveSink(const std::string& path)

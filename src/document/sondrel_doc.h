@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "formats/byte_sink.h"
 #include "formats/marker_record.h"
 #include "formats/stream_scanner.h"
+#include "audio/mpeg_player.h"
 
 namespace sondrel {
 
@@ -81,8 +83,16 @@ public:
     const std::vector<Segment>& segments() const { return segments_; }
     const std::vector<MarkerRecord>& markers() const { return markers_; }
     const FrameRef& frame(std::uint32_t i) const { return frames_.get(i); }
+    // Playback (after AttachAudio). Frame indexes are document indexes.
+    void AttachAudio(WaveOutput& output, Settings& settings);
+    bool PlayRange(std::uint32_t first, std::uint32_t last);
+    bool PlayUnselected(std::uint32_t selection_first, std::uint32_t selection_last);
+    void StopPlayback();
+    void PausePlayback();
+    void ResumePlayback();
+
     // Set while playback reads the lists: edits that would change them refuse.
-    bool isPlaying = false;
+    std::atomic<bool> isPlaying{false};
 
 protected:
     // Where a save writes its ".TMP" file; tests put a failing sink here.
@@ -91,8 +101,17 @@ protected:
 private:
     class Scanner;
     class Writer;
+    class Player;
     friend class Scanner;
     friend class Writer;
+    friend class Player;
+
+    bool PreparePlayRange(std::uint32_t first, std::uint32_t last, PlaySegment& segment);
+    void NextPlaySegment(PlaySegment& segment);
+    void segment_from(const Segment& s, std::uint32_t k, PlaySegment& out);
+    bool NextSegmentHook(PlaySegment& next);
+    void OnBufferPlayedHook();
+    void OnPlaybackEndHook();
 
     void BuildSegments();
     void frame_scanned(FrameSource* source, std::uint16_t level, std::uint64_t position_bits);
@@ -109,6 +128,17 @@ private:
     std::vector<MarkerRecord> markers_;
     std::deque<std::unique_ptr<UndoRecord>> undo_;  // newest first
     bool modified_ = false;
+
+    // Play state, read and written under the player's lock.
+    std::size_t playSegment_ = 0;
+    std::uint32_t framesLeft_ = 0;
+    int playPhase_ = 0;
+    std::uint32_t rangeFirst_ = 0;
+    std::uint32_t rangeLast_ = 0;
+    std::uint32_t cursorCountdown_ = 0;
+    std::uint32_t cursorJumpFrame_ = 0;
+    std::uint32_t cursorReload_ = 0;
+    std::unique_ptr<Player> player_;
 };
 
 }  // namespace sondrel

@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "audio/virtual_output.h"
+#include "document/sondrel_doc.h"
+#include "support/mpg123_decode.h"
+#include "support/test_files.h"
+
+namespace sondrel {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Records the play-cursor calls, as a view would receive them.
+class PlayHost : public DocumentHost {
+public:
+    MessageAnswer ShowMessage(const std::string&, MessageButtons) override { return MessageAnswer::ok; }
+    void SetPlayCursor(std::uint32_t frame) override
+    {
+        std::lock_guard lock(mutex_);
+        jumps.push_back(frame);
+        ++events;
+    }
+    void AdvancePlayCursor() override
+    {
+        std::lock_guard lock(mutex_);
+        ++advances;
+        ++events;
+    }
+    void PlaybackEnded() override
+    {
+        std::lock_guard lock(mutex_);
+        ++ended;
+        changed_.notify_all();
+    }
+    bool IsLoopMode() const override { return loop; }
+
+    bool WaitForEnd()
+    {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, 20s, [this] { return ended > 0; });
+    }
+    std::vector<std::uint32_t> Jumps()
+    {
+        std::lock_guard lock(mutex_);
+        return jumps;
+    }
+
+    std::atomic<bool> loop{false};
+    std::atomic<int> advances{0};
+    std::atomic<int> events{0};
+    int ended = 0;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::uint32_t> jumps;
+};
+
+struct Playing {
+    PlayHost host;
+    InProcessClipboard clipboard;
+    VirtualOutput output;
+    InMemorySettings settings;
+    CSondrelDoc doc;
+
+    explicit Playing(const std::string& fixture, bool real_time = false)
+        : output({VirtualOutput::stereo_device("virtual")}, real_time), doc(host, clipboard)
+    {
+        EXPECT_TRUE(doc.OnOpenDocument(test::fixture_path(fixture)));
+        doc.RunScan();
+        doc.AttachAudio(output, settings);
+    }
+    std::size_t frames_played() const { return output.played().size() / 2304; }
+};
+
+TEST(DocumentPlay, RangeMovesTheCursorFramePerFrame)
+{
+    Playing p("cbr-crc.mp3");
+    ASSERT_TRUE(p.doc.PlayRange(10, 20));
+    ASSERT_TRUE(p.host.WaitForEnd());
+    EXPECT_FALSE(p.doc.isPlaying);
+    EXPECT_EQ(p.frames_played(), 11u);
+    // One cursor event per buffer: ten steps, then the countdown's jump.
+    EXPECT_EQ(p.host.events, 11);
+    EXPECT_EQ(p.host.advances, 10);
+    EXPECT_EQ(p.host.Jumps(), std::vector<std::uint32_t>{10});
+}
+
+TEST(DocumentPlay, RangeAcrossSegmentsSoundsAsItsFrames)
+{
+    Playing p("vbr-xing.mp3");
+    p.doc.EraseSelection(5, 9);  // document 0..4 are frames 0..4, 5.. are 10..
+    ASSERT_EQ(p.doc.segments().size(), 2u);
+    ASSERT_TRUE(p.doc.PlayRange(0, 12));
+    ASSERT_TRUE(p.host.WaitForEnd());
+    ASSERT_EQ(p.frames_played(), 13u);
+    const test::Decoded decoded = test::decode_with_mpg123(test::fixture_path("vbr-xing.mp3"));
+    const std::vector<std::int16_t> played = p.output.played();
+    // Frames of the first run as decoded; of the second from its third on.
+    for (std::size_t k : {0u, 1u, 4u, 7u, 12u}) {
+        const std::size_t source = k < 5 ? k : k + 5;
+        std::vector<short> got(played.begin() + static_cast<std::ptrdiff_t>(k * 2304),
+                               played.begin() + static_cast<std::ptrdiff_t>((k + 1) * 2304));
+        std::size_t far = 0;
+        for (std::size_t s = 0; s < got.size(); ++s)
+            far += std::abs(got[s] - decoded.frames[source][s]) > 1;
+        EXPECT_EQ(far, 0u) << "document frame " << k;
+    }
+}
+
+TEST(DocumentPlay, UnselectedPlaysBothPartsAndJumpsOverTheSelection)
+{
+    Playing p("cbr-crc.mp3");
+    const std::uint32_t last = p.doc.GetFrameCount() - 1;
+    ASSERT_TRUE(p.doc.PlayUnselected(50, 99));
+    ASSERT_TRUE(p.host.WaitForEnd());
+    // 0..50, then 99..last, both ends included.
+    EXPECT_EQ(p.frames_played(), 51u + (last - 99 + 1));
+    const auto jumps = p.host.Jumps();
+    ASSERT_FALSE(jumps.empty());
+    EXPECT_EQ(jumps.front(), 99u);
+}
+
+TEST(DocumentPlay, LoopRestartsWithoutReopeningTheDevice)
+{
+    Playing p("cbr-crc.mp3", true);
+    p.host.loop = true;
+    ASSERT_TRUE(p.doc.PlayRange(30, 39));
+    while (p.host.events < 25)
+        std::this_thread::sleep_for(10ms);
+    p.host.loop = false;
+    ASSERT_TRUE(p.host.WaitForEnd());
+    EXPECT_GE(p.frames_played(), 25u);
+    EXPECT_EQ(p.frames_played() % 10, 0u);  // whole turns of the range
+    EXPECT_EQ(p.output.opens().size(), 1u);
+    const auto jumps = p.host.Jumps();
+    ASSERT_GE(jumps.size(), 2u);
+    for (std::uint32_t frame : jumps)
+        EXPECT_EQ(frame, 30u);
+}
+
+TEST(DocumentPlay, StopAndImmediateRestart)
+{
+    Playing p("cbr-crc.mp3", true);
+    ASSERT_TRUE(p.doc.PlayRange(0, 148));
+    std::this_thread::sleep_for(100ms);
+    p.doc.StopPlayback();
+    EXPECT_FALSE(p.doc.isPlaying);
+    ASSERT_TRUE(p.doc.PlayRange(140, 148));
+    ASSERT_TRUE(p.host.WaitForEnd());
+    EXPECT_EQ(p.host.ended, 1);  // the stopped playback reported no end
+    EXPECT_FALSE(p.doc.isPlaying);
+}
+
+TEST(DocumentPlay, NothingToPlayFails)
+{
+    PlayHost host;
+    InProcessClipboard clipboard;
+    VirtualOutput output({VirtualOutput::stereo_device("virtual")});
+    InMemorySettings settings;
+    CSondrelDoc empty(host, clipboard);
+    empty.AttachAudio(output, settings);
+    EXPECT_FALSE(empty.PlayRange(0, 0));
+    EXPECT_FALSE(empty.isPlaying);
+}
+
+}  // namespace
+}  // namespace sondrel
