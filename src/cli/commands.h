@@ -11,4 +11,13 @@ int run_frames(const std::string& path);
 int run_cut(const std::string& path, const std::string& out, const std::vector<std::string>& keeps);
 int run_join(const std::vector<std::string>& paths, const std::string& out);
 
+struct PlayOptions {
+    std::string path;
+    std::string range;       // RANGE as for cut; empty: the whole file
+    std::string unselected;  // RANGE: play what lies outside it
+    unsigned loops = 1;      // times the range plays
+    std::string wav;         // render into this WAV file through the virtual device
+};
+int run_play(const PlayOptions& options);
+
 }  // namespace sondrel::cli

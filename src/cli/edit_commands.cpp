@@ -28,8 +28,9 @@ std::uint32_t first_starting_from(const CSondrelDoc& doc, std::uint64_t ms, std:
     return lo;
 }
 
-// The document frames a range names, or false when it names none.
-bool resolve(const CSondrelDoc& doc, const RangeSpec& range, std::uint32_t& first, std::uint32_t& last)
+}  // namespace
+
+bool resolve_range(const CSondrelDoc& doc, const RangeSpec& range, std::uint32_t& first, std::uint32_t& last)
 {
     const std::uint32_t n = doc.GetFrameCount();
     if (n == 0)
@@ -50,6 +51,8 @@ bool resolve(const CSondrelDoc& doc, const RangeSpec& range, std::uint32_t& firs
     last = end - 1;
     return true;
 }
+
+namespace {
 
 int save(CSondrelDoc& result, const std::string& out)
 {
@@ -97,7 +100,7 @@ int run_cut(const std::string& path, const std::string& out, const std::vector<s
     for (std::size_t k = 0; k < ranges.size(); ++k) {
         std::uint32_t first = 0;
         std::uint32_t last = 0;
-        if (!resolve(*source, ranges[k], first, last)) {
+        if (!resolve_range(*source, ranges[k], first, last)) {
             std::cerr << "sondrel-cli: range '" << keeps[k] << "' holds no frame of '" << path << "'\n";
             return kUsageError;
         }

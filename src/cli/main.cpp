@@ -46,6 +46,15 @@ int main(int argc, char** argv)
     join->footer("Files of another MPEG layer than the first are refused; files of other sampling rates "
                  "are joined as they are, as the editor does.");
 
+    sondrel::cli::PlayOptions play_options;
+    CLI::App* play = app.add_subcommand("play", "Play a file, a range of it or what lies outside a range");
+    play->add_option("FILE", play_options.path, "File to play")->required();
+    play->add_option("--range", play_options.range, "RANGE to play, as for cut");
+    play->add_option("--unselected", play_options.unselected, "RANGE to leave out: play before and behind it");
+    play->add_option("--loop", play_options.loops, "Times to play the range")->check(CLI::PositiveNumber);
+    play->add_option("--wav", play_options.wav, "Render the playback into this 16-bit stereo WAV file");
+    play->get_option("--range")->excludes(play->get_option("--unselected"));
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -66,6 +75,8 @@ int main(int argc, char** argv)
             return sondrel::cli::run_cut(cut_path, cut_out, keeps);
         if (join->parsed())
             return sondrel::cli::run_join(join_paths, join_out);
+        if (play->parsed())
+            return sondrel::cli::run_play(play_options);
     } catch (const std::exception& e) {
         std::cerr << "sondrel-cli: " << e.what() << "\n";
         return 1;

@@ -22,6 +22,10 @@ struct Session {
     std::unique_ptr<CSondrelDoc> empty() { return std::make_unique<CSondrelDoc>(host, clipboard); }
 };
 
+struct RangeSpec;
+// The document frames a range names, or false when it names none.
+bool resolve_range(const CSondrelDoc& doc, const RangeSpec& range, std::uint32_t& first, std::uint32_t& last);
+
 // Prints the message for a file that cannot be opened; returns exit code 1.
 int report_open_failure(const std::string& path, const std::string& why);
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -230,6 +231,43 @@ TEST(Cli, CutAndJoinFailuresLeaveNoOutput)
         EXPECT_NE(run.err.find(c.in_err), std::string::npos) << run.err;
         EXPECT_FALSE(std::filesystem::exists(out));
     }
+}
+
+std::vector<short> wav_samples(const std::string& path)
+{
+    const auto bytes = test::read_file_bytes(path);
+    if (bytes.size() < 44)
+        return {};
+    std::vector<short> samples((bytes.size() - 44) / 2);
+    std::memcpy(samples.data(), bytes.data() + 44, samples.size() * 2);
+    return samples;
+}
+
+TEST(Cli, PlayRendersWhatTheDecoderHears)
+{
+    test::TempFile folder;
+    const std::string wav = folder.folder() + "/out.wav";
+    const std::string in = test::fixture_path("cbr-crc.mp3");
+    CliRun run = cli("play '" + in + "' --wav '" + wav + "'");
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<short> expected;
+    for (const auto& frame : test::decode_with_mpg123(in).frames)
+        expected.insert(expected.end(), frame.begin(), frame.end());
+    EXPECT_EQ(wav_samples(wav), expected);
+    EXPECT_NE(test::run_command("soxi -r '" + wav + "'").find("44100"), std::string::npos);
+
+    // A mono range three times: 30 frames, equal on both channels.
+    run = cli("play '" + test::fixture_path("mono-crc.mp3") + "' --range 10-19 --loop 3 --wav '" + wav + "'");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<short> looped = wav_samples(wav);
+    ASSERT_EQ(looped.size(), 30u * 2304);
+    for (std::size_t k = 0; k < looped.size(); k += 2)
+        ASSERT_EQ(looped[k], looped[k + 1]) << k;
+
+    EXPECT_EQ(cli("play '" + in + "' --range 9-3 --wav '" + wav + "'").status, 2);
+    run = cli("play '" + in + "'");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("--wav"), std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,157 @@
+#include <atomic>
+#include <bit>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <optional>
+
+#include "audio/settings.h"
+#include "audio/virtual_output.h"
+#include "cli/commands.h"
+#include "cli/range_spec.h"
+#include "cli/source_loader.h"
+#include "stream/display_text.h"
+
+namespace sondrel::cli {
+
+namespace {
+
+constexpr int kUsageError = 2;
+
+// The view's side for the command line: counts the turns of a loop and
+// reports the end. The document asks for loop mode each time it has read a
+// turn to its end (ahead of what is heard), so the asking counts the turns.
+class PlayHost : public DocumentHost {
+public:
+    explicit PlayHost(unsigned turns) : turns_(turns) {}
+
+    MessageAnswer ShowMessage(const std::string& text, MessageButtons) override
+    {
+        std::cerr << text << "\n";
+        return MessageAnswer::ok;
+    }
+    void PlaybackEnded() override
+    {
+        std::lock_guard lock(mutex_);
+        ended_ = true;
+        changed_.notify_all();
+    }
+    bool IsLoopMode() const override { return ++turns_read_ < turns_; }
+    void WaitForEnd()
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return ended_; });
+    }
+
+private:
+    unsigned turns_;
+    mutable std::atomic<unsigned> turns_read_{0};
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool ended_ = false;
+};
+
+void put_le(std::ostream& out, std::uint32_t value, int bytes)
+{
+    for (int k = 0; k < bytes; ++k)
+        out.put(static_cast<char>((value >> (8 * k)) & 0xFF));
+}
+
+bool write_wav(const std::string& path, unsigned rate, const std::vector<std::int16_t>& samples)
+{
+    const std::string temporary = path + ".TMP";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        const auto data = static_cast<std::uint32_t>(samples.size() * 2);
+        // | "RIFF" size "WAVE" | "fmt " 16: PCM, 2 channels, rate, 4 * rate, 4, 16 | "data" size |
+        out.write("RIFF", 4);
+        put_le(out, 36 + data, 4);
+        out.write("WAVEfmt ", 8);
+        put_le(out, 16, 4);
+        put_le(out, 1, 2);
+        put_le(out, 2, 2);
+        put_le(out, rate, 4);
+        put_le(out, rate * 4, 4);
+        put_le(out, 4, 2);
+        put_le(out, 16, 2);
+        out.write("data", 4);
+        put_le(out, data, 4);
+        if constexpr (std::endian::native == std::endian::little) {
+            out.write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(samples.size() * 2));
+        } else {
+            for (std::int16_t s : samples)
+                put_le(out, static_cast<std::uint16_t>(s), 2);
+        }
+        out.flush();
+        if (!out) {
+            std::remove(temporary.c_str());
+            return false;
+        }
+    }
+    return std::rename(temporary.c_str(), path.c_str()) == 0;
+}
+
+}  // namespace
+
+int run_play(const PlayOptions& options)
+{
+    std::optional<RangeSpec> range;
+    const std::string& range_text = options.unselected.empty() ? options.range : options.unselected;
+    if (!range_text.empty()) {
+        range = parse_range(range_text);
+        if (!range) {
+            std::cerr << "sondrel-cli: not a range: '" << range_text << "'\n";
+            return kUsageError;
+        }
+    }
+    if (options.wav.empty()) {
+        std::cerr << "sondrel-cli: playing through a sound device is not available in this build; use --wav\n";
+        return 1;
+    }
+    // The document plays through a host of the command line's own.
+    PlayHost host(std::max(1u, options.loops));
+    InProcessClipboard clipboard;
+    auto doc = std::make_unique<CSondrelDoc>(host, clipboard);
+    if (!doc->OnOpenDocument(options.path))
+        return report_open_failure(options.path, doc->OpenError());
+    doc->RunScan();
+    if (doc->GetFrameCount() == 0) {
+        std::cerr << "sondrel-cli: '" << options.path << "' holds no Layer III frames to play\n";
+        return 1;
+    }
+    std::uint32_t first = 0;
+    std::uint32_t last = doc->GetFrameCount() - 1;
+    if (range && !resolve_range(*doc, *range, first, last)) {
+        std::cerr << "sondrel-cli: range '" << range_text << "' holds no frame\n";
+        return kUsageError;
+    }
+
+    VirtualOutput output({VirtualOutput::stereo_device("WAV file")});
+    InMemorySettings settings;
+    doc->AttachAudio(output, settings);
+    const bool started = options.unselected.empty() ? doc->PlayRange(first, last) : doc->PlayUnselected(first, last);
+    if (!started) {
+        std::cerr << "sondrel-cli: nothing can be played\n";
+        return 1;
+    }
+    host.WaitForEnd();
+    const auto opens = output.opens();
+    const std::vector<std::int16_t> samples = output.played();
+    if (opens.empty() || samples.empty()) {
+        std::cerr << "sondrel-cli: nothing was played\n";
+        return 1;
+    }
+    if (!write_wav(options.wav, opens.back().rate, samples)) {
+        std::cerr << "sondrel-cli: cannot write '" << options.wav << "'\n";
+        return 1;
+    }
+    const std::uint64_t ms = samples.size() / 2 * 1000 / opens.back().rate;
+    std::cout << "wrote " << options.wav << ": " << samples.size() / 2 << " samples at " << opens.back().rate
+              << " Hz, " << format_time_ms(static_cast<std::int64_t>(ms)) << "\n";
+    return 0;
+}
+
+}  // namespace sondrel::cli
