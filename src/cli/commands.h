@@ -17,7 +17,9 @@ struct PlayOptions {
     std::string unselected;  // RANGE: play what lies outside it
     unsigned loops = 1;      // times the range plays
     std::string wav;         // render into this WAV file through the virtual device
+    int device = -1;         // device to try first; -1: the stored choice
 };
 int run_play(const PlayOptions& options);
+int run_devices();
 
 }  // namespace sondrel::cli

@@ -53,6 +53,9 @@ int main(int argc, char** argv)
     play->add_option("--unselected", play_options.unselected, "RANGE to leave out: play before and behind it");
     play->add_option("--loop", play_options.loops, "Times to play the range")->check(CLI::PositiveNumber);
     play->add_option("--wav", play_options.wav, "Render the playback into this 16-bit stereo WAV file");
+    play->add_option("--device", play_options.device, "Output device to try first (see devices)")
+        ->check(CLI::NonNegativeNumber);
+    CLI::App* devices = app.add_subcommand("devices", "List the sound output devices and the stored choice");
     play->get_option("--range")->excludes(play->get_option("--unselected"));
 
     try {
@@ -77,6 +80,8 @@ int main(int argc, char** argv)
             return sondrel::cli::run_join(join_paths, join_out);
         if (play->parsed())
             return sondrel::cli::run_play(play_options);
+        if (devices->parsed())
+            return sondrel::cli::run_devices();
     } catch (const std::exception& e) {
         std::cerr << "sondrel-cli: " << e.what() << "\n";
         return 1;

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <optional>
 
+#include "audio/ini_settings.h"
+#include "audio/portaudio_output.h"
 #include "audio/settings.h"
 #include "audio/virtual_output.h"
 #include "cli/commands.h"
@@ -40,6 +42,27 @@ public:
         changed_.notify_all();
     }
     bool IsLoopMode() const override { return ++turns_read_ < turns_; }
+    void SetPlayCursor(std::uint32_t frame) override
+    {
+        cursor_ = frame;
+        played_ = true;
+    }
+    void AdvancePlayCursor() override
+    {
+        ++cursor_;
+        played_ = true;
+    }
+    bool played_anything() const { return played_; }
+    std::uint32_t cursor() const { return cursor_; }
+    // Waits for the end; with a clock, shows the play position meanwhile.
+    template <class Clock>
+    void WaitForEnd(Clock)
+    {
+        std::unique_lock lock(mutex_);
+        while (!changed_.wait_for(lock, std::chrono::milliseconds(250), [this] { return ended_; }))
+            std::cerr << "\rframe " << cursor_ << "   " << std::flush;
+        std::cerr << "\n";
+    }
     void WaitForEnd()
     {
         std::unique_lock lock(mutex_);
@@ -49,6 +72,8 @@ public:
 private:
     unsigned turns_;
     mutable std::atomic<unsigned> turns_read_{0};
+    std::atomic<std::uint32_t> cursor_{0};
+    std::atomic<bool> played_{false};
     std::mutex mutex_;
     std::condition_variable changed_;
     bool ended_ = false;
@@ -96,6 +121,28 @@ bool write_wav(const std::string& path, unsigned rate, const std::vector<std::in
 
 }  // namespace
 
+int run_devices()
+{
+    PortAudioOutput output;
+    if (!output.ok()) {
+        std::cerr << "sondrel-cli: the sound system cannot be reached\n";
+        return 1;
+    }
+    const IniFileSettings settings(IniFileSettings::default_path());
+    for (unsigned d = 0; d < output.DeviceCount(); ++d) {
+        WaveCapabilities caps;
+        if (!output.Capabilities(d, caps))
+            continue;
+        std::cout << d << "\t" << caps.name << "\t11.025 kHz stereo: " << (caps.stereo_11k ? "yes" : "no")
+                  << "\t22.05 kHz stereo: " << (caps.stereo_22k ? "yes" : "no")
+                  << "\t44.1 kHz stereo: " << (caps.stereo_44k ? "yes" : "no") << "\n";
+    }
+    const auto stored = settings.GetInt(kSettingsSection, kAudioDeviceEntry);
+    std::cout << "stored choice: " << (stored ? std::to_string(*stored) : std::string("none (first available device)"))
+              << "\n";
+    return 0;
+}
+
 int run_play(const PlayOptions& options)
 {
     std::optional<RangeSpec> range;
@@ -106,10 +153,6 @@ int run_play(const PlayOptions& options)
             std::cerr << "sondrel-cli: not a range: '" << range_text << "'\n";
             return kUsageError;
         }
-    }
-    if (options.wav.empty()) {
-        std::cerr << "sondrel-cli: playing through a sound device is not available in this build; use --wav\n";
-        return 1;
     }
     // The document plays through a host of the command line's own.
     PlayHost host(std::max(1u, options.loops));
@@ -129,17 +172,33 @@ int run_play(const PlayOptions& options)
         return kUsageError;
     }
 
-    VirtualOutput output({VirtualOutput::stereo_device("WAV file")});
-    InMemorySettings settings;
+    const bool to_wav = !options.wav.empty();
+    VirtualOutput virtual_output({VirtualOutput::stereo_device("WAV file")});
+    std::unique_ptr<PortAudioOutput> devices;
+    IniFileSettings settings(IniFileSettings::default_path());
+    if (options.device >= 0)
+        settings.SetInt(kSettingsSection, kAudioDeviceEntry, options.device);
+    if (!to_wav) {
+        devices = std::make_unique<PortAudioOutput>();
+        if (!devices->ok()) {
+            std::cerr << "sondrel-cli: the sound system cannot be reached\n";
+            return 1;
+        }
+    }
+    WaveOutput& output = to_wav ? static_cast<WaveOutput&>(virtual_output) : *devices;
     doc->AttachAudio(output, settings);
     const bool started = options.unselected.empty() ? doc->PlayRange(first, last) : doc->PlayUnselected(first, last);
     if (!started) {
         std::cerr << "sondrel-cli: nothing can be played\n";
         return 1;
     }
+    if (!to_wav) {
+        host.WaitForEnd([&doc] { return doc->GetTimeAt(0); });
+        return host.played_anything() ? 0 : 1;
+    }
     host.WaitForEnd();
-    const auto opens = output.opens();
-    const std::vector<std::int16_t> samples = output.played();
+    const auto opens = virtual_output.opens();
+    const std::vector<std::int16_t> samples = virtual_output.played();
     if (opens.empty() || samples.empty()) {
         std::cerr << "sondrel-cli: nothing was played\n";
         return 1;

@@ -1,0 +1,196 @@
+#include "audio/portaudio_output.h"
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <portaudio.h>
+
+namespace sondrel {
+
+namespace {
+
+bool plays(int device, double rate)
+{
+    const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
+    if (!info)
+        return false;
+    PaStreamParameters out{};
+    out.device = device;
+    out.channelCount = 2;
+    out.sampleFormat = paInt16;
+    out.suggestedLatency = info->defaultLowOutputLatency;
+    return Pa_IsFormatSupported(nullptr, &out, rate) == paFormatIsSupported;
+}
+
+// One open stream. The callback plays the queued buffers in order; a buffer
+// is done when its last byte went to the device.
+class PortAudioDevice : public WaveDevice {
+public:
+    PortAudioDevice(WaveNoticeSink notices) : notices_(std::move(notices)) {}
+    ~PortAudioDevice() override { Close(); }
+
+    bool open(int device, unsigned rate, std::string* error)
+    {
+        const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
+        PaStreamParameters out{};
+        out.device = device;
+        out.channelCount = 2;
+        out.sampleFormat = paInt16;
+        out.suggestedLatency = info ? info->defaultHighOutputLatency : 0.1;
+        PaError result = Pa_OpenStream(&stream_, nullptr, &out, rate, paFramesPerBufferUnspecified, paNoFlag,
+                                       &PortAudioDevice::callback, this);
+        if (result == paNoError)
+            result = Pa_StartStream(stream_);
+        if (result != paNoError) {
+            if (error)
+                *error = Pa_GetErrorText(result);
+            if (stream_)
+                Pa_CloseStream(stream_);
+            stream_ = nullptr;
+            return false;
+        }
+        notices_(WaveNoticeKind::opened, nullptr);
+        return true;
+    }
+
+    bool Write(WaveBuffer* buffer) override
+    {
+        std::lock_guard lock(mutex_);
+        if (!stream_)
+            return false;
+        queue_.push_back(buffer);
+        return true;
+    }
+    void Pause() override
+    {
+        std::lock_guard lock(mutex_);
+        paused_ = true;
+    }
+    void Restart() override
+    {
+        std::lock_guard lock(mutex_);
+        paused_ = false;
+    }
+    void Reset() override
+    {
+        std::deque<WaveBuffer*> returned;
+        {
+            std::lock_guard lock(mutex_);
+            returned.swap(queue_);
+            offset_ = 0;
+            paused_ = false;
+        }
+        for (WaveBuffer* buffer : returned)
+            notices_(WaveNoticeKind::done, buffer);
+    }
+    void Close() override
+    {
+        if (!stream_)
+            return;
+        Pa_StopStream(stream_);
+        Pa_CloseStream(stream_);
+        {
+            std::lock_guard lock(mutex_);
+            stream_ = nullptr;
+        }
+        Reset();
+        notices_(WaveNoticeKind::closed, nullptr);
+    }
+
+private:
+    static int callback(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
+                        PaStreamCallbackFlags, void* self)
+    {
+        static_cast<PortAudioDevice*>(self)->play(static_cast<std::uint8_t*>(output), frames * 4);
+        return paContinue;
+    }
+
+    void play(std::uint8_t* out, std::size_t bytes)
+    {
+        std::vector<WaveBuffer*> finished;
+        {
+            std::unique_lock lock(mutex_, std::try_to_lock);
+            while (lock.owns_lock() && !paused_ && bytes > 0 && !queue_.empty()) {
+                WaveBuffer* buffer = queue_.front();
+                const std::size_t take = std::min<std::size_t>(bytes, buffer->length - offset_);
+                std::memcpy(out, buffer->pcm.data() + offset_, take);
+                out += take;
+                bytes -= take;
+                offset_ += take;
+                if (offset_ == buffer->length) {
+                    queue_.pop_front();
+                    offset_ = 0;
+                    finished.push_back(buffer);
+                }
+            }
+        }
+        std::memset(out, 0, bytes);  // nothing queued (or paused): silence
+        for (WaveBuffer* buffer : finished)
+            notices_(WaveNoticeKind::done, buffer);
+    }
+
+    WaveNoticeSink notices_;
+    PaStream* stream_ = nullptr;
+    std::mutex mutex_;
+    std::deque<WaveBuffer*> queue_;
+    std::size_t offset_ = 0;
+    bool paused_ = false;
+};
+
+}  // namespace
+
+PortAudioOutput::PortAudioOutput()
+{
+    initialised_ = Pa_Initialize() == paNoError;
+    if (!initialised_)
+        return;
+    const int count = Pa_GetDeviceCount();
+    for (int d = 0; d < count; ++d) {
+        const PaDeviceInfo* info = Pa_GetDeviceInfo(d);
+        if (info && info->maxOutputChannels > 0)
+            devices_.push_back(d);
+    }
+}
+
+PortAudioOutput::~PortAudioOutput()
+{
+    if (initialised_)
+        Pa_Terminate();
+}
+
+unsigned PortAudioOutput::DeviceCount()
+{
+    return static_cast<unsigned>(devices_.size());
+}
+
+bool PortAudioOutput::Capabilities(unsigned device, WaveCapabilities& caps)
+{
+    if (device >= devices_.size())
+        return false;
+    const PaDeviceInfo* info = Pa_GetDeviceInfo(devices_[device]);
+    if (!info)
+        return false;
+    caps.name = info->name ? info->name : "";
+    caps.stereo_11k = plays(devices_[device], 11025);
+    caps.stereo_22k = plays(devices_[device], 22050);
+    caps.stereo_44k = plays(devices_[device], 44100);
+    caps.channels = (caps.stereo_11k || caps.stereo_22k || caps.stereo_44k) ? 2 : std::min(info->maxOutputChannels, 1);
+    return true;
+}
+
+std::unique_ptr<WaveDevice> PortAudioOutput::Open(unsigned device, unsigned rate, WaveNoticeSink notices,
+                                                  std::string* error)
+{
+    if (device >= devices_.size()) {
+        if (error)
+            *error = "No such device.";
+        return nullptr;
+    }
+    auto open = std::make_unique<PortAudioDevice>(std::move(notices));
+    if (!open->open(devices_[device], rate, error))
+        return nullptr;
+    return open;
+}
+
+}  // namespace sondrel
