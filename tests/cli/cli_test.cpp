@@ -265,9 +265,8 @@ TEST(Cli, PlayRendersWhatTheDecoderHears)
         ASSERT_EQ(looped[k], looped[k + 1]) << k;
 
     EXPECT_EQ(cli("play '" + in + "' --range 9-3 --wav '" + wav + "'").status, 2);
-    run = cli("play '" + in + "'");
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("--wav"), std::string::npos);
+    EXPECT_EQ(cli("play '" + in + "' --range 1-2 --unselected 3-4 --wav '" + wav + "'").status, 2);
+    EXPECT_EQ(cli("play '" + in + "' --range 9000-9001 --wav '" + wav + "'").status, 2);
 }
 
 }  // namespace
