@@ -495,6 +495,11 @@ bool CSondrelDoc::PlayRange(std::uint32_t first, std::uint32_t last)
     rangeLast_ = last;
     cursorJumpFrame_ = first;
     cursorCountdown_ = cursorReload_ = last - first + 1;
+    return StartPlayback(first, last);
+}
+
+bool CSondrelDoc::StartPlayback(std::uint32_t first, std::uint32_t last)
+{
     PlaySegment segment;
     if (!PreparePlayRange(first, last, segment))
         return false;
@@ -515,15 +520,7 @@ bool CSondrelDoc::PlayUnselected(std::uint32_t a, std::uint32_t b)
     rangeLast_ = b;
     cursorJumpFrame_ = 0;
     cursorCountdown_ = cursorReload_ = a;
-    PlaySegment segment;
-    if (!PreparePlayRange(0, a, segment))
-        return false;
-    isPlaying = true;
-    if (!player_->Start(segment)) {
-        isPlaying = false;
-        return false;
-    }
-    return true;
+    return StartPlayback(0, a);
 }
 
 void CSondrelDoc::StopPlayback()

@@ -107,6 +107,7 @@ private:
     friend class Player;
 
     bool PreparePlayRange(std::uint32_t first, std::uint32_t last, PlaySegment& segment);
+    bool StartPlayback(std::uint32_t first, std::uint32_t last);
     void NextPlaySegment(PlaySegment& segment);
     void segment_from(const Segment& s, std::uint32_t k, PlaySegment& out);
     bool NextSegmentHook(PlaySegment& next);

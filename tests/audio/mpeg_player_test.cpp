@@ -11,6 +11,7 @@
 #include "stream/file.h"
 #include "support/bit_writer.h"
 #include "support/mpg123_decode.h"
+#include "support/pcm_compare.h"
 #include "support/segment_writer.h"
 #include "support/synthetic_frames.h"
 #include "support/test_files.h"
@@ -93,21 +94,6 @@ std::vector<std::vector<short>> frames_of(const std::vector<std::int16_t>& playe
     return frames;
 }
 
-::testing::AssertionResult within_one(const std::vector<short>& got, const std::vector<short>& want)
-{
-    if (got.size() != want.size())
-        return ::testing::AssertionFailure() << got.size() << " against " << want.size();
-    std::size_t off = 0;
-    for (std::size_t k = 0; k < got.size(); ++k) {
-        const int d = got[k] - want[k];
-        if (d > 1 || d < -1)
-            return ::testing::AssertionFailure() << "sample " << k << ": " << got[k] << " against " << want[k];
-        off += d != 0;
-    }
-    return off * 100 <= got.size() ? ::testing::AssertionSuccess()
-                                   : ::testing::AssertionFailure() << off << " samples off by one";
-}
-
 TEST(MpegPlayer, AWholeFilePlaysExactlyAsDecoded)
 {
     VirtualOutput output({VirtualOutput::stereo_device("virtual")});
@@ -149,7 +135,7 @@ TEST(MpegPlayer, RangesAndJoinsSoundAsTheirFrames)
             // The first two frames after a join share the decoder's overlap
             // with what came before.
             if (i >= first + 2) {
-                ASSERT_TRUE(within_one(played[k], decoded.frames[i])) << "frame " << i;
+                ASSERT_TRUE(test::same_pcm(played[k], decoded.frames[i])) << "frame " << i;
             }
         }
     }

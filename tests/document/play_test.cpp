@@ -10,6 +10,7 @@
 #include "audio/virtual_output.h"
 #include "document/sondrel_doc.h"
 #include "support/mpg123_decode.h"
+#include "support/pcm_compare.h"
 #include "support/test_files.h"
 
 namespace sondrel {
@@ -106,12 +107,9 @@ TEST(DocumentPlay, RangeAcrossSegmentsSoundsAsItsFrames)
     // Frames of the first run as decoded; of the second from its third on.
     for (std::size_t k : {0u, 1u, 4u, 7u, 12u}) {
         const std::size_t source = k < 5 ? k : k + 5;
-        std::vector<short> got(played.begin() + static_cast<std::ptrdiff_t>(k * 2304),
-                               played.begin() + static_cast<std::ptrdiff_t>((k + 1) * 2304));
-        std::size_t far = 0;
-        for (std::size_t s = 0; s < got.size(); ++s)
-            far += std::abs(got[s] - decoded.frames[source][s]) > 1;
-        EXPECT_EQ(far, 0u) << "document frame " << k;
+        const std::vector<short> got(played.begin() + static_cast<std::ptrdiff_t>(k * 2304),
+                                     played.begin() + static_cast<std::ptrdiff_t>((k + 1) * 2304));
+        EXPECT_TRUE(test::same_pcm(got, decoded.frames[source])) << "document frame " << k;
     }
 }
 

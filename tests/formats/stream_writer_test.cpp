@@ -14,6 +14,7 @@
 #include "support/riff_builder.h"
 #include "support/synthetic_frames.h"
 #include "support/mpg123_decode.h"
+#include "support/pcm_compare.h"
 #include "support/segment_writer.h"
 #include "support/test_files.h"
 
@@ -110,27 +111,6 @@ void expect_main_data_kept(const std::vector<Piece>& pieces, const Written& w)
     EXPECT_EQ(k, out.size());
 }
 
-// Whether two decodes of one frame are the same sound. libmpg123 rounds a
-// sample differently now and then depending on how many frames it has
-// decoded since it started (its synthesis buffer turns with every 32
-// samples), so one LSB in a few samples is all the difference allowed; a
-// frame with any of its main data wrong differs all over.
-::testing::AssertionResult same_pcm(const std::vector<short>& got, const std::vector<short>& want)
-{
-    if (got.size() != want.size())
-        return ::testing::AssertionFailure() << got.size() << " samples against " << want.size();
-    std::size_t off_by_one = 0;
-    for (std::size_t k = 0; k < got.size(); ++k) {
-        const int d = got[k] - want[k];
-        if (d > 1 || d < -1)
-            return ::testing::AssertionFailure() << "sample " << k << ": " << got[k] << " against " << want[k];
-        off_by_one += d != 0;
-    }
-    if (off_by_one * 100 > got.size())
-        return ::testing::AssertionFailure() << off_by_one << " samples off by one";
-    return ::testing::AssertionSuccess();
-}
-
 // libmpg123 decodes the output, and every frame from the second after each
 // join on sounds as in the source's own decode.
 void expect_decodes_like_sources(const std::vector<Piece>& pieces, const Written& w)
@@ -146,7 +126,7 @@ void expect_decodes_like_sources(const std::vector<Piece>& pieces, const Written
             while (w.carriers[k])
                 ++k;
             if (i >= p.first + 2) {
-                ASSERT_TRUE(same_pcm(decoded.frames[k], f.decoded.frames[i])) << p.file << " frame " << i;
+                ASSERT_TRUE(test::same_pcm(decoded.frames[k], f.decoded.frames[i])) << p.file << " frame " << i;
             }
         }
     }
