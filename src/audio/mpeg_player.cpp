@@ -77,11 +77,6 @@ void MpegPlayer::OnPlaybackEnd() {}
 
 void MpegPlayer::OnDeviceError(const std::string&, const std::string&) {}
 
-bool MpegPlayer::IsActive() const
-{
-    return running_ && queued_ > 0;
-}
-
 void MpegPlayer::SeekTo(const PlaySegment& segment)
 {
     std::uint64_t byte = 0;

@@ -53,8 +53,6 @@ public:
     void Resume();
     // Stops, and ends the worker thread; idempotent.
     void Shutdown();
-    // Reading, or buffers still queued.
-    bool IsActive() const;
 
 protected:
     virtual std::uint16_t GetTargetLevel(std::int64_t frame);

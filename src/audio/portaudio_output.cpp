@@ -4,7 +4,10 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <alsa/asoundlib.h>
+#include <fcntl.h>
 #include <portaudio.h>
+#include <unistd.h>
 
 namespace sondrel {
 
@@ -138,11 +141,47 @@ private:
     bool paused_ = false;
 };
 
+// ALSA reports every card it looks for and does not find on standard error
+// while PortAudio lists the devices; the devices that work are listed all
+// the same.
+void quiet_alsa(const char*, int, const char*, int, const char*, ...) {}
+
+// JACK's client library, which PortAudio asks for a server while it starts,
+// writes to standard error when there is none; this keeps it quiet for
+// that one call.
+class QuietStderr {
+public:
+    QuietStderr() : saved_(::dup(STDERR_FILENO))
+    {
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0)
+            ::dup2(null, STDERR_FILENO);
+        if (null >= 0)
+            ::close(null);
+    }
+    ~QuietStderr()
+    {
+        if (saved_ >= 0) {
+            ::dup2(saved_, STDERR_FILENO);
+            ::close(saved_);
+        }
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int saved_;
+};
+
 }  // namespace
 
 PortAudioOutput::PortAudioOutput()
 {
-    initialised_ = Pa_Initialize() == paNoError;
+    snd_lib_error_set_handler(quiet_alsa);
+    {
+        const QuietStderr quiet;
+        initialised_ = Pa_Initialize() == paNoError;
+    }
     if (!initialised_)
         return;
     const int count = Pa_GetDeviceCount();

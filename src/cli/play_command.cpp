@@ -129,6 +129,8 @@ int run_devices()
         return 1;
     }
     const IniFileSettings settings(IniFileSettings::default_path());
+    if (output.DeviceCount() == 0)
+        std::cout << "no output devices\n";
     for (unsigned d = 0; d < output.DeviceCount(); ++d) {
         WaveCapabilities caps;
         if (!output.Capabilities(d, caps))
