@@ -1,8 +1,9 @@
 #include "audio/portaudio_output.h"
 
+#include "audio/queued_wave_device.h"
+
 #include <algorithm>
 #include <cstring>
-#include <deque>
 #include <mutex>
 #include <alsa/asoundlib.h>
 #include <fcntl.h>
@@ -28,9 +29,9 @@ bool plays(int device, double rate)
 
 // One open stream. The callback plays the queued buffers in order; a buffer
 // is done when its last byte went to the device.
-class PortAudioDevice : public WaveDevice {
+class PortAudioDevice : public QueuedWaveDevice {
 public:
-    PortAudioDevice(WaveNoticeSink notices) : notices_(std::move(notices)) {}
+    explicit PortAudioDevice(WaveNoticeSink notices) : QueuedWaveDevice(std::move(notices)) { closed_ = true; }
     ~PortAudioDevice() override { Close(); }
 
     bool open(int device, unsigned rate, std::string* error)
@@ -53,49 +54,24 @@ public:
             stream_ = nullptr;
             return false;
         }
+        {
+            std::lock_guard lock(mutex_);
+            closed_ = false;
+        }
         notices_(WaveNoticeKind::opened, nullptr);
         return true;
     }
 
-    bool Write(WaveBuffer* buffer) override
-    {
-        std::lock_guard lock(mutex_);
-        if (!stream_)
-            return false;
-        queue_.push_back(buffer);
-        return true;
-    }
-    void Pause() override
-    {
-        std::lock_guard lock(mutex_);
-        paused_ = true;
-    }
-    void Restart() override
-    {
-        std::lock_guard lock(mutex_);
-        paused_ = false;
-    }
-    void Reset() override
-    {
-        std::deque<WaveBuffer*> returned;
-        {
-            std::lock_guard lock(mutex_);
-            returned.swap(queue_);
-            offset_ = 0;
-            paused_ = false;
-        }
-        for (WaveBuffer* buffer : returned)
-            notices_(WaveNoticeKind::done, buffer);
-    }
     void Close() override
     {
         if (!stream_)
             return;
         Pa_StopStream(stream_);
         Pa_CloseStream(stream_);
+        stream_ = nullptr;
         {
             std::lock_guard lock(mutex_);
-            stream_ = nullptr;
+            closed_ = true;
         }
         Reset();
         notices_(WaveNoticeKind::closed, nullptr);
@@ -133,12 +109,10 @@ private:
             notices_(WaveNoticeKind::done, buffer);
     }
 
-    WaveNoticeSink notices_;
+    void reset_locked() override { offset_ = 0; }
+
     PaStream* stream_ = nullptr;
-    std::mutex mutex_;
-    std::deque<WaveBuffer*> queue_;
-    std::size_t offset_ = 0;
-    bool paused_ = false;
+    std::size_t offset_ = 0;  // bytes of the front buffer already played
 };
 
 // ALSA reports every card it looks for and does not find on standard error

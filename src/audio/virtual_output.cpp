@@ -1,51 +1,22 @@
 #include "audio/virtual_output.h"
 
+#include "audio/queued_wave_device.h"
+
 #include <chrono>
 #include <cstring>
 
 namespace sondrel {
 
 // One open virtual device: its queue and the clock thread that plays it.
-class VirtualOutput::OpenDevice : public WaveDevice {
+class VirtualOutput::OpenDevice : public QueuedWaveDevice {
 public:
     OpenDevice(VirtualOutput& output, unsigned rate, WaveNoticeSink notices)
-        : output_(output), rate_(rate), notices_(std::move(notices)), clock_([this] { run(); })
+        : QueuedWaveDevice(std::move(notices)), output_(output), rate_(rate), clock_([this] { run(); })
     {
         notices_(WaveNoticeKind::opened, nullptr);
     }
     ~OpenDevice() override { Close(); }
 
-    bool Write(WaveBuffer* buffer) override
-    {
-        std::lock_guard lock(mutex_);
-        if (closed_)
-            return false;
-        queue_.push_back(buffer);
-        wake_.notify_all();
-        return true;
-    }
-    void Pause() override
-    {
-        std::lock_guard lock(mutex_);
-        paused_ = true;
-    }
-    void Restart() override
-    {
-        std::lock_guard lock(mutex_);
-        paused_ = false;
-        wake_.notify_all();
-    }
-    void Reset() override
-    {
-        std::deque<WaveBuffer*> returned;
-        {
-            std::lock_guard lock(mutex_);
-            returned.swap(queue_);
-            paused_ = false;
-        }
-        for (WaveBuffer* buffer : returned)
-            notices_(WaveNoticeKind::done, buffer);
-    }
     void Close() override
     {
         {
@@ -91,12 +62,6 @@ private:
 
     VirtualOutput& output_;
     unsigned rate_;
-    WaveNoticeSink notices_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<WaveBuffer*> queue_;
-    bool paused_ = false;
-    bool closed_ = false;
     std::thread clock_;
 };
 
