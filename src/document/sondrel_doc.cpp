@@ -72,7 +72,7 @@ public:
         w.source = s.source;
         w.start_bits = s.source->position_bits(s.firstFrame);
         w.end_bits = s.source->position_bits(s.lastFrame);
-        w.preroll_bits = doc_.preroll_bits(s);
+        w.preroll_bits = doc_.preroll_bits(*s.source, s.firstFrame);
         return w;
     }
     std::size_t save_cursor = 0;
@@ -434,11 +434,12 @@ std::uint32_t CSondrelDoc::PasteFromClipboard(std::uint32_t cursor)
     return block->count;
 }
 
-std::uint64_t CSondrelDoc::preroll_bits(const Segment& s) const
+std::uint64_t CSondrelDoc::preroll_bits(const FrameSource& source, std::uint32_t frame) const
 {
+    // Layer II frames carry no reservoir: reading starts at the frame.
     if (GetLayerCode() == kLayer2)
-        return s.source->position_bits(s.firstFrame);
-    return s.source->position_bits(s.firstFrame >= kPrerollFrames ? s.firstFrame - kPrerollFrames : 0);
+        return source.position_bits(frame);
+    return source.position_bits(frame >= kPrerollFrames ? frame - kPrerollFrames : 0);
 }
 
 void CSondrelDoc::AttachAudio(WaveOutput& output, Settings& settings)
@@ -451,9 +452,7 @@ void CSondrelDoc::segment_from(const Segment& s, std::uint32_t k, PlaySegment& o
     const std::uint32_t frame = s.firstFrame + k;
     out.file = s.source->file();
     out.start_bits = s.source->position_bits(frame);
-    out.seek_bits = static_cast<std::int64_t>(
-        GetLayerCode() == kLayer2 ? out.start_bits
-                                  : s.source->position_bits(frame > kPrerollFrames ? frame - kPrerollFrames : 0));
+    out.seek_bits = static_cast<std::int64_t>(preroll_bits(*s.source, frame));
     framesLeft_ += k;
     if (s.count >= framesLeft_) {
         out.end_bits = s.source->position_bits(s.firstFrame + framesLeft_ - 1);
