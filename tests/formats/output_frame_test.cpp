@@ -34,56 +34,41 @@ std::vector<unsigned> gains_in_bytes(const OutputFrame& f)
 
 TEST(OutputFrame, TargetLevels)
 {
-    test::SynthFrame synth;
-    synth.global_gain[0][0] = 150;
-    synth.global_gain[0][1] = 8;
-    synth.global_gain[1][0] = 100;
-    synth.global_gain[1][1] = 240;
-    synth.part2_3_length[0][0] = 77;
     struct Case {
+        std::vector<unsigned> gains;  // [gr0 ch0, gr0 ch1, gr1 ch0, gr1 ch1]
         std::uint16_t target;
-        std::vector<unsigned> gains;
+        std::vector<unsigned> shifted;
     };
-    // The largest gain is 240; every gain moves by the same step, clamped.
+    // Every gain moves by the step that brings the largest to the target,
+    // clamped to 0..255.
     const Case cases[] = {
-        {230, {140, 0, 90, 230}},
-        {250, {160, 18, 110, 250}},
-        {255, {165, 23, 115, 255}},
-        {0, {0, 0, 0, 0}},
+        {{150, 8, 100, 240}, 230, {140, 0, 90, 230}},
+        {{150, 8, 100, 240}, 250, {160, 18, 110, 250}},
+        {{150, 8, 100, 240}, 255, {165, 23, 115, 255}},
+        {{150, 8, 100, 240}, 0, {0, 0, 0, 0}},
+        // Largest 250, target 240: all drop by 10, and the 8 becomes 0.
+        {{150, 8, 250, 150}, 240, {140, 0, 240, 140}},
+        // Largest 150, target 160: all rise by 10.
+        {{150, 8, 150, 150}, 160, {160, 18, 160, 160}},
+        // Largest 250, target 255: all rise by 5.
+        {{250, 8, 150, 150}, 255, {255, 13, 155, 155}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
+        test::SynthFrame synth;
+        synth.global_gain[0][0] = c.gains[0];
+        synth.global_gain[0][1] = c.gains[1];
+        synth.global_gain[1][0] = c.gains[2];
+        synth.global_gain[1][1] = c.gains[3];
+        synth.part2_3_length[0][0] = 77;
         OutputFrame f = frame_from(synth);
         EXPECT_EQ(apply_target_level(f, c.target), c.target);
-        EXPECT_EQ(gains_in_bytes(f), c.gains);
+        EXPECT_EQ(gains_in_bytes(f), c.shifted);
         // Nothing but the gains changed.
         SideInfo side;
         read_side_info(BitReader(f.bytes.data(), 0), f.header, side);
         EXPECT_EQ(side.granule[0][0].part2_3_length, 77u);
     }
-}
-
-TEST(OutputFrame, TheSpecsGainExamples)
-{
-    test::SynthFrame synth;
-    synth.global_gain[0][0] = 150;
-    synth.global_gain[0][1] = 8;
-    synth.global_gain[1][0] = 250;
-    synth.global_gain[1][1] = 150;
-    // Largest 250, target 240: all drop by 10, and the 8 becomes 0.
-    OutputFrame down = frame_from(synth);
-    apply_target_level(down, 240);
-    EXPECT_EQ(gains_in_bytes(down), (std::vector<unsigned>{140, 0, 240, 140}));
-    // Largest 150, target 160: all rise by 10.
-    synth.global_gain[1][0] = 150;
-    OutputFrame up = frame_from(synth);
-    apply_target_level(up, 160);
-    EXPECT_EQ(gains_in_bytes(up), (std::vector<unsigned>{160, 18, 160, 160}));
-    // Largest 250, target 255: all rise by 5.
-    synth.global_gain[0][0] = 250;
-    OutputFrame clamp = frame_from(synth);
-    apply_target_level(clamp, 255);
-    EXPECT_EQ(gains_in_bytes(clamp), (std::vector<unsigned>{255, 13, 155, 155}));
 }
 
 TEST(OutputFrame, KeepOrOwnLevelLeavesTheBytes)
