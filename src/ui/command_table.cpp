@@ -1,0 +1,100 @@
+#include "ui/command_table.h"
+
+#include <QAction>
+
+namespace sondrel {
+
+CommandTable::CommandTable(QObject* parent) : QObject(parent) {}
+
+QAction* CommandTable::Add(int id, const QString& text, const QString& prompt_and_tip, const QList<QKeySequence>& keys)
+{
+    auto* action = new QAction(text, this);
+    action->setObjectName(QString::number(id));
+    action->setData(id);
+    const qsizetype newline = prompt_and_tip.indexOf('\n');
+    action->setStatusTip(newline < 0 ? prompt_and_tip : prompt_and_tip.left(newline));
+    action->setToolTip(newline < 0 ? prompt_and_tip : prompt_and_tip.mid(newline + 1));
+    if (!keys.isEmpty())
+        action->setShortcuts(keys);
+    action->setEnabled(false);
+    connect(action, &QAction::triggered, this, [this, id] { Dispatch(id); });
+    actions_[id] = action;
+    return action;
+}
+
+QAction* CommandTable::action(int id) const
+{
+    const auto found = actions_.find(id);
+    return found == actions_.end() ? nullptr : found->second;
+}
+
+void CommandTable::SetTarget(CommandTarget* target)
+{
+    target_ = target;
+    Refresh();
+}
+
+void CommandTable::Dispatch(int id)
+{
+    // A shortcut can fire before the last refresh caught up with the state.
+    if (!StateOf(id).enabled) {
+        Refresh();
+        return;
+    }
+    if (!(target_ && target_->OnCommand(id)) && fallback_)
+        fallback_->OnCommand(id);
+    Refresh();
+}
+
+CommandState CommandTable::StateOf(int id) const
+{
+    // A target that handles the command decides; one without a handler
+    // answers disabled, so the fallback is asked next.
+    if (target_) {
+        const CommandState state = target_->QueryCommand(id);
+        if (state.enabled || state.checked)
+            return state;
+    }
+    return fallback_ ? fallback_->QueryCommand(id) : CommandState{};
+}
+
+void CommandTable::Refresh()
+{
+    for (const auto& [id, action] : actions_) {
+        const CommandState state = StateOf(id);
+        action->setEnabled(state.enabled);
+        if (action->isCheckable())
+            action->setChecked(state.checked);
+    }
+}
+
+void AddViewCommands(CommandTable& table)
+{
+    table.Add(ID_ZOOM_IN, "&in", "Zoom in\nzoom in");
+    table.Add(ID_ZOOM_NORMAL, "&normal", "Normal\nnormal");
+    table.Add(ID_ZOOM_OUT, "&out", "Zoom out\nzoom out");
+
+    table.Add(ID_PLAY_FROM_BEGINNING, "from &beginning", "Play audio from beginning to selected area");
+    table.Add(ID_PLAY_BEHIND_SELECTION, "be&hind selection", "Play audio from end of selected area");
+    table.Add(ID_PLAY_SELECTED, "&selected", "Play selected audio");
+    table.Add(ID_PLAY_UNSELECTED, "&unselected", "Play unselected audio");
+    table.Add(ID_PLAY_FROM_POSITION, "from &position", "Play audio from actual header position");
+    table.Add(ID_PLAY_COMPLETE, "&complete", "Play audio");
+    table.Add(ID_PLAY_STOP, "st&op", "Stop audio");
+    table.Add(ID_PLAY_PAUSE, "p&ause", "Pause audio");
+    table.Add(ID_PLAY_LOOP, "&loop mode", "Toggle loop mode")->setCheckable(true);
+
+    table.Add(ID_EDIT_UNDO, "&Undo\tCtrl+Z", "Undo the last action\nUndo",
+              {QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::ALT | Qt::Key_Backspace)});
+    table.Add(ID_EDIT_CUT, "Cu&t\tCtrl+X", "Cut the selection and put it on the Clipboard\nCut",
+              {QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::SHIFT | Qt::Key_Delete)});
+    table.Add(ID_EDIT_COPY, "&Copy\tCtrl+C", "Copy the selection and put it on the Clipboard\nCopy",
+              {QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)});
+    table.Add(ID_EDIT_PASTE, "&Paste\tCtrl+V", "Insert Clipboard contents\nPaste",
+              {QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert)});
+    // The menu text names the Delete key, but no key is bound to it.
+    table.Add(ID_EDIT_CLEAR, "&Erase selection\tDel", "Erase the selection\nErase");
+    table.Add(ID_EDIT_CLEAR_ALL, "C&lear unselected", "Erase unselected area\nErase unselected area");
+}
+
+}  // namespace sondrel

@@ -1,0 +1,149 @@
+#include "ui/level_scale.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+
+#include "ui/view_state.h"
+
+namespace sondrel {
+namespace {
+
+const QColor kSilver(192, 192, 192);
+
+// A two-row silver bar over a chevron pointing down, tip in the bottom rows.
+QImage upper_image(QColor chevron)
+{
+    QImage image(CLevelScale::kHandleWidth, CLevelScale::kHandleHeight, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    for (int x = 0; x < CLevelScale::kHandleWidth; ++x) {
+        image.setPixelColor(x, 0, kSilver);
+        image.setPixelColor(x, 1, kSilver);
+    }
+    // Rows 3..10 narrow by one pixel each side every two rows.
+    for (int y = 3; y < CLevelScale::kHandleHeight; ++y) {
+        const int inset = (y - 3) / 2;
+        for (int x = inset; x < CLevelScale::kHandleWidth - inset; ++x)
+            image.setPixelColor(x, y, chevron);
+    }
+    return image;
+}
+
+}  // namespace
+
+QPixmap CLevelScale::UpperHandleImage()
+{
+    return QPixmap::fromImage(upper_image(QColor(0, 255, 0)));
+}
+
+QPixmap CLevelScale::LowerHandleImage()
+{
+    return QPixmap::fromImage(upper_image(QColor(255, 0, 0)).mirrored(false, true));
+}
+
+CLevelScale::CLevelScale(LevelTarget& view, QWidget* parent) : QWidget(parent), view_(view) {}
+
+bool CLevelScale::Create(int width, int height, int bottom_value, int top_value)
+{
+    width_ = width;
+    height_ = height;
+    bottomValue_ = bottom_value;
+    topValue_ = top_value;
+    setGeometry(0, 0, width, height);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    labelFont_ = font();
+    labelFont_.setPixelSize(12);
+    // The handles are pictures only: input over them reaches the scale,
+    // which finds the handle by its place.
+    auto make_holder = [this](const QPixmap& image, const char* name) {
+        auto* holder = new QLabel(this);
+        holder->setObjectName(name);
+        holder->setPixmap(image);
+        holder->setGeometry(0, 0, kHandleWidth, kHandleHeight);
+        holder->setAttribute(Qt::WA_TransparentForMouseEvents);
+        holder->show();
+        return holder;
+    };
+    upperHolder_ = make_holder(UpperHandleImage(), "U_dB_Handle");
+    lowerHolder_ = make_holder(LowerHandleImage(), "L_dB_Handle");
+    show();
+    return true;
+}
+
+int CLevelScale::ValueForRow(int y) const
+{
+    return LevelForRow(y, height());
+}
+
+void CLevelScale::PlaceUpperHandle(int y)
+{
+    upperHolder_->move(10, y - kReferenceRow);
+    upperShown_ = ValueForRow(y);
+    update();
+}
+
+void CLevelScale::PlaceLowerHandle(int y)
+{
+    lowerHolder_->move(10, y - kReferenceRow);
+    lowerShown_ = ValueForRow(y);
+    update();
+}
+
+void CLevelScale::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || dragState_ != 0)
+        return;
+    const QPoint at = event->position().toPoint();
+    QWidget* holder = nullptr;
+    if (upperHolder_->geometry().contains(at))
+        holder = upperHolder_;
+    else if (lowerHolder_->geometry().contains(at))
+        holder = lowerHolder_;
+    if (!holder)
+        return;
+    dragState_ = holder == upperHolder_ ? 1 : 2;
+    grabOffset_ = (at.y() - holder->y()) - kReferenceRow;
+    captured_ = true;
+}
+
+void CLevelScale::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint at = event->position().toPoint();
+    if (!captured_ || !rect().contains(at))
+        return;
+    const int y = at.y() - grabOffset_;
+    if (dragState_ == 1)
+        view_.SetLevelHighFromY(y);
+    else if (dragState_ == 2)
+        view_.SetLevelLowFromY(y);
+}
+
+void CLevelScale::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    dragState_ = 0;
+    captured_ = false;
+}
+
+void CLevelScale::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::black);
+    painter.setPen(QPen(Qt::white, 1));
+    painter.setFont(labelFont_);
+    const int h = height();
+    const int right = width();
+    const int span = upperShown_ - lowerShown_;
+    for (int y = 0; y < h; y += 20) {
+        painter.drawLine(right - 5, y, right - 1, y);
+        const int value =
+            static_cast<int>(static_cast<float>(upperShown_) - static_cast<float>(y) / static_cast<float>(h) * static_cast<float>(span));
+        const QRect box(right - 30, y - 4, 24, 20);
+        painter.drawText(box, Qt::AlignRight | Qt::AlignTop | Qt::TextSingleLine,
+                         QString::asprintf("%+5d", value));
+    }
+}
+
+}  // namespace sondrel

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QFont>
+#include <QWidget>
+
+namespace sondrel {
+
+// Who decides the level window: the view beside the scale.
+class LevelTarget {
+public:
+    virtual ~LevelTarget() = default;
+    virtual void SetLevelHighFromY(int y) = 0;
+    virtual void SetLevelLowFromY(int y) = 0;
+};
+
+// The level strip left of the waveform: a scale of level values and two
+// draggable handles, the upper for the level at the top of the waveform,
+// the lower for the level at its bottom. It holds no level itself.
+class CLevelScale : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kHandleWidth = 8;
+    static constexpr int kHandleHeight = 11;
+    static constexpr int kReferenceRow = 6;  // the row that stands for a handle's value
+
+    CLevelScale(LevelTarget& view, QWidget* parent);
+
+    // Size of the strip and its value range (bottom, top).
+    bool Create(int width, int height, int bottom_value, int top_value);
+    void PlaceUpperHandle(int y);
+    void PlaceLowerHandle(int y);
+
+    int upper_value_shown() const { return upperShown_; }
+    int lower_value_shown() const { return lowerShown_; }
+    QWidget* upper_handle() const { return upperHolder_; }
+    QWidget* lower_handle() const { return lowerHolder_; }
+    int drag_state() const { return dragState_; }
+
+    // The handle images, 8 x 11 on black.
+    static QPixmap UpperHandleImage();
+    static QPixmap LowerHandleImage();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int ValueForRow(int y) const;
+
+    LevelTarget& view_;
+    int dragState_ = 0;  // 0 none, 1 upper handle, 2 lower handle
+    int width_ = 0;
+    int height_ = 0;
+    int topValue_ = 255;
+    int bottomValue_ = -1;
+    int grabOffset_ = 0;
+    QFont labelFont_;
+    int upperShown_ = 0;
+    int lowerShown_ = 0;
+    QWidget* upperHolder_ = nullptr;
+    QWidget* lowerHolder_ = nullptr;
+    bool captured_ = false;
+};
+
+}  // namespace sondrel

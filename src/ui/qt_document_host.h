@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <vector>
+
+#include "document/document_host.h"
+
+class QProgressBar;
+class QWidget;
+
+namespace sondrel {
+
+class CSondrelView;
+
+// The document's user interface on the Qt side: message boxes, the wait
+// cursor, the progress bar, view updates, and the play-cursor calls of the
+// playback thread, which are posted to the user-interface thread and never
+// waited for. One host per document; it outlives the document.
+class QtDocumentHost : public QObject, public DocumentHost {
+    Q_OBJECT
+public:
+    using MessagePresenter = std::function<MessageAnswer(const QString& text, MessageButtons buttons)>;
+
+    explicit QtDocumentHost(QObject* parent = nullptr);
+    ~QtDocumentHost() override;
+
+    void AddView(CSondrelView* view);
+    void RemoveView(CSondrelView* view);
+    // The document's first view: playback moves its cursor and reads its loop mode.
+    CSondrelView* FirstView() const { return views_.empty() ? nullptr : views_.front(); }
+    const std::vector<CSondrelView*>& views() const { return views_; }
+
+    // The window the progress bar is centred in.
+    void SetProgressParent(QWidget* parent) { progressParent_ = parent; }
+    QProgressBar* progress_bar() const { return progress_; }
+    // Where message boxes go (tests answer them here).
+    void SetMessagePresenter(MessagePresenter presenter) { presenter_ = std::move(presenter); }
+    static MessageAnswer ShowMessageBox(const QString& text, MessageButtons buttons);
+
+    // A playback starts or stops: cursor calls posted before are dropped.
+    void BeginPlayback() { ++generation_; }
+    void PublishLoop(const CSondrelView* view, bool loop);
+
+    MessageAnswer ShowMessage(const std::string& text, MessageButtons buttons) override;
+    void BeginWaitCursor() override;
+    void EndWaitCursor() override;
+    void SetProgressRange(std::uint64_t maximum) override;
+    void SetProgressPosition(std::uint64_t position) override;
+    void ShowProgress(bool visible) override;
+    void UpdateAllViews() override;
+    void LetUiBreathe(unsigned ms) override;
+    void SetPlayCursor(std::uint32_t frame) override;
+    void AdvancePlayCursor() override;
+    void PlaybackEnded() override;
+    bool IsLoopMode() const override { return loop_; }
+
+private:
+    template <typename Call>
+    void PostToFirstView(Call call);
+    bool OnUiThread() const;
+
+    std::vector<CSondrelView*> views_;
+    std::atomic<std::uint64_t> generation_{0};
+    std::atomic<bool> loop_{false};
+    MessagePresenter presenter_;
+    QPointer<QWidget> progressParent_;
+    QProgressBar* progress_ = nullptr;
+    std::uint64_t progressMaximum_ = 0;
+    QElapsedTimer sinceBreath_;
+};
+
+}  // namespace sondrel

@@ -1,0 +1,543 @@
+#include "ui/sondrel_view.h"
+
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <algorithm>
+
+#include "document/sondrel_doc.h"
+#include "ui/info_bars.h"
+#include "ui/qt_document_host.h"
+
+namespace sondrel {
+namespace {
+
+const QColor kBackground(0, 0, 0);
+const QColor kBar(0, 192, 192);
+const QColor kSelectedBar(0, 255, 255);
+const QColor kSelectedBackground(192, 192, 192);
+const QColor kCursor(255, 0, 0);
+const QColor kEditPoint(255, 255, 255);
+
+CSondrelView* g_pActiveView = nullptr;
+InfoBars* g_pInfoBars = nullptr;
+
+}  // namespace
+
+CSondrelView::CSondrelView(CSondrelDoc& doc, QtDocumentHost& host, QWidget* parent)
+    : QWidget(parent), m_wndScrollBar(this), doc_(doc), host_(host)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    m_wndScrollBar.hide();
+    connect(&m_wndScrollBar, &CScaledScrollBar::scrolled, this, &CSondrelView::OnHScroll);
+    host_.AddView(this);
+}
+
+CSondrelView::~CSondrelView()
+{
+    host_.RemoveView(this);
+    if (g_pActiveView == this)
+        g_pActiveView = nullptr;
+}
+
+CSondrelView* CSondrelView::ActiveView()
+{
+    return g_pActiveView;
+}
+
+void CSondrelView::SetInfoBars(InfoBars* bars)
+{
+    g_pInfoBars = bars;
+}
+
+void CSondrelView::OnInitialUpdate()
+{
+    m_pLevelScale = std::make_unique<CLevelScale>(*this, this);
+    m_nFirstFrame = m_nSelBegin = m_nSelEnd = m_nPlayPos = m_nPlayFrom = m_nPlayTo = m_nLastFrame = 0;
+    m_dZoom = 1.0;
+    SetClientSize(width(), height());
+    m_wndScrollBar.setGeometry(kLevelStripWidth, m_nWaveHeight, m_nWaveWidth, kScrollStripHeight);
+    m_wndScrollBar.SetRange(0, 0);
+    m_wndScrollBar.EnableArrows(3);
+    m_wndScrollBar.show();
+    m_nDragMode = 1;
+    m_bZoomInOff = m_bZoomOutOff = false;
+    m_nPlayState = kStopped;
+    m_bLoop = false;
+    m_nLevelLow = 130;
+    m_nLevelHigh = 220;
+    m_pLevelScale->Create(kLevelStripWidth, m_nWaveHeight, -1, 255);
+    PlaceLevelHandles();
+    g_pActiveView = this;
+    m_bReady = true;
+    OnUpdate();
+    host_.BeginWaitCursor();
+    doc_.RunScan();  // its end updates every view
+    host_.EndWaitCursor();
+    const std::uint32_t count = doc_.GetFrameCount();
+    m_nLastFrame = count > 0 ? count - 1 : 0;
+    m_nPlayTo = m_nLastFrame;
+    PublishLoop();
+    emit commandStateChanged();
+}
+
+void CSondrelView::OnUpdate()
+{
+    TakeFrameCount(doc_.GetFrameCount());
+    // Another view's edit may have shortened the list under this one.
+    m_nSelBegin = std::min(m_nSelBegin, m_nLastFrame);
+    m_nSelEnd = std::min(m_nSelEnd, m_nLastFrame);
+    m_nAnchor = std::min(m_nAnchor, m_nLastFrame);
+    m_nPlayPos = std::min(m_nPlayPos, m_nLastFrame);
+    if (m_bReady) {
+        m_nVisibleFrames = VisibleFramesFor(m_dZoom);
+        ApplyScrollRange(m_wndScrollBar);
+        AfterScrollChange();
+    }
+    UpdateSelectionInfo();
+    UpdateAllInfo();
+    update();
+    emit commandStateChanged();
+}
+
+void CSondrelView::OnActivateView(bool activate, CSondrelView* activated, CSondrelView*)
+{
+    if (activate && activated == this) {
+        g_pActiveView = this;
+        UpdateSelectionInfo();
+    }
+    UpdateAllInfo();
+}
+
+void CSondrelView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (!m_bReady)
+        return;
+    SetClientSize(width(), height());
+    ApplyScrollRange(m_wndScrollBar);
+    AfterScrollChange();
+    m_wndScrollBar.setGeometry(kLevelStripWidth, m_nWaveHeight, std::max(m_nWaveWidth, 0), kScrollStripHeight);
+    m_pLevelScale->setGeometry(0, 0, kLevelStripWidth, std::max(m_nWaveHeight, 0));
+    PlaceLevelHandles();
+    update();
+}
+
+void CSondrelView::PlaceLevelHandles()
+{
+    m_pLevelScale->PlaceUpperHandle(RowForLevel(m_nLevelHigh, m_nWaveHeight));
+    m_pLevelScale->PlaceLowerHandle(RowForLevel(m_nLevelLow, m_nWaveHeight));
+}
+
+void CSondrelView::AfterScrollChange()
+{
+    m_wndScrollBar.SetPageFrames(m_nVisibleFrames);
+}
+
+void CSondrelView::InvalidateWave()
+{
+    update(QRect(QPoint(m_rcWave.left, m_rcWave.top), QPoint(m_rcWave.right - 1, m_rcWave.bottom - 1)));
+}
+
+// Drawing
+
+void CSondrelView::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    OnDraw(painter, event->rect());
+}
+
+void CSondrelView::OnDraw(QPainter& painter, const QRect& clip)
+{
+    painter.fillRect(QRect(0, m_nWaveHeight, kLevelStripWidth, height() - m_nWaveHeight), kBackground);
+    const std::uint32_t count = doc_.GetFrameCount();
+    m_nLastFrame = count > 0 ? count - 1 : 0;
+    const std::uint32_t from = m_nFirstFrame;
+    const std::uint32_t to = std::min(m_nLastFrame, m_nFirstFrame + m_nVisibleFrames);
+    // Only the frames whose columns lie in the clip are read and drawn.
+    const int left = std::max(clip.left(), kLevelStripWidth) - kLevelStripWidth;
+    const int right = clip.right() + 1 - kLevelStripWidth;
+    if (right > 0 && m_nLastFrame > 0) {
+        const std::uint32_t first = from + static_cast<std::uint32_t>(left / m_dZoom);
+        const std::uint32_t last = from + static_cast<std::uint32_t>(right / m_dZoom);
+        DrawFrames(painter, std::max(first, from), std::min(last, to));
+    }
+    ClearRest(painter, from, to);
+    PaintCursor(painter);
+}
+
+void CSondrelView::DrawFrames(QPainter& painter, std::uint32_t from, std::uint32_t to)
+{
+    // A document of fewer than two frames shows no bars.
+    if (m_nLastFrame == 0)
+        return;
+    from = std::max(from, m_nFirstFrame);
+    to = std::min(to, m_nLastFrame);
+    const int h = m_nWaveHeight;
+    const float k = static_cast<float>(h) / static_cast<float>(m_nLevelHigh - m_nLevelLow);
+    const std::uint32_t step = Step();
+    const int width = ColumnWidth();
+    int x = ColumnOf(from);
+    for (std::uint64_t f = from; f <= to; f += step) {
+        const auto frame = static_cast<std::uint32_t>(f);
+        const std::uint16_t level = doc_.GetFrameLevel(frame);
+        float v = static_cast<float>((level & 0x7FFF) - m_nLevelLow) * k;
+        if (v < 0)
+            v = 0;
+        const int top = static_cast<int>(static_cast<float>(h) - v);
+        const bool selected = m_nSelBegin <= frame && frame <= m_nSelEnd;
+        const QColor& bar = (level & 0x8000) ? kEditPoint : selected ? kSelectedBar : kBar;
+        painter.fillRect(QRect(x, top, width, h - top), bar);
+        if (top > 0)
+            painter.fillRect(QRect(x, 0, width, top), selected ? kSelectedBackground : kBackground);
+        x += width;
+    }
+}
+
+void CSondrelView::ClearRest(QPainter& painter, std::uint32_t from, std::uint32_t to)
+{
+    if (to >= from + m_nVisibleFrames && m_nLastFrame != 0)
+        return;
+    // Right of the last drawn column (the whole area without bars).
+    int x0 = kLevelStripWidth;
+    if (m_nLastFrame != 0 && to >= from)
+        x0 = ColumnOf(from) + static_cast<int>((to - from) / Step() + 1) * ColumnWidth();
+    const int right = m_nWaveWidth + kLevelStripWidth;
+    if (x0 < right)
+        painter.fillRect(QRect(x0, 0, right - x0, m_nWaveHeight), kBackground);
+}
+
+void CSondrelView::PaintCursor(QPainter& painter)
+{
+    if (m_nLastFrame == 0 || !IsVisible(m_nPlayPos))
+        return;
+    const int width = m_dZoom > 1.0 ? static_cast<int>(m_dZoom) : 1;
+    painter.fillRect(QRect(ColumnOf(m_nPlayPos), 0, width, m_nWaveHeight), kCursor);
+}
+
+void CSondrelView::MovePlayCursor(std::uint32_t frame)
+{
+    const int width = ColumnWidth();
+    std::uint32_t old = m_nPlayPos;
+    if (IsVisible(old) && frame != old) {
+        old = DrawnFrameAtOrBelow(old);
+        update(QRect(ColumnOf(old), 0, 2 * width, m_nWaveHeight));
+    }
+    m_nPlayPos = std::min(frame, m_nLastFrame);
+    if (IsVisible(frame))
+        update(QRect(ColumnOf(m_nPlayPos), 0, std::max(width, 1), m_nWaveHeight));
+    if (m_nPlayPos < m_nLastFrame && this == g_pActiveView && g_pInfoBars) {
+        WriteAudioInfo();
+        g_pInfoBars->SetPosition(doc_.GetTimeAt(m_nPlayPos));
+    }
+}
+
+void CSondrelView::WriteAudioInfo()
+{
+    const std::uint32_t f = m_nPlayPos;
+    g_pInfoBars->SetAudioInfo(doc_.GetFrameMode(f), doc_.GetFrameBitrate(f), static_cast<int>(doc_.GetFrameSampleRate(f)),
+                              doc_.GetVersionCode(), doc_.GetLayerCode());
+}
+
+void CSondrelView::SetPlayCursor(std::uint32_t frame)
+{
+    MovePlayCursor(frame);
+}
+
+void CSondrelView::AdvancePlayCursor()
+{
+    MovePlayCursor(m_nPlayPos + 1);
+    if (ShouldPageAfterAdvance())
+        OnHScroll(kPageRight, 0);
+}
+
+void CSondrelView::PlaybackEnded()
+{
+    m_nPlayState = m_nPlayMode = kStopped;
+    MovePlayCursor(m_nPlayPos);
+    emit commandStateChanged();
+}
+
+void CSondrelView::UpdateSelectionInfo()
+{
+    if (!g_pInfoBars)
+        return;
+    if (m_nLastFrame == 0) {
+        g_pInfoBars->SetSelection(-1, -1);
+        return;
+    }
+    const std::uint32_t begin = doc_.GetTimeAt(m_nSelBegin);
+    g_pInfoBars->SetSelection(begin, static_cast<std::int64_t>(doc_.GetTimeAt(m_nSelEnd + 1)) - begin);
+}
+
+void CSondrelView::UpdateAllInfo()
+{
+    if (!g_pInfoBars)
+        return;
+    if (!g_pInfoBars->HasActiveDocument() || m_nLastFrame == 0) {
+        g_pInfoBars->SetAudioInfo(-1, -1, -1, -1, -1);
+        g_pInfoBars->SetTotalLength(-1);
+        g_pInfoBars->SetPosition(-1);
+        g_pInfoBars->SetSelection(-1, -1);
+        return;
+    }
+    WriteAudioInfo();
+    g_pInfoBars->SetTotalLength(doc_.GetTimeAt(m_nLastFrame + 1));
+    g_pInfoBars->SetPosition(doc_.GetTimeAt(m_nPlayPos));
+    UpdateSelectionInfo();
+}
+
+// Level window
+
+void CSondrelView::SetLevelHighFromY(int y)
+{
+    if (!AcceptLevelHigh(LevelForRow(y, m_nWaveHeight)))
+        return;
+    m_pLevelScale->PlaceUpperHandle(y);
+    InvalidateWave();
+}
+
+void CSondrelView::SetLevelLowFromY(int y)
+{
+    if (!AcceptLevelLow(LevelForRow(y, m_nWaveHeight)))
+        return;
+    m_pLevelScale->PlaceLowerHandle(y);
+    InvalidateWave();
+}
+
+// Scrolling
+
+void CSondrelView::OnHScroll(int code, int thumb_position)
+{
+    if (!HScroll(code, thumb_position, m_wndScrollBar))
+        return;
+    InvalidateWave();
+}
+
+// Mouse
+
+void CSondrelView::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint at = event->position().toPoint();
+    if (event->button() == Qt::LeftButton) {
+        if (at.y() > m_nWaveHeight)
+            return;
+        captured_ = true;
+        if (PressSelection(FrameAt(at.x()))) {
+            UpdateSelectionInfo();
+            InvalidateWave();
+        }
+    } else if (event->button() == Qt::RightButton) {
+        RightButtonAt(at.x());
+    }
+}
+
+void CSondrelView::RightButtonAt(int x)
+{
+    if (this != g_pActiveView || m_nPlayState != kStopped || x < kLevelStripWidth)
+        return;
+    captured_ = true;
+    MovePlayCursor(FrameAt(x));
+}
+
+void CSondrelView::MouseMoveSteps(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, int x)
+{
+    if (x > m_nWaveWidth + kLevelStripWidth)
+        return;
+    x = std::max(x, kLevelStripWidth);
+    if (buttons == Qt::RightButton && (modifiers & (Qt::ShiftModifier | Qt::ControlModifier)) == 0) {
+        RightButtonAt(x);
+        return;
+    }
+    if (!DragSelection(FrameAt(x)))
+        return;
+    if (this == g_pActiveView)
+        UpdateSelectionInfo();
+    InvalidateWave();
+}
+
+void CSondrelView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (captured_)
+        MouseMoveSteps(event->buttons(), event->modifiers(), event->position().toPoint().x());
+}
+
+void CSondrelView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!captured_)
+        return;
+    const int x = event->position().toPoint().x();
+    if (event->button() == Qt::LeftButton) {
+        MouseMoveSteps(event->buttons(), event->modifiers(), x);
+        captured_ = false;
+        if (LoopFollowsSelection())
+            RestartPlay();
+        MovePlayCursor(m_nPlayPos);
+    } else if (event->button() == Qt::RightButton) {
+        MouseMoveSteps(Qt::RightButton, Qt::NoModifier, x);
+        captured_ = false;
+    }
+}
+
+// Commands
+
+bool CSondrelView::OnCommand(int id)
+{
+    switch (id) {
+    case ID_ZOOM_IN:
+        ZoomIn(m_wndScrollBar);
+        break;
+    case ID_ZOOM_OUT:
+        ZoomOut(m_wndScrollBar);
+        break;
+    case ID_ZOOM_NORMAL:
+        ZoomNormal(m_wndScrollBar);
+        break;
+    case ID_PLAY_FROM_BEGINNING: StartPlay(kPlayFromBeginning); return true;
+    case ID_PLAY_UNSELECTED: StartPlay(kPlayUnselected); return true;
+    case ID_PLAY_BEHIND_SELECTION: StartPlay(kPlayBehindSelection); return true;
+    case ID_PLAY_SELECTED: StartPlay(kPlaySelected); return true;
+    case ID_PLAY_FROM_POSITION: StartPlay(kPlayFromPosition); return true;
+    case ID_PLAY_COMPLETE: StartPlay(kPlayComplete); return true;
+    case ID_PLAY_STOP: StopCommand(); return true;
+    case ID_PLAY_PAUSE: PauseCommand(); return true;
+    case ID_PLAY_LOOP: LoopCommand(); return true;
+    case ID_EDIT_COPY:
+        doc_.CopyToClipboard(m_nSelBegin, m_nSelEnd);
+        return true;
+    case ID_EDIT_CUT:
+        if (m_nPlayState == kStopped) {
+            doc_.CopyToClipboard(m_nSelBegin, m_nSelEnd);
+            doc_.EraseSelection(m_nSelBegin, m_nSelEnd);
+            AfterEdit();
+        }
+        return true;
+    case ID_EDIT_PASTE: {
+        const std::uint32_t count = doc_.PasteFromClipboard(m_nPlayPos);
+        if (count > 0) {
+            // Also while playing, when the document refused the insert.
+            m_nSelBegin = m_nPlayPos;
+            m_nSelEnd = std::min(m_nPlayPos + count - 1, m_nLastFrame);
+            host_.UpdateAllViews();
+        }
+        return true;
+    }
+    case ID_EDIT_CLEAR:
+        if (m_nPlayState == kStopped) {
+            doc_.EraseSelection(m_nSelBegin, m_nSelEnd);
+            AfterEdit();
+        }
+        return true;
+    case ID_EDIT_CLEAR_ALL:
+        if (m_nPlayState == kStopped) {
+            doc_.ClearUnselected(m_nSelBegin, m_nSelEnd);
+            AfterEdit();
+        }
+        return true;
+    case ID_EDIT_UNDO:
+        if (m_nPlayState == kStopped && doc_.CanUndo()) {
+            doc_.Undo();
+            AfterEdit();
+        }
+        return true;
+    default:
+        return false;
+    }
+    // Zoom: the waveform area again, the thumb resized.
+    AfterScrollChange();
+    InvalidateWave();
+    emit commandStateChanged();
+    return true;
+}
+
+CommandState CSondrelView::QueryCommand(int id) const
+{
+    const bool stopped = m_nPlayState == kStopped;
+    switch (id) {
+    case ID_ZOOM_IN: return {!m_bZoomInOff, false};
+    case ID_ZOOM_OUT: return {!m_bZoomOutOff, false};
+    case ID_ZOOM_NORMAL: return {true, false};
+    case ID_PLAY_FROM_BEGINNING:
+    case ID_PLAY_UNSELECTED:
+    case ID_PLAY_BEHIND_SELECTION:
+    case ID_PLAY_SELECTED:
+    case ID_PLAY_FROM_POSITION:
+    case ID_PLAY_COMPLETE: return {stopped, false};
+    case ID_PLAY_STOP:
+    case ID_PLAY_PAUSE: return {!stopped, false};
+    case ID_PLAY_LOOP: return {true, m_bLoop};
+    case ID_EDIT_COPY:
+    case ID_EDIT_CUT:
+    case ID_EDIT_PASTE:
+    case ID_EDIT_CLEAR:
+    case ID_EDIT_CLEAR_ALL: return {true, false};
+    case ID_EDIT_UNDO: return {doc_.CanUndo(), false};
+    default: return {};
+    }
+}
+
+void CSondrelView::AfterEdit()
+{
+    ResetSelectionAndCursor();
+    host_.UpdateAllViews();
+}
+
+void CSondrelView::StartPlay(std::int32_t mode)
+{
+    if (m_nPlayState != kStopped)
+        StopCommand();
+    EnterPlayMode(mode);
+    PublishLoop();
+    host_.BeginPlayback();
+    const bool started = mode == kPlayUnselected ? doc_.PlayUnselected(m_nSelBegin, m_nSelEnd)
+                                                 : doc_.PlayRange(m_nPlayFrom, m_nPlayTo);
+    if (!started) {
+        m_nPlayState = kStopped;
+        emit commandStateChanged();
+        return;
+    }
+    SetPlayCursor(m_nPlayFrom);
+    emit commandStateChanged();
+}
+
+void CSondrelView::RestartPlay()
+{
+    StartPlay(m_nPlayMode);
+}
+
+void CSondrelView::StopCommand()
+{
+    doc_.StopPlayback();
+    m_nPlayState = m_nPlayMode = kStopped;
+    host_.BeginPlayback();  // what the stopped playback still posted is dropped
+    emit commandStateChanged();
+}
+
+void CSondrelView::PauseCommand()
+{
+    if (m_nPlayState == kStopped)
+        return;
+    if (m_nPlayState == kPaused) {
+        doc_.ResumePlayback();
+        m_nPlayState = m_nPlayMode = m_nPausedState;
+    } else {
+        doc_.PausePlayback();
+        m_nPausedState = m_nPlayMode = m_nPlayState;
+        m_nPlayState = kPaused;
+    }
+    emit commandStateChanged();
+}
+
+void CSondrelView::LoopCommand()
+{
+    ToggleLoop();
+    PublishLoop();
+    emit commandStateChanged();
+}
+
+void CSondrelView::PublishLoop()
+{
+    host_.PublishLoop(this, m_bLoop);
+}
+
+}  // namespace sondrel

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QWidget>
+#include <memory>
+
+#include "ui/command_ids.h"
+#include "ui/level_scale.h"
+#include "ui/scaled_scroll_bar.h"
+#include "ui/view_state.h"
+
+namespace sondrel {
+
+class CSondrelDoc;
+class InfoBars;
+class QtDocumentHost;
+
+// The document window's view: the whole document as a level curve, one bar
+// per frame, with the selection shaded, edit points white and the play
+// cursor red; the level strip on its left and the scroll bar below. It
+// holds the selection, zoom, play state and level window (ViewState) and
+// handles the zoom, play and edit commands.
+class CSondrelView : public QWidget, public ViewState, public CommandTarget, public LevelTarget {
+    Q_OBJECT
+public:
+    CSondrelView(CSondrelDoc& doc, QtDocumentHost& host, QWidget* parent = nullptr);
+    ~CSondrelView() override;
+
+    CSondrelDoc& GetDocument() const { return doc_; }
+
+    // Once, when the window has its size: builds the controls and runs the
+    // document's frame scan under the wait cursor.
+    void OnInitialUpdate();
+    // The document changed.
+    void OnUpdate();
+    void OnActivateView(bool activate, CSondrelView* activated, CSondrelView* deactivated);
+
+    // The play cursor, on the user-interface thread (the host posts them).
+    void SetPlayCursor(std::uint32_t frame);
+    void AdvancePlayCursor();
+    void PlaybackEnded();
+
+    void UpdateSelectionInfo();
+    void UpdateAllInfo();
+    void SetLevelHighFromY(int y) override;
+    void SetLevelLowFromY(int y) override;
+    void OnHScroll(int code, int thumb_position);
+    // Starts the play mode last started again, over the current range.
+    void RestartPlay();
+
+    bool OnCommand(int id) override;
+    CommandState QueryCommand(int id) const override;
+
+    // Draws what lies in clip: the widget's paint, also a printed page.
+    void OnDraw(QPainter& painter, const QRect& clip);
+
+    // The view that was initialised or activated last; only it writes
+    // cursor and selection changes to the bars.
+    static CSondrelView* ActiveView();
+    static void SetInfoBars(InfoBars* bars);
+
+    CScaledScrollBar m_wndScrollBar;
+    std::unique_ptr<CLevelScale> m_pLevelScale;
+
+signals:
+    // Something the commands' enabled or checked state depends on changed.
+    void commandStateChanged();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void DrawFrames(QPainter& painter, std::uint32_t from, std::uint32_t to);
+    void ClearRest(QPainter& painter, std::uint32_t from, std::uint32_t to);
+    void PaintCursor(QPainter& painter);
+    // Moves the cursor: old and new columns repainted, bars written.
+    void MovePlayCursor(std::uint32_t frame);
+    void WriteAudioInfo();
+    void InvalidateWave();
+    void PlaceLevelHandles();
+    void AfterScrollChange();
+    void MouseMoveSteps(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, int x);
+    void RightButtonAt(int x);
+
+    void StartPlay(std::int32_t mode);
+    void StopCommand();
+    void PauseCommand();
+    void LoopCommand();
+    void PublishLoop();
+    void AfterEdit();
+
+    CSondrelDoc& doc_;
+    QtDocumentHost& host_;
+    bool captured_ = false;
+};
+
+}  // namespace sondrel

@@ -1,0 +1,122 @@
+#pragma once
+
+#include <cstdint>
+
+#include "ui/scaled_range.h"
+
+namespace sondrel {
+
+// Play states of a view: 0..6 play modes, then stopped and paused.
+enum PlayState : std::int32_t {
+    kPlayFromBeginning = 0,
+    kPlayUnselected = 1,
+    kPlayBehindSelection = 3,
+    kPlaySelected = 4,
+    kPlayFromPosition = 5,
+    kPlayComplete = 6,
+    kStopped = 7,
+    kPaused = 8,
+};
+
+// Horizontal scroll codes, as the scroll bar reports them.
+enum ScrollCode : int {
+    kLineLeft = 0,
+    kLineRight = 1,
+    kPageLeft = 2,
+    kPageRight = 3,
+    kThumbPosition = 4,
+    kThumbTrack = 5,
+    kLeftEnd = 6,
+    kRightEnd = 7,
+    kEndScroll = 8,
+};
+
+struct WaveRect {
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// Width of the level strip left of the waveform, height of the scroll strip
+// below it.
+constexpr int kLevelStripWidth = 50;
+constexpr int kScrollStripHeight = 15;
+
+// Levels and rows of a strip of height h: levels -1..255 span it in 256 steps.
+int RowForLevel(int level, int height);
+int LevelForRow(int row, int height);
+
+// Everything the waveform view knows besides its widgets: mapping, scroll and
+// zoom, selection, play range and level window. No window system needed, so
+// the rules are tested on their own. All frame arithmetic is unsigned 32-bit.
+class ViewState {
+public:
+    // Geometry from a client rectangle of w x h pixels.
+    void SetClientSize(int w, int h);
+    std::uint32_t VisibleFramesFor(double zoom) const;
+
+    int ColumnOf(std::uint32_t frame) const;
+    std::uint32_t FrameAt(int x) const;
+    bool IsVisible(std::uint32_t frame) const;
+    // Every s-th frame is drawn below zoom 1: f lowered to a drawn one.
+    std::uint32_t DrawnFrameAtOrBelow(std::uint32_t frame) const;
+    std::uint32_t Step() const;
+    int ColumnWidth() const;
+
+    // The document now has count frames.
+    void TakeFrameCount(std::uint32_t count);
+    // Scroll range and zoom availability after a resize or a document change.
+    void ApplyScrollRange(LogicalScrollBar& bar);
+    // False when the code leaves the first frame as it is (nothing to redraw).
+    bool HScroll(int code, int thumb_position, LogicalScrollBar& bar);
+    void ZoomIn(LogicalScrollBar& bar);
+    void ZoomOut(LogicalScrollBar& bar);
+    void ZoomNormal(LogicalScrollBar& bar);
+
+    void UpdatePlayRange();
+    // A left press on frame f: true when it started a new selection.
+    bool PressSelection(std::uint32_t frame);
+    // The pointer over frame f during a drag: true when the selection was
+    // redrawn-worthy (drag mode 1), false after a drag-mode-2 step or none.
+    bool DragSelection(std::uint32_t frame);
+    // Playback has stepped the cursor: whether the view should page right.
+    bool ShouldPageAfterAdvance() const;
+    bool LoopFollowsSelection() const;
+
+    // False when the move is refused (the levels stay 3 apart).
+    bool AcceptLevelHigh(int level);
+    bool AcceptLevelLow(int level);
+
+    // Start of a play mode: state, mode, range and the loop rule.
+    void EnterPlayMode(std::int32_t mode);
+    void ToggleLoop();
+    // After cut, erase, clear unselected and undo.
+    void ResetSelectionAndCursor();
+
+    std::int32_t m_nWaveWidth = 0;
+    std::int32_t m_nWaveHeight = 0;
+    std::uint32_t m_nFirstFrame = 0;
+    double m_dZoom = 1.0;
+    std::int32_t m_nDragMode = 1;
+    std::uint32_t m_nLastFrame = 0;
+    std::uint32_t m_nVisibleFrames = 0;
+    std::uint32_t m_nSelBegin = 0;
+    std::uint32_t m_nSelEnd = 0;
+    std::uint32_t m_nAnchor = 0;
+    std::uint32_t m_nPlayPos = 0;
+    std::uint32_t m_nPlayFrom = 0;
+    std::uint32_t m_nPlayTo = 0;
+    bool m_bReady = false;
+    bool m_bZoomOutOff = false;
+    bool m_bZoomInOff = false;
+    std::int32_t m_nPlayState = kStopped;
+    std::int32_t m_nPausedState = kStopped;
+    std::int32_t m_nPlayMode = kStopped;
+    std::int32_t m_nLevelLow = 130;
+    std::int32_t m_nLevelHigh = 220;
+    WaveRect m_rcWave;
+    bool m_bLoop = false;
+
+private:
+    void ShowRange(LogicalScrollBar& bar);
+};
+
+}  // namespace sondrel

@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include "ui/command_ids.h"
+#include "view_harness.h"
+
+namespace sondrel {
+namespace {
+
+using test::ViewHarness;
+
+const QColor kBlack(0, 0, 0);
+const QColor kBar(0, 192, 192);
+const QColor kSelectedBar(0, 255, 255);
+const QColor kSilver(192, 192, 192);
+const QColor kRed(255, 0, 0);
+const QColor kWhite(255, 255, 255);
+
+// The level window is 130..220 over 400 rows: level 175 reaches row 200.
+constexpr int kBarRow = 205;
+constexpr int kGroundRow = 190;
+
+std::vector<unsigned> curve(std::size_t n, unsigned level = 175)
+{
+    return std::vector<unsigned>(n, level);
+}
+
+std::vector<unsigned> levels_below_inside_above()
+{
+    std::vector<unsigned> levels = curve(2000);
+    levels[1] = 100;  // below the window: no bar
+    levels[3] = 250;  // above it: the whole height
+    return levels;
+}
+
+TEST(ViewDrawing, BarsBelowInsideAndAboveTheLevelWindow)
+{
+    ViewHarness h(test::stream_of_levels(levels_below_inside_above()));
+    h.click(100, 300, Qt::RightButton);  // the cursor away from the frames looked at
+    const QImage image = h.grab();
+    // Frame 0 is an edit point and selected: white bar, silver ground.
+    EXPECT_EQ(image.pixelColor(50, kBarRow), kWhite);
+    EXPECT_EQ(image.pixelColor(50, kGroundRow), kSilver);
+    for (int y : {0, 100, 300, 399})
+        EXPECT_EQ(image.pixelColor(51, y), kBlack) << y;
+    EXPECT_EQ(image.pixelColor(52, kBarRow), kBar);
+    EXPECT_EQ(image.pixelColor(52, 399), kBar);
+    EXPECT_EQ(image.pixelColor(52, kGroundRow), kBlack);
+    EXPECT_EQ(image.pixelColor(53, 0), kBar);
+    EXPECT_EQ(image.pixelColor(53, 399), kBar);
+    // The cursor column over the whole height.
+    for (int y : {0, 150, 399})
+        EXPECT_EQ(image.pixelColor(100, y), kRed) << y;
+    EXPECT_EQ(image.pixelColor(101, kBarRow), kBar);
+    // The corner below the level strip.
+    EXPECT_EQ(image.pixelColor(5, 410), kBlack);
+    EXPECT_EQ(image.pixelColor(45, 401), kBlack);
+}
+
+TEST(ViewDrawing, SelectionShadesBarsAndGround)
+{
+    ViewHarness h(test::stream_of_levels(levels_below_inside_above()));
+    h.press(55, 100);
+    h.move(58, 100);
+    h.release(58, 100);
+    EXPECT_EQ(h.view->m_nSelBegin, 5u);
+    EXPECT_EQ(h.view->m_nSelEnd, 8u);
+    h.click(100, 300, Qt::RightButton);
+    const QImage image = h.grab();
+    for (int x = 55; x <= 58; ++x) {
+        EXPECT_EQ(image.pixelColor(x, kBarRow), kSelectedBar) << x;
+        EXPECT_EQ(image.pixelColor(x, kGroundRow), kSilver) << x;
+    }
+    EXPECT_EQ(image.pixelColor(54, kGroundRow), kBlack);
+    EXPECT_EQ(image.pixelColor(59, kGroundRow), kBlack);
+    // Frame 0 is no longer selected: still white, on black.
+    EXPECT_EQ(image.pixelColor(50, kBarRow), kWhite);
+    EXPECT_EQ(image.pixelColor(50, kGroundRow), kBlack);
+}
+
+TEST(ViewDrawing, ZoomHalfDrawsOnlyEvenFrames)
+{
+    std::vector<unsigned> levels(2000);
+    for (std::size_t k = 0; k < levels.size(); ++k)
+        levels[k] = k % 2 == 0 ? 250 : 100;
+    ViewHarness h(test::stream_of_levels(levels));
+    QImage image = h.grab();
+    EXPECT_EQ(image.pixelColor(51, 10), kBlack);
+    EXPECT_EQ(image.pixelColor(52, 10), kBar);
+
+    ASSERT_TRUE(h.view->OnCommand(ID_ZOOM_OUT));
+    ASSERT_EQ(h.view->m_dZoom, 0.5);
+    image = h.grab();
+    // Columns 1..599 show frames 2..1198: all even, all full.
+    int full = 0;
+    for (int x = 51; x < 650; ++x)
+        full += image.pixelColor(x, 10) == kBar;
+    EXPECT_EQ(full, 599);
+}
+
+TEST(ViewDrawing, ZoomFourDrawsFourPixelColumnsAndACursorAsWide)
+{
+    ViewHarness h(test::stream_of_levels(levels_below_inside_above()));
+    ASSERT_TRUE(h.view->OnCommand(ID_ZOOM_IN));
+    ASSERT_TRUE(h.view->OnCommand(ID_ZOOM_IN));
+    ASSERT_EQ(h.view->m_dZoom, 4.0);
+    h.click(50 + 4 * 20 + 1, 300, Qt::RightButton);  // frame 20
+    EXPECT_EQ(h.view->m_nPlayPos, 20u);
+    const QImage image = h.grab();
+    for (int x = 54; x < 58; ++x)
+        EXPECT_EQ(image.pixelColor(x, 100), kBlack) << x;  // frame 1
+    for (int x = 62; x < 66; ++x)
+        EXPECT_EQ(image.pixelColor(x, 5), kBar) << x;  // frame 3
+    for (int x = 130; x < 134; ++x)
+        EXPECT_EQ(image.pixelColor(x, 5), kRed) << x;
+    EXPECT_EQ(image.pixelColor(134, kBarRow), kBar);
+}
+
+TEST(ViewDrawing, NoneOrOneFrameIsAllBlackWithEmptyBars)
+{
+    const std::vector<std::vector<std::uint8_t>> files = {std::vector<std::uint8_t>(3000, 0),
+                                                           test::stream_of_levels({250})};
+    for (const auto& bytes : files) {
+        ViewHarness h(bytes);
+        EXPECT_EQ(h.view->m_nLastFrame, 0u);
+        const QImage image = h.grab();
+        int black = 0;
+        for (int y = 0; y < 400; ++y)
+            for (int x = 50; x < 650; ++x)
+                black += image.pixelColor(x, y) == kBlack;
+        EXPECT_EQ(black, 600 * 400);
+        EXPECT_EQ(h.bars.total, -1);
+        EXPECT_EQ(h.bars.position, -1);
+        EXPECT_EQ(h.bars.sel_begin, -1);
+        EXPECT_EQ(h.bars.mode, -1);
+    }
+}
+
+TEST(ViewDrawing, LevelWindowChangeRescalesTheBars)
+{
+    ViewHarness h(test::stream_of_levels(curve(2000)));
+    EXPECT_EQ(h.pixel(300, 150), kBlack);
+    // Upper handle dragged from row 55 to row 100: level 191 at the top.
+    CLevelScale* scale = h.view->m_pLevelScale.get();
+    test::send_mouse(scale, QEvent::MouseButtonPress, {13, 55}, Qt::LeftButton, Qt::LeftButton);
+    test::send_mouse(scale, QEvent::MouseMove, {13, 100}, Qt::NoButton, Qt::LeftButton);
+    test::send_mouse(scale, QEvent::MouseButtonRelease, {13, 100}, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(h.view->m_nLevelHigh, 191);
+    // 175 is now (175 - 130) / 61 of the height: row 105.
+    EXPECT_EQ(h.pixel(300, 150), kBar);
+    EXPECT_EQ(h.pixel(300, 100), kBlack);
+}
+
+TEST(ViewInfo, BarsShowTheDocumentAndTheCursor)
+{
+    ViewHarness h(test::stream_of_levels(curve(2000)));
+    EXPECT_EQ(h.bars.total, h.doc.GetTimeAt(2000));
+    EXPECT_GT(h.bars.total, 52000);
+    EXPECT_EQ(h.bars.sel_begin, 0);
+    EXPECT_EQ(h.bars.sel_length, h.doc.GetTimeAt(1));
+    EXPECT_EQ(h.bars.bitrate, 128);
+    EXPECT_EQ(h.bars.rate, 44100);
+    EXPECT_EQ(h.bars.layer, 1);
+    EXPECT_EQ(h.bars.version, 1);
+
+    h.click(150, 300, Qt::RightButton);
+    EXPECT_EQ(h.bars.position, h.doc.GetTimeAt(100));
+    h.press(60, 100);
+    h.move(69, 100);
+    EXPECT_EQ(h.bars.sel_begin, h.doc.GetTimeAt(10));
+    EXPECT_EQ(h.bars.sel_length, h.doc.GetTimeAt(20) - h.doc.GetTimeAt(10));
+    h.release(69, 100);
+
+    // The cursor on the last frame writes neither the audio bar nor the position.
+    h.view->OnHScroll(kThumbPosition, ScaledRange::kControlMaximum);
+    ASSERT_EQ(h.view->m_nFirstFrame, 1400u);
+    const int writes = h.bars.position_writes;
+    const int audio = h.bars.audio_writes;
+    h.click(649, 300, Qt::RightButton);
+    EXPECT_EQ(h.view->m_nPlayPos, 1999u);
+    EXPECT_EQ(h.bars.position_writes, writes);
+    EXPECT_EQ(h.bars.audio_writes, audio);
+}
+
+}  // namespace
+}  // namespace sondrel

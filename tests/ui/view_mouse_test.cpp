@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include "ui/command_ids.h"
+#include "view_harness.h"
+
+namespace sondrel {
+namespace {
+
+using test::ViewHarness;
+
+std::vector<std::uint8_t> frames(std::size_t n)
+{
+    return test::stream_of_levels(std::vector<unsigned>(n, 175));
+}
+
+TEST(ViewMouse, LevelStripTakesItsOwnClicks)
+{
+    ViewHarness h(frames(2000));
+    EXPECT_EQ(h.view->childAt(10, 100), h.view->m_pLevelScale.get());
+    EXPECT_EQ(h.view->childAt(300, 405), &h.view->m_wndScrollBar);
+    EXPECT_EQ(h.view->childAt(300, 100), nullptr);
+}
+
+TEST(ViewMouse, SelectionEndsFollowThePointerWithinTheWaveform)
+{
+    ViewHarness h(frames(2000));
+    h.view->OnHScroll(kPageRight, 0);
+    ASSERT_EQ(h.view->m_nFirstFrame, 600u);
+
+    h.click(50, 100);
+    EXPECT_EQ(h.view->m_nSelBegin, 600u);
+    EXPECT_EQ(h.view->m_nSelEnd, 600u);
+
+    // Past the left edge: the moving end stays at the first visible frame.
+    h.press(300, 100);
+    h.move(-40, 100);
+    h.release(-40, 100);
+    EXPECT_EQ(h.view->m_nSelBegin, 600u);
+    EXPECT_EQ(h.view->m_nSelEnd, 850u);
+
+    // Past the right edge: the last move inside counts, and nothing scrolls.
+    h.press(400, 100);
+    h.move(640, 100);
+    h.move(700, 100);
+    h.release(720, 100);
+    EXPECT_EQ(h.view->m_nSelBegin, 950u);
+    EXPECT_EQ(h.view->m_nSelEnd, 1190u);
+    EXPECT_EQ(h.view->m_nFirstFrame, 600u);
+
+    // Below the waveform a press does nothing.
+    h.click(300, 402);
+    EXPECT_EQ(h.view->m_nSelBegin, 950u);
+}
+
+TEST(ViewMouse, PressInsideTheSelectionGrabsTheEndReached)
+{
+    ViewHarness h(frames(2000));
+    h.press(80, 100);
+    h.move(100, 100);
+    h.release(100, 100);
+    ASSERT_EQ(h.view->m_nSelBegin, 30u);
+    ASSERT_EQ(h.view->m_nSelEnd, 50u);
+    h.press(90, 100);
+    h.move(85, 100);  // between the ends: nothing yet
+    EXPECT_EQ(h.view->m_nSelBegin, 30u);
+    h.move(75, 100);
+    h.move(75, 100);
+    h.release(75, 100);
+    EXPECT_EQ(h.view->m_nSelBegin, 25u);
+    EXPECT_EQ(h.view->m_nSelEnd, 50u);
+    EXPECT_EQ(h.view->m_nAnchor, 50u);
+}
+
+TEST(ViewMouse, QuarterZoomSelectsDrawnFrames)
+{
+    ViewHarness h(frames(2000));
+    h.view->OnCommand(ID_ZOOM_OUT);
+    h.view->OnCommand(ID_ZOOM_OUT);
+    ASSERT_EQ(h.view->m_dZoom, 0.25);
+    h.click(51, 100);
+    EXPECT_EQ(h.view->m_nSelBegin, 4u);
+    EXPECT_EQ(h.view->m_nSelEnd, 4u);
+}
+
+TEST(ViewMouse, RightButtonMovesTheCursorAndAShiftedDragSelects)
+{
+    ViewHarness h(frames(2000));
+    h.press(120, 100, Qt::RightButton);
+    EXPECT_EQ(h.view->m_nPlayPos, 70u);
+    h.move(140, 100, Qt::RightButton);
+    EXPECT_EQ(h.view->m_nPlayPos, 90u);
+    h.release(160, 100, Qt::RightButton);
+    EXPECT_EQ(h.view->m_nPlayPos, 110u);
+    EXPECT_EQ(h.view->m_nSelEnd, 0u);
+
+    h.press(60, 100);
+    h.release(60, 100);
+    h.press(120, 100, Qt::RightButton);
+    h.move(150, 100, Qt::RightButton, Qt::ShiftModifier);
+    EXPECT_EQ(h.view->m_nSelBegin, 10u);
+    EXPECT_EQ(h.view->m_nSelEnd, 100u);
+    h.release(150, 100, Qt::RightButton);
+}
+
+TEST(LevelScale, HandlesStartAtTheirRowsAndShowOneBelow)
+{
+    ViewHarness h(frames(200));
+    CLevelScale& scale = *h.view->m_pLevelScale;
+    EXPECT_EQ(scale.upper_handle()->y() + CLevelScale::kReferenceRow, 55);
+    EXPECT_EQ(scale.lower_handle()->y() + CLevelScale::kReferenceRow, 196);
+    EXPECT_EQ(scale.upper_value_shown(), 219);
+    EXPECT_EQ(scale.lower_value_shown(), 129);
+    const QImage image = h.grab();
+    // Upper: silver bar in its top rows, green chevron below; lower mirrored in red.
+    EXPECT_EQ(image.pixelColor(10, 49), QColor(192, 192, 192));
+    EXPECT_EQ(image.pixelColor(17, 50), QColor(192, 192, 192));
+    EXPECT_EQ(image.pixelColor(13, 55), QColor(0, 255, 0));
+    EXPECT_EQ(image.pixelColor(14, 58), QColor(0, 255, 0));
+    EXPECT_EQ(image.pixelColor(10, 58), QColor(0, 0, 0));
+    EXPECT_EQ(image.pixelColor(13, 196), QColor(255, 0, 0));
+    EXPECT_EQ(image.pixelColor(10, 200), QColor(192, 192, 192));
+    EXPECT_EQ(image.pixelColor(13, 191), QColor(255, 0, 0));
+    // Ticks every 20 rows at the right edge.
+    EXPECT_EQ(image.pixelColor(47, 40), QColor(255, 255, 255));
+    EXPECT_EQ(image.pixelColor(47, 41), QColor(0, 0, 0));
+}
+
+TEST(LevelScale, DragsAreRefusedWithinTwoLevels)
+{
+    ViewHarness h(frames(200));
+    CLevelScale* scale = h.view->m_pLevelScale.get();
+    auto send = [scale](QEvent::Type type, int y, Qt::MouseButtons buttons) {
+        test::send_mouse(scale, type, {13, y}, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons);
+    };
+    send(QEvent::MouseButtonPress, 57, Qt::LeftButton);  // two rows under the reference row
+    EXPECT_EQ(scale->drag_state(), 1);
+    send(QEvent::MouseMove, 302, Qt::LeftButton);  // onto the lower handle: refused
+    EXPECT_EQ(h.view->m_nLevelHigh, 220);
+    EXPECT_EQ(scale->upper_handle()->y(), 49);
+    send(QEvent::MouseMove, 192, Qt::LeftButton);  // row 190: level 133
+    EXPECT_EQ(h.view->m_nLevelHigh, 133);
+    EXPECT_EQ(scale->upper_value_shown(), 133);
+    send(QEvent::MouseMove, 193, Qt::LeftButton);  // row 191: 132, within 2 of 130
+    EXPECT_EQ(h.view->m_nLevelHigh, 133);
+    EXPECT_EQ(scale->upper_handle()->y() + CLevelScale::kReferenceRow, 190);
+    send(QEvent::MouseMove, -30, Qt::LeftButton);  // outside the strip: ignored
+    EXPECT_EQ(h.view->m_nLevelHigh, 133);
+    send(QEvent::MouseButtonRelease, -30, Qt::NoButton);
+    EXPECT_EQ(scale->drag_state(), 0);
+
+    // The lower handle the same way.
+    send(QEvent::MouseButtonPress, 196, Qt::LeftButton);
+    EXPECT_EQ(scale->drag_state(), 2);
+    send(QEvent::MouseMove, 100, Qt::LeftButton);  // level 191 >= 133 - 2: refused
+    EXPECT_EQ(h.view->m_nLevelLow, 130);
+    send(QEvent::MouseMove, 380, Qt::LeftButton);
+    EXPECT_EQ(h.view->m_nLevelLow, LevelForRow(380, 400));
+    EXPECT_EQ(scale->lower_value_shown(), h.view->m_nLevelLow);
+    send(QEvent::MouseButtonRelease, 380, Qt::NoButton);
+
+    // Away from both handles: no drag.
+    send(QEvent::MouseButtonPress, 300, Qt::LeftButton);
+    EXPECT_EQ(scale->drag_state(), 0);
+    send(QEvent::MouseMove, 250, Qt::LeftButton);
+    EXPECT_EQ(h.view->m_nLevelLow, LevelForRow(380, 400));
+    send(QEvent::MouseButtonRelease, 250, Qt::NoButton);
+}
+
+TEST(LevelScale, FollowsAResize)
+{
+    ViewHarness h(frames(200));
+    h.view->resize(650, 215);  // a 200-row waveform
+    EXPECT_EQ(h.view->m_nWaveHeight, 200);
+    EXPECT_EQ(h.view->m_pLevelScale->height(), 200);
+    EXPECT_EQ(h.view->m_pLevelScale->upper_handle()->y() + CLevelScale::kReferenceRow, RowForLevel(220, 200));
+    EXPECT_EQ(h.view->m_wndScrollBar.geometry(), QRect(50, 200, 600, 15));
+}
+
+}  // namespace
+}  // namespace sondrel

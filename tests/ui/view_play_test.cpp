@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <thread>
+
+#include "audio/virtual_output.h"
+#include "ui/command_table.h"
+#include "view_harness.h"
+
+namespace sondrel {
+namespace {
+
+using test::ViewHarness;
+
+// A view on a real file, playing into the virtual device (as fast as
+// buffers arrive, or in real time).
+struct PlayingView : ViewHarness {
+    explicit PlayingView(bool real_time = false, const std::string& fixture = "cbr-crc.mp3")
+        : ViewHarness(test::fixture_path(fixture)), output({VirtualOutput::stereo_device("virtual")}, real_time)
+    {
+        doc.AttachAudio(output, settings);
+    }
+    ~PlayingView()
+    {
+        view->OnCommand(ID_PLAY_STOP);
+    }
+    void select(std::uint32_t first, std::uint32_t last)
+    {
+        press(50 + static_cast<int>(first), 100);
+        move(50 + static_cast<int>(last), 100);
+        release(50 + static_cast<int>(last), 100);
+    }
+    bool stopped_by_itself()
+    {
+        return test::spin_until([this] { return view->m_nPlayState == kStopped; });
+    }
+
+    VirtualOutput output;
+    InMemorySettings settings;
+};
+
+TEST(ViewPlay, EachModeSetsItsRangeAndTheCursor)
+{
+    struct Case {
+        int command;
+        std::int32_t state;
+        std::uint32_t from, to;
+    } cases[] = {
+        {ID_PLAY_FROM_BEGINNING, kPlayFromBeginning, 0, 20},
+        {ID_PLAY_UNSELECTED, kPlayUnselected, 0, 20},
+        {ID_PLAY_BEHIND_SELECTION, kPlayBehindSelection, 40, 148},
+        {ID_PLAY_SELECTED, kPlaySelected, 20, 40},
+        {ID_PLAY_FROM_POSITION, kPlayFromPosition, 30, 148},
+        {ID_PLAY_COMPLETE, kPlayComplete, 0, 148},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        PlayingView p(true);
+        p.select(20, 40);
+        p.click(80, 100, Qt::RightButton);
+        ASSERT_EQ(p.view->m_nPlayPos, 30u);
+        p.view->OnCommand(c.command);
+        EXPECT_EQ(p.view->m_nPlayState, c.state);
+        EXPECT_EQ(p.view->m_nPlayMode, c.state);
+        EXPECT_EQ(p.view->m_nPlayFrom, c.from);
+        EXPECT_EQ(p.view->m_nPlayTo, c.to);
+        EXPECT_EQ(p.view->m_nPlayPos, c.from);
+        // A right press while playing leaves the cursor to playback.
+        p.click(120, 100, Qt::RightButton);
+        EXPECT_NE(p.view->m_nPlayPos, 70u);
+        p.view->OnCommand(ID_PLAY_STOP);
+        EXPECT_EQ(p.view->m_nPlayState, kStopped);
+        EXPECT_EQ(p.view->m_nPlayMode, kStopped);
+    }
+}
+
+TEST(ViewPlay, PlaybackMovesTheCursorAndEndsByItself)
+{
+    PlayingView p(true);  // in real time, so that the cursor's way can be watched
+    p.select(20, 60);
+    p.view->OnCommand(ID_PLAY_SELECTED);
+    std::uint32_t furthest = 0;
+    ASSERT_TRUE(test::spin_until([&] {
+        furthest = std::max(furthest, p.view->m_nPlayPos);
+        return p.view->m_nPlayState == kStopped;
+    }));
+    EXPECT_EQ(p.view->m_nPlayMode, kStopped);
+    EXPECT_GT(furthest, 40u);
+    EXPECT_LE(furthest, 62u);
+    EXPECT_FALSE(p.doc.isPlaying);
+}
+
+TEST(ViewPlay, StartFailsBackToStopped)
+{
+    ViewHarness h(test::fixture_path("cbr-crc.mp3"));  // no audio attached: nothing can start
+    h.view->OnCommand(ID_PLAY_COMPLETE);
+    EXPECT_EQ(h.view->m_nPlayState, kStopped);
+    EXPECT_EQ(h.view->m_nPlayMode, kPlayComplete);
+}
+
+TEST(ViewPlay, LoopRestartsOnANewSelectionInSelectionModesOnly)
+{
+    PlayingView p;
+    p.select(20, 40);
+    p.view->OnCommand(ID_PLAY_LOOP);
+    ASSERT_TRUE(p.view->m_bLoop);
+    ASSERT_TRUE(p.host.IsLoopMode());
+    p.view->OnCommand(ID_PLAY_SELECTED);
+    p.select(60, 90);
+    EXPECT_EQ(p.view->m_nPlayState, kPlaySelected);
+    EXPECT_EQ(p.view->m_nPlayFrom, 60u);
+    EXPECT_EQ(p.view->m_nPlayTo, 90u);
+    EXPECT_TRUE(p.doc.isPlaying);
+
+    p.view->OnCommand(ID_PLAY_STOP);
+    p.click(60, 100, Qt::RightButton);
+    p.view->OnCommand(ID_PLAY_FROM_POSITION);
+    ASSERT_EQ(p.view->m_nPlayFrom, 10u);
+    p.select(100, 120);
+    EXPECT_EQ(p.view->m_nPlayState, kPlayFromPosition);
+    EXPECT_EQ(p.view->m_nPlayFrom, 10u);
+    EXPECT_TRUE(p.view->m_bLoop);
+}
+
+TEST(ViewPlay, EditsWaitWhilePlayingOrPaused)
+{
+    PlayingView p(true);
+    p.select(20, 40);
+    p.view->OnCommand(ID_PLAY_COMPLETE);
+    ASSERT_TRUE(p.doc.isPlaying);
+    for (int command : {ID_EDIT_CLEAR, ID_EDIT_CUT, ID_EDIT_CLEAR_ALL, ID_EDIT_UNDO})
+        p.view->OnCommand(command);
+    EXPECT_EQ(p.doc.GetFrameCount(), 149u);
+    EXPECT_EQ(p.clipboard.token(), 0u);  // the cut copied nothing either
+
+    p.view->OnCommand(ID_PLAY_PAUSE);
+    EXPECT_EQ(p.view->m_nPlayState, kPaused);
+    EXPECT_EQ(p.view->m_nPausedState, kPlayComplete);
+    p.view->OnCommand(ID_EDIT_CLEAR);
+    EXPECT_EQ(p.doc.GetFrameCount(), 149u);
+
+    // Copy works in every state; paste is refused by the playing document,
+    // and the view still selects where it would have gone.
+    p.view->OnCommand(ID_EDIT_COPY);
+    EXPECT_NE(p.clipboard.token(), 0u);
+    p.view->m_nPlayPos = 100;
+    p.view->OnCommand(ID_EDIT_PASTE);
+    EXPECT_EQ(p.doc.GetFrameCount(), 149u);
+    EXPECT_EQ(p.view->m_nSelBegin, 100u);
+    EXPECT_EQ(p.view->m_nSelEnd, 120u);
+
+    p.view->OnCommand(ID_PLAY_PAUSE);
+    EXPECT_EQ(p.view->m_nPlayState, kPlayComplete);
+    p.view->OnCommand(ID_PLAY_STOP);
+    p.view->OnCommand(ID_EDIT_CLEAR);
+    EXPECT_EQ(p.doc.GetFrameCount(), 128u);
+    EXPECT_EQ(p.view->m_nSelBegin, 0u);
+    EXPECT_EQ(p.view->m_nSelEnd, 0u);
+    EXPECT_EQ(p.view->m_nPlayPos, 0u);
+    p.view->OnCommand(ID_EDIT_UNDO);
+    EXPECT_EQ(p.doc.GetFrameCount(), 149u);
+}
+
+TEST(ViewPlay, CommandsEnableByPlayState)
+{
+    PlayingView p(true);
+    CommandTable table;
+    AddViewCommands(table);
+    QObject::connect(p.view.get(), &CSondrelView::commandStateChanged, &table, &CommandTable::Refresh);
+    table.SetTarget(p.view.get());
+    const int starts[] = {ID_PLAY_FROM_BEGINNING, ID_PLAY_BEHIND_SELECTION, ID_PLAY_SELECTED,
+                          ID_PLAY_UNSELECTED,     ID_PLAY_FROM_POSITION,    ID_PLAY_COMPLETE};
+    auto enabled = [&](int id) { return table.action(id)->isEnabled(); };
+    for (int id : starts)
+        EXPECT_TRUE(enabled(id)) << id;
+    EXPECT_FALSE(enabled(ID_PLAY_STOP));
+    EXPECT_FALSE(enabled(ID_PLAY_PAUSE));
+    EXPECT_TRUE(enabled(ID_PLAY_LOOP));
+    EXPECT_FALSE(enabled(ID_EDIT_UNDO));
+    EXPECT_FALSE(enabled(ID_ZOOM_OUT));  // 149 frames fit in 600 pixels
+
+    p.select(20, 40);
+    table.action(ID_PLAY_LOOP)->trigger();
+    EXPECT_TRUE(table.action(ID_PLAY_LOOP)->isChecked());
+    table.action(ID_PLAY_SELECTED)->trigger();
+    EXPECT_EQ(p.view->m_nPlayState, kPlaySelected);
+    for (int id : starts)
+        EXPECT_FALSE(enabled(id)) << id;
+    EXPECT_TRUE(enabled(ID_PLAY_STOP));
+    EXPECT_TRUE(enabled(ID_PLAY_PAUSE));
+    table.action(ID_PLAY_PAUSE)->trigger();
+    EXPECT_TRUE(enabled(ID_PLAY_STOP));
+    table.action(ID_PLAY_STOP)->trigger();
+    EXPECT_TRUE(enabled(ID_PLAY_COMPLETE));
+    EXPECT_FALSE(enabled(ID_PLAY_PAUSE));
+
+    table.action(ID_EDIT_CLEAR)->trigger();
+    EXPECT_TRUE(enabled(ID_EDIT_UNDO));
+    EXPECT_EQ(table.action(ID_EDIT_COPY)->statusTip(), "Copy the selection and put it on the Clipboard");
+    EXPECT_EQ(table.action(ID_EDIT_COPY)->toolTip(), "Copy");
+    EXPECT_EQ(table.action(ID_PLAY_SELECTED)->toolTip(), "Play selected audio");
+    EXPECT_EQ(table.action(ID_EDIT_UNDO)->shortcuts().size(), 2);
+    EXPECT_TRUE(table.action(ID_EDIT_CLEAR)->shortcuts().isEmpty());
+
+    table.SetTarget(nullptr);  // no document window: nothing to do
+    EXPECT_FALSE(enabled(ID_PLAY_COMPLETE));
+    EXPECT_FALSE(enabled(ID_ZOOM_NORMAL));
+}
+
+TEST(ViewPlay, CursorCallsArePostedAndStaleOnesDropped)
+{
+    ViewHarness h(test::fixture_path("cbr-crc.mp3"));
+    std::thread worker([&] {
+        h.host.SetPlayCursor(77);
+        h.host.AdvancePlayCursor();
+    });
+    worker.join();
+    EXPECT_EQ(h.view->m_nPlayPos, 0u);  // nothing touched the view off its thread
+    QCoreApplication::processEvents();
+    EXPECT_EQ(h.view->m_nPlayPos, 78u);
+
+    // Posted by a playback that has been stopped since: dropped.
+    h.view->m_nPlayState = kPlayComplete;
+    std::thread late([&] { h.host.PlaybackEnded(); });
+    late.join();
+    h.host.BeginPlayback();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(h.view->m_nPlayState, kPlayComplete);
+    h.host.PlaybackEnded();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(h.view->m_nPlayState, kStopped);
+}
+
+TEST(ViewPlay, AdvancingCursorPagesOnMultiplesOfFive)
+{
+    ViewHarness h(test::stream_of_levels(std::vector<unsigned>(2000, 175)));
+    h.view->SetPlayCursor(599);
+    for (int k = 0; k < 5; ++k)
+        h.view->AdvancePlayCursor();
+    EXPECT_EQ(h.view->m_nPlayPos, 604u);
+    EXPECT_EQ(h.view->m_nFirstFrame, 0u);
+    h.view->AdvancePlayCursor();
+    EXPECT_EQ(h.view->m_nPlayPos, 605u);
+    EXPECT_EQ(h.view->m_nFirstFrame, 600u);
+}
+
+}  // namespace
+}  // namespace sondrel

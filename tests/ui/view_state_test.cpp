@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include "ui/view_state.h"
+
+namespace sondrel {
+namespace {
+
+// A view of `frames` frames in a waveform area of width x 400 pixels, after
+// its scroll range has been set as a document change sets it.
+ViewState view_of(std::uint32_t frames, int width = 600)
+{
+    ViewState v;
+    v.SetClientSize(width + kLevelStripWidth, 400 + kScrollStripHeight);
+    v.TakeFrameCount(frames);
+    return v;
+}
+
+TEST(ViewMapping, FramesAndColumns)
+{
+    ViewState v = view_of(1000);
+    v.m_nFirstFrame = 100;
+    EXPECT_EQ(v.FrameAt(50), 100u);
+    EXPECT_EQ(v.FrameAt(10), 100u);  // left of the waveform: the first visible frame
+    EXPECT_EQ(v.FrameAt(-40), 100u);
+    EXPECT_EQ(v.FrameAt(2000), 999u);  // limited to the last frame
+    EXPECT_EQ(v.ColumnOf(110), 60);
+    v.m_dZoom = 4.0;
+    EXPECT_EQ(v.FrameAt(57), 101u);
+    EXPECT_EQ(v.ColumnOf(102), 58);
+    v.m_dZoom = 0.25;
+    v.m_nFirstFrame = 0;
+    EXPECT_EQ(v.FrameAt(51), 4u);  // selection ends fall on drawn frames
+    EXPECT_EQ(v.ColumnOf(7), 51);
+    EXPECT_EQ(v.DrawnFrameAtOrBelow(7), 4u);
+}
+
+TEST(ViewMapping, LevelRowsOfA400PixelStrip)
+{
+    EXPECT_EQ(RowForLevel(220, 400), 55);
+    EXPECT_EQ(RowForLevel(130, 400), 196);
+    // Back from the rows the values are one lower: the conversion truncates.
+    EXPECT_EQ(LevelForRow(55, 400), 219);
+    EXPECT_EQ(LevelForRow(196, 400), 129);
+    EXPECT_EQ(LevelForRow(400, 400), -1);
+    EXPECT_EQ(LevelForRow(0, 400), 255);
+    EXPECT_EQ(LevelForRow(-20, 400), 267);  // above the top: accepted like any other
+    EXPECT_EQ(LevelForRow(10, 0), 0);
+}
+
+// Selection drags: (start selection, press frame, moves..., expected).
+struct DragCase {
+    const char* name;
+    std::uint32_t begin, end;
+    std::uint32_t press;
+    std::vector<std::uint32_t> moves;
+    std::uint32_t want_begin, want_end, want_anchor;
+};
+
+TEST(ViewSelection, DragRules)
+{
+    const DragCase cases[] = {
+        {"inside, then left past the start", 30, 50, 40, {35, 31, 30, 28, 25}, 25, 50, 50},
+        {"inside, then right past the end", 30, 50, 40, {45, 49, 50, 55, 60}, 30, 60, 30},
+        {"inside, never reaching an end", 30, 50, 40, {31, 49, 35}, 30, 50, 0},
+        {"outside: a new selection from the press", 30, 50, 70, {75, 65, 60}, 60, 70, 70},
+        {"new selection dragged across its anchor", 0, 0, 20, {30, 10}, 10, 20, 20},
+    };
+    for (const DragCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewState v = view_of(1000);
+        v.m_nSelBegin = c.begin;
+        v.m_nSelEnd = c.end;
+        v.m_nAnchor = 0;
+        v.PressSelection(c.press);
+        for (std::uint32_t f : c.moves)
+            v.DragSelection(f);
+        EXPECT_EQ(v.m_nSelBegin, c.want_begin);
+        EXPECT_EQ(v.m_nSelEnd, c.want_end);
+        EXPECT_EQ(v.m_nAnchor, c.want_anchor);
+        EXPECT_LE(v.m_nSelBegin, v.m_nSelEnd);
+    }
+}
+
+TEST(ViewSelection, PressInsideRedrawsNothingUntilAnEndIsReached)
+{
+    ViewState v = view_of(1000);
+    v.m_nSelBegin = 30;
+    v.m_nSelEnd = 50;
+    EXPECT_FALSE(v.PressSelection(40));
+    EXPECT_EQ(v.m_nDragMode, 2);
+    EXPECT_FALSE(v.DragSelection(45));
+    EXPECT_FALSE(v.DragSelection(50));  // grabs the end, still no redraw
+    EXPECT_EQ(v.m_nDragMode, 1);
+    EXPECT_TRUE(v.DragSelection(52));
+    EXPECT_TRUE(v.PressSelection(80));
+    EXPECT_EQ(v.m_nDragMode, 1);
+}
+
+TEST(ViewPlayRange, FollowsThePlayState)
+{
+    struct Case {
+        std::int32_t state;
+        std::uint32_t from, to;
+    } cases[] = {
+        {kPlayFromBeginning, 0, 30}, {kPlayUnselected, 0, 30}, {2, 50, 999}, {kPlayBehindSelection, 50, 999},
+        {kPlaySelected, 30, 50},     {kPlayFromPosition, 40, 999}, {kPlayComplete, 0, 999},
+        {kStopped, 7, 8},            {kPaused, 7, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        ViewState v = view_of(1000);
+        v.m_nSelBegin = 30;
+        v.m_nSelEnd = 50;
+        v.m_nPlayPos = 40;
+        v.m_nPlayFrom = 7;
+        v.m_nPlayTo = 8;
+        v.m_nPlayState = c.state;
+        v.UpdatePlayRange();
+        EXPECT_EQ(v.m_nPlayFrom, c.from);
+        EXPECT_EQ(v.m_nPlayTo, c.to);
+    }
+}
+
+TEST(ViewPlayRange, LoopModeNeedsFiveFrameSteps)
+{
+    ViewState v = view_of(1000);
+    v.m_nSelBegin = 10;
+    v.m_nSelEnd = 14;  // four steps
+    v.m_bLoop = true;
+    v.EnterPlayMode(kPlaySelected);
+    EXPECT_FALSE(v.m_bLoop);
+
+    v.m_bLoop = true;
+    v.m_nSelBegin = 3;
+    v.EnterPlayMode(kPlayFromBeginning);  // 0 .. 3
+    EXPECT_FALSE(v.m_bLoop);
+
+    ViewState tiny = view_of(4);
+    tiny.m_bLoop = true;
+    tiny.EnterPlayMode(kPlayComplete);  // never switched off in the complete mode
+    EXPECT_TRUE(tiny.m_bLoop);
+
+    v.m_nSelEnd = 15;
+    v.m_nSelBegin = 10;
+    v.EnterPlayMode(kPlaySelected);
+    v.ToggleLoop();
+    EXPECT_TRUE(v.m_bLoop);
+    v.ToggleLoop();
+    EXPECT_FALSE(v.m_bLoop);
+    v.m_nSelEnd = 11;
+    v.UpdatePlayRange();
+    v.m_bLoop = true;
+    v.ToggleLoop();  // a short range only ever switches it off
+    EXPECT_FALSE(v.m_bLoop);
+    v.ToggleLoop();
+    EXPECT_FALSE(v.m_bLoop);
+}
+
+TEST(ViewPlayRange, SelectionBasedModesFollowTheSelectionWhenLooping)
+{
+    for (std::int32_t state = 0; state <= kPaused; ++state) {
+        ViewState v;
+        v.m_bLoop = true;
+        v.m_nPlayState = state;
+        EXPECT_EQ(v.LoopFollowsSelection(), state <= kPlaySelected) << state;
+    }
+}
+
+TEST(ViewCursor, PagesOnMultiplesOfFive)
+{
+    ViewState v = view_of(100, 8);
+    ASSERT_EQ(v.m_nVisibleFrames, 8u);
+    v.m_nPlayPos = 9;
+    EXPECT_FALSE(v.ShouldPageAfterAdvance());  // outside the view, but not a multiple of 5
+    v.m_nPlayPos = 10;
+    EXPECT_TRUE(v.ShouldPageAfterAdvance());
+    v.m_nPlayPos = 5;
+    EXPECT_FALSE(v.ShouldPageAfterAdvance());  // still inside
+}
+
+TEST(ViewLevels, RefusedWithinTwoOfTheOtherEnd)
+{
+    ViewState v;
+    EXPECT_FALSE(v.AcceptLevelHigh(132));
+    EXPECT_EQ(v.m_nLevelHigh, 220);
+    EXPECT_TRUE(v.AcceptLevelHigh(133));
+    EXPECT_FALSE(v.AcceptLevelLow(131));
+    EXPECT_TRUE(v.AcceptLevelLow(130));
+    EXPECT_TRUE(v.AcceptLevelLow(-5));
+    EXPECT_TRUE(v.AcceptLevelHigh(300));
+}
+
+}  // namespace
+}  // namespace sondrel
