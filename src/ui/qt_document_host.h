@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
+#include <QProgressBar>
 #include <QString>
 #include <atomic>
 #include <functional>
@@ -69,7 +70,7 @@ private:
     std::atomic<bool> loop_{false};
     MessagePresenter presenter_;
     QPointer<QWidget> progressParent_;
-    QProgressBar* progress_ = nullptr;
+    QPointer<QProgressBar> progress_;  // its parent window may go first
     std::uint64_t progressMaximum_ = 0;
     QElapsedTimer sinceBreath_;
 };

@@ -17,6 +17,10 @@ CScaledScrollBar::CScaledScrollBar(QWidget* parent) : QScrollBar(Qt::Horizontal,
 void CScaledScrollBar::SetRange(std::int64_t minimum, std::int64_t maximum)
 {
     range_.SetRange(minimum, maximum);
+    // An empty range shows a thumb over the whole groove.
+    applying_ = true;
+    QScrollBar::setRange(0, range_.scale() == 0.0 ? 0 : ScaledRange::kControlMaximum);
+    applying_ = false;
 }
 
 std::int64_t CScaledScrollBar::SetPos(std::int64_t position)

@@ -1,0 +1,101 @@
+// Opens a file in the waveform view on Qt's offscreen platform and prints
+// how long the scan took, the longest stretch in which the window could not
+// paint, and how long a full repaint takes at every zoom from the closest to
+// the one where the whole document fits.
+//   view_bench FILE
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPixmap>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "document/clipboard.h"
+#include "document/sondrel_doc.h"
+#include "ui/command_ids.h"
+#include "ui/qt_document_host.h"
+#include "ui/sondrel_view.h"
+
+namespace {
+
+// An event that posts itself again whenever it is delivered: the longest
+// gap between deliveries is the longest time the window could not paint.
+class Heartbeat : public QObject {
+public:
+    Heartbeat()
+    {
+        clock_.start();
+        QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+    }
+    void Restart()
+    {
+        last_ = clock_.nsecsElapsed();
+        longest_ = 0;
+    }
+    double longest_ms() const { return static_cast<double>(longest_) / 1e6; }
+
+protected:
+    void customEvent(QEvent*) override
+    {
+        const qint64 now = clock_.nsecsElapsed();
+        longest_ = std::max(longest_, now - last_);
+        last_ = now;
+        QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+    }
+
+private:
+    QElapsedTimer clock_;
+    qint64 last_ = 0;
+    qint64 longest_ = 0;
+};
+
+double repaint_ms(sondrel::CSondrelView& view)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const int rounds = 5;
+    for (int k = 0; k < rounds; ++k)
+        view.grab();
+    return static_cast<double>(clock.nsecsElapsed()) / 1e6 / rounds;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: view_bench FILE\n");
+        return 2;
+    }
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    sondrel::QtDocumentHost host;
+    Heartbeat heartbeat;
+    sondrel::InProcessClipboard clipboard;
+    sondrel::CSondrelDoc doc(host, clipboard);
+    sondrel::CSondrelView view(doc, host);
+    host.SetProgressParent(&view);
+    if (!doc.OnOpenDocument(argv[1]))
+        return 1;
+    view.resize(1250, 615);  // a 1200 x 600 waveform
+    view.show();
+    QElapsedTimer clock;
+    clock.start();
+    heartbeat.Restart();
+    view.OnInitialUpdate();
+    const double scan_ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    const double stall_ms = heartbeat.longest_ms();
+    std::printf("frames %u, open and scan %.0f ms, longest stretch without painting %.1f ms\n", doc.GetFrameCount(),
+                scan_ms, stall_ms);
+    std::fflush(stdout);
+    for (int k = 0; k < 5; ++k)
+        view.OnCommand(sondrel::ID_ZOOM_IN);
+    while (true) {
+        std::printf("zoom %-12g repaint %.2f ms\n", view.m_dZoom, repaint_ms(view));
+        std::fflush(stdout);
+        if (view.m_bZoomOutOff)
+            break;
+        view.OnCommand(sondrel::ID_ZOOM_OUT);
+    }
+    return 0;
+}
