@@ -606,13 +606,16 @@ std::unique_ptr<ByteSink> CSondrelDoc::CreateSaveSink(const std::string& path)
 bool CSondrelDoc::OnSaveDocument(const std::string& target, SaveKind kind)
 {
     const std::string temporary = target + ".TMP";
+    saveCancelled_ = false;
     if (segments_.empty())
         return false;
     if (!markers_.empty()) {
         const std::string text = path_ + " contains markers.\n" + "If you save in plain MPEG, they will be lost!\n" +
                                  "Ok to continue?";
-        if (host_.ShowMessage(text, MessageButtons::ok_cancel) == MessageAnswer::cancel)
+        if (host_.ShowMessage(text, MessageButtons::ok_cancel) == MessageAnswer::cancel) {
+            saveCancelled_ = true;
             return false;
+        }
     }
     FrameSource* saved = FrameSource::create();
     if (!saved)

@@ -47,6 +47,8 @@ public:
     bool UsedStoredTable() const;
 
     bool OnSaveDocument(const std::string& target, SaveKind kind = SaveKind::document);
+    // Whether the last save failed because the user said Cancel.
+    bool SaveCancelled() const { return saveCancelled_; }
 
     // Queries (i: document frame index).
     std::uint32_t GetFrameCount() const { return frames_.count(); }
@@ -130,6 +132,7 @@ private:
     std::vector<MarkerRecord> markers_;
     std::deque<std::unique_ptr<UndoRecord>> undo_;  // newest first
     bool modified_ = false;
+    bool saveCancelled_ = false;
 
     // Play state, read and written under the player's lock.
     std::size_t playSegment_ = 0;

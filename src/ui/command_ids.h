@@ -40,3 +40,43 @@ public:
 };
 
 }  // namespace sondrel
+
+namespace sondrel {
+
+// Commands of the application, the main window and the document window.
+enum FrameCommandId : int {
+    ID_CONFIGURATION = 147,
+    ID_WEBSITE_KARVO = 32787,
+    ID_FILE_NEW = 57600,
+    ID_FILE_OPEN = 57601,
+    ID_FILE_CLOSE = 57602,
+    ID_FILE_SAVE = 57603,
+    ID_FILE_SAVE_AS = 57604,
+    ID_FILE_PRINT_SETUP = 57606,
+    ID_FILE_PRINT = 57607,
+    ID_FILE_PRINT_DIRECT = 57608,
+    ID_FILE_PRINT_PREVIEW = 57609,
+    ID_FILE_SEND_MAIL = 57612,
+    ID_FILE_MRU_FILE1 = 57616,  // .. 57620
+    ID_WINDOW_NEW = 57648,
+    ID_WINDOW_ARRANGE = 57649,
+    ID_WINDOW_CASCADE = 57650,
+    ID_WINDOW_TILE_HORZ = 57651,
+    ID_APP_ABOUT = 57664,
+    ID_APP_EXIT = 57665,
+    ID_HELP_FINDER = 57667,
+    ID_CONTEXT_HELP = 57669,
+    ID_HELP = 57670,
+    ID_NEXT_PANE = 57680,
+    ID_PREV_PANE = 57681,
+    ID_VIEW_TOOLBAR = 59392,
+    ID_VIEW_STATUS_BAR = 59393,
+    ID_VIEW_AUDIOBAR = 59424,
+    ID_VIEW_INFOBAR = 59425,
+    ID_VIEW_PLAYBAR = 59426,
+    ID_VIEW_ZOOMBAR = 59427,
+};
+
+constexpr int kRecentFiles = 5;
+
+}  // namespace sondrel

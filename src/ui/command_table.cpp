@@ -41,8 +41,10 @@ void CommandTable::Dispatch(int id)
         Refresh();
         return;
     }
-    if (!(target_ && target_->OnCommand(id)) && fallback_)
-        fallback_->OnCommand(id);
+    if (!(target_ && target_->OnCommand(id)))
+        for (CommandTarget* fallback : fallbacks_)
+            if (fallback->OnCommand(id))
+                break;
     Refresh();
 }
 
@@ -55,7 +57,12 @@ CommandState CommandTable::StateOf(int id) const
         if (state.enabled || state.checked)
             return state;
     }
-    return fallback_ ? fallback_->QueryCommand(id) : CommandState{};
+    for (CommandTarget* fallback : fallbacks_) {
+        const CommandState state = fallback->QueryCommand(id);
+        if (state.enabled || state.checked)
+            return state;
+    }
+    return {};
 }
 
 void CommandTable::Refresh()

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <map>
+#include <vector>
 
 #include "ui/command_ids.h"
 
@@ -26,9 +27,12 @@ public:
     QAction* Add(int id, const QString& text, const QString& prompt_and_tip, const QList<QKeySequence>& keys = {});
     QAction* action(int id) const;
 
+    // The active target (the active document window), asked first.
     void SetTarget(CommandTarget* target);
-    void SetFallback(CommandTarget* target) { fallback_ = target; }
+    // Asked in the order added when the active target has no handler.
+    void AddFallback(CommandTarget* target) { fallbacks_.push_back(target); }
     CommandTarget* target() const { return target_; }
+    const std::map<int, QAction*>& actions() const { return actions_; }
 
 public slots:
     // Enabled and checked states from the targets.
@@ -40,7 +44,7 @@ private:
 
     std::map<int, QAction*> actions_;
     CommandTarget* target_ = nullptr;
-    CommandTarget* fallback_ = nullptr;
+    std::vector<CommandTarget*> fallbacks_;
 };
 
 // The commands of the waveform view: zoom, play and edit.

@@ -97,6 +97,7 @@ bool spin_until(const std::function<bool()>& done, int timeout_ms)
         if (clock.elapsed() > timeout_ms)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QThread::msleep(1);
     }
     return true;

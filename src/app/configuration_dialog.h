@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QDialog>
+
+class QComboBox;
+
+namespace sondrel {
+
+class Settings;
+class WaveOutput;
+
+// "Configuration": the output device playback tries first. A choice is
+// written to the settings at once; OK only closes.
+class ConfigurationDialog : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr const char* kFirstAvailable = "first available device";
+
+    ConfigurationDialog(WaveOutput& output, Settings& settings, QWidget* parent = nullptr);
+    QComboBox* device_list() const { return list_; }
+
+private:
+    Settings& settings_;
+    QComboBox* list_;
+};
+
+}  // namespace sondrel

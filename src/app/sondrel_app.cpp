@@ -1,0 +1,204 @@
+#include "app/sondrel_app.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QPageSetupDialog>
+#include <QPrinter>
+#include <QSettings>
+
+#include "app/about_box.h"
+#include "app/configuration_dialog.h"
+#include "audio/portaudio_output.h"
+#include "ui/main_frame.h"
+#include "ui/sondrel_view.h"
+
+namespace sondrel {
+
+CSondrelApp::CSondrelApp(AppOptions options) : options_(std::move(options))
+{
+    if (!options_.dialogs)
+        ownDialogs_ = std::make_unique<QtDialogs>();
+    dialogs_ = options_.dialogs ? options_.dialogs : ownDialogs_.get();
+    if (!options_.output)
+        ownOutput_ = std::make_unique<PortAudioOutput>();
+    output_ = options_.output ? options_.output : ownOutput_.get();
+    if (!options_.open_url)
+        options_.open_url = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    frame_ = std::make_unique<CMainFrame>();
+    frame_->commands().AddFallback(this);
+    frame_->SetRecentFiles(RecentFiles());
+    frame_->commands().Refresh();
+}
+
+CSondrelApp::~CSondrelApp()
+{
+    // Document windows (and their players) go before the sound output.
+    frame_.reset();
+}
+
+void CSondrelApp::InitInstance(const QStringList& files)
+{
+    frame_->show();
+    for (const QString& file : files)
+        OpenDocumentFile(file);
+}
+
+bool CSondrelApp::CanOpenAnother() const
+{
+    return frame_->DocumentCount() < kMaxDocuments;
+}
+
+std::shared_ptr<OpenDocument> CSondrelApp::MakeDocument(const QString& title)
+{
+    auto document = std::make_shared<OpenDocument>(clipboard_);
+    document->title = title;
+    document->host.SetProgressParent(frame_.get());
+    document->host.SetMessagePresenter([this](const QString& text, MessageButtons buttons) {
+        return dialogs_->Message(frame_.get(), text, buttons);
+    });
+    return document;
+}
+
+CChildFrame* CSondrelApp::Show(const std::shared_ptr<OpenDocument>& document)
+{
+    document->doc.AttachAudio(*output_, settings_);
+    CChildFrame* child = frame_->AddChild(document, *this);
+    child->view()->OnInitialUpdate();
+    frame_->commands().Refresh();
+    return child;
+}
+
+CChildFrame* CSondrelApp::OpenDocumentFile(const QString& path)
+{
+    if (!CanOpenAnother())
+        return nullptr;
+    auto document = MakeDocument(QFileInfo(path).fileName());
+    if (!document->doc.OnOpenDocument(path.toStdString()))
+        return nullptr;
+    CChildFrame* child = Show(document);
+    AddToRecentFileList(QFileInfo(path).absoluteFilePath());
+    return child;
+}
+
+CChildFrame* CSondrelApp::NewDocument()
+{
+    if (!CanOpenAnother())
+        return nullptr;
+    return Show(MakeDocument(QString("Sondrel%1").arg(++untitled_)));
+}
+
+QStringList CSondrelApp::RecentFiles() const
+{
+    QSettings settings(QtSettingsStore::kOrganization, QtSettingsStore::kApplication);
+    settings.beginGroup(kRecentGroup);
+    QStringList paths;
+    for (int k = 1; k <= kRecentFiles; ++k) {
+        const QString path = settings.value(QString("File%1").arg(k)).toString();
+        if (!path.isEmpty())
+            paths << path;
+    }
+    return paths;
+}
+
+void CSondrelApp::WriteRecentFiles(const QStringList& paths)
+{
+    QSettings settings(QtSettingsStore::kOrganization, QtSettingsStore::kApplication);
+    settings.beginGroup(kRecentGroup);
+    for (int k = 1; k <= kRecentFiles; ++k) {
+        if (k <= paths.size())
+            settings.setValue(QString("File%1").arg(k), paths[k - 1]);
+        else
+            settings.remove(QString("File%1").arg(k));
+    }
+    settings.sync();
+    frame_->SetRecentFiles(paths);
+}
+
+void CSondrelApp::AddToRecentFileList(const QString& path)
+{
+    QStringList paths = RecentFiles();
+    paths.removeAll(path);
+    paths.prepend(path);
+    while (paths.size() > kRecentFiles)
+        paths.removeLast();
+    WriteRecentFiles(paths);
+}
+
+QPrinter& CSondrelApp::printer()
+{
+    if (!printer_)
+        printer_ = std::make_unique<QPrinter>();
+    return *printer_;
+}
+
+void CSondrelApp::RunDialog(QDialog& dialog)
+{
+    if (options_.run_dialog)
+        options_.run_dialog(dialog);
+    else
+        dialog.exec();
+}
+
+bool CSondrelApp::OnCommand(int id)
+{
+    switch (id) {
+    case ID_FILE_NEW: NewDocument(); return true;
+    case ID_FILE_OPEN: {
+        if (!CanOpenAnother())
+            return true;
+        const QString path = dialogs_->OpenFileName(frame_.get(), kOpenFilter);
+        if (!path.isEmpty())
+            OpenDocumentFile(path);
+        return true;
+    }
+    case ID_FILE_PRINT_SETUP: {
+        QPageSetupDialog dialog(&printer(), frame_.get());
+        RunDialog(dialog);
+        return true;
+    }
+    case ID_CONFIGURATION: {
+        ConfigurationDialog dialog(*output_, settings_, frame_.get());
+        RunDialog(dialog);
+        return true;
+    }
+    case ID_APP_ABOUT: {
+        CAboutBox about(frame_.get());
+        RunDialog(about);
+        return true;
+    }
+    case ID_WEBSITE_KARVO: options_.open_url(QUrl(kMakerPage)); return true;
+    case ID_APP_EXIT: frame_->close(); return true;
+    default: break;
+    }
+    if (id >= ID_FILE_MRU_FILE1 && id < ID_FILE_MRU_FILE1 + kRecentFiles) {
+        const QStringList paths = RecentFiles();
+        const int k = id - ID_FILE_MRU_FILE1;
+        if (k < paths.size() && CanOpenAnother() && !OpenDocumentFile(paths[k]) && !QFileInfo::exists(paths[k])) {
+            // A file that is gone leaves the list.
+            QStringList rest = paths;
+            rest.removeAt(k);
+            WriteRecentFiles(rest);
+        }
+        return true;
+    }
+    return false;
+}
+
+CommandState CSondrelApp::QueryCommand(int id) const
+{
+    switch (id) {
+    case ID_FILE_NEW:
+    case ID_FILE_OPEN: return {CanOpenAnother(), false};
+    case ID_FILE_PRINT_SETUP:
+    case ID_CONFIGURATION:
+    case ID_APP_ABOUT:
+    case ID_WEBSITE_KARVO:
+    case ID_APP_EXIT: return {true, false};
+    default: break;
+    }
+    if (id >= ID_FILE_MRU_FILE1 && id < ID_FILE_MRU_FILE1 + kRecentFiles)
+        return {id - ID_FILE_MRU_FILE1 < RecentFiles().size(), false};
+    return {};
+}
+
+}  // namespace sondrel

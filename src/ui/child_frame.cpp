@@ -1,0 +1,219 @@
+#include "ui/child_frame.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QMdiSubWindow>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "ui/dialogs.h"
+#include "ui/sondrel_view.h"
+
+namespace sondrel {
+
+CChildFrame::CChildFrame(std::shared_ptr<OpenDocument> document, AppServices& app, QWidget* parent)
+    : QWidget(parent), document_(std::move(document)), app_(app)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    view_ = new CSondrelView(document_->doc, document_->host, this);
+    layout->addWidget(view_);
+    setFocusProxy(view_);
+    document_->frames.push_back(this);
+    resize(600, 300);
+}
+
+CChildFrame::~CChildFrame()
+{
+    auto& frames = document_->frames;
+    frames.erase(std::remove(frames.begin(), frames.end(), this), frames.end());
+    // The view goes before the document can (it is the last reference).
+    delete view_;
+    view_ = nullptr;
+    if (!frames.empty())
+        frames.front()->UpdateTitles();
+}
+
+void CChildFrame::UpdateTitles()
+{
+    const auto& frames = document_->frames;
+    for (std::size_t k = 0; k < frames.size(); ++k) {
+        const QString title = frames.size() == 1 ? document_->title
+                                                 : QString("%1:%2").arg(document_->title).arg(k + 1);
+        frames[k]->setWindowTitle(title);
+        if (auto* window = qobject_cast<QMdiSubWindow*>(frames[k]->parentWidget()))
+            window->setWindowTitle(title);
+        emit frames[k]->titleChanged();
+    }
+}
+
+QString CChildFrame::MailProgram()
+{
+    return QStandardPaths::findExecutable("xdg-email");
+}
+
+bool CChildFrame::OnCommand(int id)
+{
+    if (view_ && view_->OnCommand(id))
+        return true;
+    switch (id) {
+    case ID_FILE_SAVE: DoSave(); return true;
+    case ID_FILE_SAVE_AS: DoSaveAs(); return true;
+    case ID_FILE_CLOSE:
+        if (auto* window = qobject_cast<QMdiSubWindow*>(parentWidget()))
+            window->close();
+        else
+            close();
+        return true;
+    case ID_FILE_PRINT:
+    case ID_FILE_PRINT_DIRECT: {
+        QPrintDialog dialog(&app_.printer(), this);
+        if (id == ID_FILE_PRINT_DIRECT || dialog.exec() == QDialog::Accepted)
+            PrintTo(app_.printer());
+        return true;
+    }
+    case ID_FILE_PRINT_PREVIEW: {
+        QPrintPreviewDialog preview(&app_.printer(), this);
+        connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* printer) { PrintTo(*printer); });
+        preview.exec();
+        return true;
+    }
+    case ID_FILE_SEND_MAIL: Send(); return true;
+    default: return false;
+    }
+}
+
+CommandState CChildFrame::QueryCommand(int id) const
+{
+    if (view_) {
+        const CommandState state = view_->QueryCommand(id);
+        if (state.enabled || state.checked)
+            return state;
+    }
+    switch (id) {
+    case ID_FILE_SAVE:
+    case ID_FILE_SAVE_AS:
+    case ID_FILE_CLOSE:
+    case ID_FILE_PRINT:
+    case ID_FILE_PRINT_DIRECT:
+    case ID_FILE_PRINT_PREVIEW: return {true, false};
+    case ID_FILE_SEND_MAIL: return {!MailProgram().isEmpty(), false};
+    default: return {};
+    }
+}
+
+void CChildFrame::closeEvent(QCloseEvent* event)
+{
+    CSondrelDoc& doc = document_->doc;
+    // The sound stops at once, whatever the answer.
+    doc.PausePlayback();
+    // Windows closed before wait hidden for their deletion: they do not count.
+    const auto open = std::count_if(document_->frames.begin(), document_->frames.end(),
+                                    [](const CChildFrame* frame) { return !frame->closed_; });
+    if (doc.IsModified() && open == 1) {
+        switch (app_.dialogs().AskSaveChanges(this, QString("Save changes to %1?").arg(document_->title))) {
+        case CloseAnswer::cancel:
+            event->ignore();
+            return;
+        case CloseAnswer::save:
+            if (!DoSave()) {
+                event->ignore();
+                return;
+            }
+            break;
+        case CloseAnswer::discard:
+            break;
+        }
+    }
+    closed_ = true;
+    event->accept();
+}
+
+bool CChildFrame::DoSave()
+{
+    const QString path = QString::fromStdString(document_->doc.GetPathName());
+    const QFileInfo file(path);
+    if (path.isEmpty() || !file.exists() || !file.isWritable())
+        return DoSaveAs();
+    return SaveTo(path);
+}
+
+bool CChildFrame::DoSaveAs()
+{
+    QString initial = QString::fromStdString(document_->doc.GetPathName());
+    Dialogs& dialogs = app_.dialogs();
+    while (true) {
+        const QString path = dialogs.SaveFileName(this, initial, kSaveFilter);
+        if (path.isEmpty())
+            return false;
+        const QFileInfo chosen(path);
+        if (chosen.exists()) {
+            if (dialogs.Message(this, path + "\nalready exists.\nOk to overwrite?", MessageButtons::ok_cancel) ==
+                MessageAnswer::ok)
+                return SaveTo(path);
+            initial = path;
+            continue;
+        }
+        if (chosen.absoluteDir().exists() && !chosen.fileName().isEmpty())
+            return SaveTo(path);
+        // Neither a file nor a place for one: ask again.
+    }
+}
+
+bool CChildFrame::SaveTo(const QString& path)
+{
+    CSondrelDoc& doc = document_->doc;
+    document_->host.SetProgressParent(window());
+    if (!doc.OnSaveDocument(path.toStdString())) {
+        if (!doc.SaveCancelled() && !doc.segments().empty())
+            app_.dialogs().Message(this, path + "\ncan't be saved!", MessageButtons::ok);
+        return false;
+    }
+    document_->title = QFileInfo(path).fileName();
+    UpdateTitles();
+    app_.AddToRecentFileList(path);
+    return true;
+}
+
+void CChildFrame::Send()
+{
+    const QString program = MailProgram();
+    if (program.isEmpty())
+        return;
+    // A copy in a folder of its own; the document keeps its file.
+    QTemporaryDir folder(QDir::tempPath() + "/sondrel-send-XXXXXX");
+    if (!folder.isValid())
+        return;
+    folder.setAutoRemove(false);  // the mail program reads it later
+    const QString name = document_->title.endsWith(".mp3", Qt::CaseInsensitive) ? document_->title
+                                                                                : document_->title + ".mp3";
+    const QString path = folder.filePath(name);
+    if (!document_->doc.OnSaveDocument(path.toStdString(), SaveKind::copy)) {
+        QDir(folder.path()).removeRecursively();
+        return;
+    }
+    QProcess::startDetached(program, {"--attach", path});
+}
+
+void CChildFrame::PrintTo(QPrinter& printer)
+{
+    QPainter painter(&printer);
+    if (!painter.isActive())
+        return;
+    // The view as it is on screen, scaled to fill the page's width.
+    const QRect page = painter.viewport();
+    const double scale = std::min(static_cast<double>(page.width()) / std::max(view_->width(), 1),
+                                  static_cast<double>(page.height()) / std::max(view_->height(), 1));
+    painter.scale(scale, scale);
+    view_->render(&painter);
+}
+
+}  // namespace sondrel

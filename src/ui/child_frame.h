@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+#include "document/sondrel_doc.h"
+#include "ui/command_ids.h"
+#include "ui/qt_document_host.h"
+
+class QPrinter;
+
+namespace sondrel {
+
+class CChildFrame;
+class CSondrelView;
+class Dialogs;
+
+// One open document with its host and the windows that show it.
+struct OpenDocument {
+    explicit OpenDocument(ClipboardService& clipboard) : doc(host, clipboard) {}
+    QtDocumentHost host;  // outlives the document
+    CSondrelDoc doc;
+    QString title;  // the file's name, or "Untitled"
+    std::vector<CChildFrame*> frames;
+};
+
+// What a document window needs of the application.
+class AppServices {
+public:
+    virtual ~AppServices() = default;
+    virtual Dialogs& dialogs() = 0;
+    virtual void AddToRecentFileList(const QString& path) = 0;
+    virtual QPrinter& printer() = 0;
+};
+
+// The MDI child: one view of a document, and the document's commands
+// (save, save as, close, print, send). The document lives as long as its
+// last window.
+class CChildFrame : public QWidget, public CommandTarget {
+    Q_OBJECT
+public:
+    static constexpr const char* kSaveFilter = "raw bitstream|*.*||";
+
+    CChildFrame(std::shared_ptr<OpenDocument> document, AppServices& app, QWidget* parent = nullptr);
+    ~CChildFrame() override;
+
+    CSondrelView* view() const { return view_; }
+    OpenDocument& document() const { return *document_; }
+    std::shared_ptr<OpenDocument> shared_document() const { return document_; }
+    AppServices& app_services() const { return app_; }
+
+    bool OnCommand(int id) override;
+    CommandState QueryCommand(int id) const override;
+
+    // Save to the document's file, or ask for one.
+    bool DoSave();
+    bool DoSaveAs();
+    // Draws the view onto the printer's page.
+    void PrintTo(QPrinter& printer);
+    // Window titles of every window of this document ("name", "name:2").
+    void UpdateTitles();
+    // The program that mails a file (xdg-email); empty when there is none.
+    static QString MailProgram();
+
+signals:
+    void titleChanged();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    bool SaveTo(const QString& path);
+    void Send();
+
+    std::shared_ptr<OpenDocument> document_;
+    AppServices& app_;
+    CSondrelView* view_;
+    bool closed_ = false;
+};
+
+}  // namespace sondrel

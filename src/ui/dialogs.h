@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+#include "document/document_host.h"
+
+class QWidget;
+
+namespace sondrel {
+
+enum class CloseAnswer { save, discard, cancel };
+
+// The modal dialogs the program asks through, so that tests can answer them.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    // filter: "text|patterns|text|patterns||"; empty on cancel.
+    virtual QString OpenFileName(QWidget* parent, const QString& filter) = 0;
+    virtual QString SaveFileName(QWidget* parent, const QString& initial, const QString& filter) = 0;
+    virtual MessageAnswer Message(QWidget* parent, const QString& text, MessageButtons buttons) = 0;
+    virtual CloseAnswer AskSaveChanges(QWidget* parent, const QString& text) = 0;
+};
+
+// The desktop's own dialogs.
+class QtDialogs : public Dialogs {
+public:
+    QString OpenFileName(QWidget* parent, const QString& filter) override;
+    QString SaveFileName(QWidget* parent, const QString& initial, const QString& filter) override;
+    MessageAnswer Message(QWidget* parent, const QString& text, MessageButtons buttons) override;
+    CloseAnswer AskSaveChanges(QWidget* parent, const QString& text) override;
+};
+
+// "text (*.a;*.b)|*.a;*.b|...||" as a Qt name filter list "text (*.a *.b);;...".
+QString QtNameFilters(const QString& filter);
+
+}  // namespace sondrel

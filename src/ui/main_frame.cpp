@@ -1,0 +1,432 @@
+#include "ui/main_frame.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QWhatsThis>
+#include <set>
+
+#include "ui/audio_bar.h"
+#include "ui/child_frame.h"
+#include "ui/command_icons.h"
+#include "ui/sondrel_view.h"
+
+namespace sondrel {
+
+CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName("128");
+    setWindowTitle("Sondrel");
+    setWindowIcon(ApplicationIcon());
+    AddViewCommands(commands_);
+    AddFrameCommands();
+    commands_.AddFallback(this);
+
+    mdi_ = new QMdiArea(this);
+    mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setCentralWidget(mdi_);
+    connect(mdi_, &QMdiArea::subWindowActivated, this, &CMainFrame::OnSubWindowActivated);
+
+    standardBar_ = BuildToolBar(128, "Standard",
+                                {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, 0, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, 0,
+                                 ID_FILE_PRINT, 0, ID_APP_ABOUT, ID_CONTEXT_HELP});
+    playBar_ = BuildToolBar(26658, "Play",
+                            {ID_PLAY_FROM_BEGINNING, ID_PLAY_BEHIND_SELECTION, 0, ID_PLAY_SELECTED, ID_PLAY_UNSELECTED, 0,
+                             ID_PLAY_FROM_POSITION, ID_PLAY_COMPLETE, 0, ID_PLAY_STOP, ID_PLAY_PAUSE});
+    zoomBar_ = BuildToolBar(26659, "Zoom", {ID_ZOOM_IN, 0, ID_ZOOM_NORMAL, 0, ID_ZOOM_OUT});
+    audioBar_ = new CAudioBar;
+    infoBar_ = new CInfoBar;
+    addToolBarBreak();
+    audioBand_ = addToolBar("Audio");
+    audioBand_->setObjectName("audiobar");
+    audioBand_->addWidget(audioBar_);
+    infoBand_ = addToolBar("Info");
+    infoBand_->setObjectName("infobar");
+    infoBand_->addWidget(infoBar_);
+
+    idle_ = new QLabel(kIdleText);
+    statusBar()->addWidget(idle_, 1);
+    for (const char* key : {"CAP", "NUM", "SCRL"}) {
+        auto* indicator = new QLabel(key);
+        indicator->setEnabled(false);  // key states are not known here
+        statusBar()->addPermanentWidget(indicator);
+    }
+
+    BuildMenus();
+    ShowMenus(false);
+    // Keys work whichever menu is shown.
+    for (const auto& [id, action] : commands_.actions())
+        addAction(action);
+    CSondrelView::SetInfoBars(this);
+    commands_.Refresh();
+    resize(900, 600);
+}
+
+CMainFrame::~CMainFrame()
+{
+    CSondrelView::SetInfoBars(nullptr);
+}
+
+void CMainFrame::AddFrameCommands()
+{
+    CommandTable& t = commands_;
+    t.Add(ID_FILE_NEW, "&New\tCtrl+N", "Create a new document\nNew", {QKeySequence(Qt::CTRL | Qt::Key_N)});
+    t.Add(ID_FILE_OPEN, "&Open...\tCtrl+O", "Open an existing document\nOpen", {QKeySequence(Qt::CTRL | Qt::Key_O)});
+    t.Add(ID_FILE_CLOSE, "&Close", "Close the active document\nClose");
+    t.Add(ID_FILE_SAVE, "&Save\tCtrl+S", "Save the active document\nSave", {QKeySequence(Qt::CTRL | Qt::Key_S)});
+    t.Add(ID_FILE_SAVE_AS, "Save &As...", "Save the active document with a new name\nSave As");
+    t.Add(ID_FILE_PRINT, "&Print...\tCtrl+P", "Print the active document\nPrint", {QKeySequence(Qt::CTRL | Qt::Key_P)});
+    t.Add(ID_FILE_PRINT_PREVIEW, "Print Pre&view", "Display full pages\nPrint Preview");
+    t.Add(ID_FILE_PRINT_SETUP, "P&rint Setup...", "Change the printer and printing options\nPrint Setup");
+    t.Add(ID_CONFIGURATION, "Configuration...", "Choose the audio output device\nConfiguration");
+    t.Add(ID_FILE_SEND_MAIL, "Sen&d...", "Send the active document through electronic mail\nSend Mail");
+    for (int k = 0; k < kRecentFiles; ++k)
+        t.Add(ID_FILE_MRU_FILE1 + k, QString(), "Open this document")->setVisible(false);
+    t.Add(ID_APP_EXIT, "E&xit", "Quit the application; prompts to save documents\nExit");
+    t.Add(ID_VIEW_TOOLBAR, "&Toolbar", "Show or hide the toolbar\nToggle ToolBar")->setCheckable(true);
+    t.Add(ID_VIEW_STATUS_BAR, "&Statusbar", "Show or hide the statusbar\nToggle Statusbar")->setCheckable(true);
+    t.Add(ID_VIEW_PLAYBAR, "&Playbar", "Show or hide the playbar\nToggle PlayBar")->setCheckable(true);
+    t.Add(ID_VIEW_ZOOMBAR, "&Zoombar", "Show or hide the zoombar\nToggle Zoombar")->setCheckable(true);
+    t.Add(ID_VIEW_AUDIOBAR, "&Audiobar", "Show or hide the audiobar\nToggle Audiobar")->setCheckable(true);
+    t.Add(ID_VIEW_INFOBAR, "&Infobar", "Show or hide the infobar\nToggle Infobar")->setCheckable(true);
+    t.Add(ID_WINDOW_NEW, "&New Window", "Open another window for the active document\nNew Window");
+    t.Add(ID_WINDOW_CASCADE, "&Cascade", "Arrange windows so they overlap\nCascade Windows");
+    t.Add(ID_WINDOW_TILE_HORZ, "&Tile", "Arrange windows as non-overlapping tiles\nTile Windows");
+    t.Add(ID_WINDOW_ARRANGE, "&Arrange Icons", "Arrange icons at the bottom of the window\nArrange Icons");
+    t.Add(ID_HELP_FINDER, "&Help Topics", "List Help topics\nHelp Topics");
+    t.Add(ID_HELP, "Help", "Display help for current task or command\nHelp", {QKeySequence(Qt::Key_F1)});
+    t.Add(ID_CONTEXT_HELP, "What's This?", "Display help for clicked on buttons, menus and windows\nHelp",
+          {QKeySequence(Qt::SHIFT | Qt::Key_F1)});
+    t.Add(ID_WEBSITE_KARVO, "&Karvo", "Show KARVO site\nKARVO site");
+    t.Add(ID_APP_ABOUT, "&About...", "Display program information, version number and copyright\nAbout");
+    t.Add(ID_NEXT_PANE, "Next Pane", "Switch to the next window pane\nNext Pane", {QKeySequence(Qt::Key_F6)});
+    t.Add(ID_PREV_PANE, "Previous Pane", "Switch back to the previous window pane\nPrevious Pane",
+          {QKeySequence(Qt::SHIFT | Qt::Key_F6)});
+    for (int id : std::initializer_list<int>{ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_FILE_PRINT,
+                   ID_APP_ABOUT, ID_CONTEXT_HELP, ID_PLAY_FROM_BEGINNING, ID_PLAY_BEHIND_SELECTION, ID_PLAY_SELECTED,
+                   ID_PLAY_UNSELECTED, ID_PLAY_FROM_POSITION, ID_PLAY_COMPLETE, ID_PLAY_STOP, ID_PLAY_PAUSE, ID_ZOOM_IN,
+                   ID_ZOOM_NORMAL, ID_ZOOM_OUT})
+        t.action(id)->setIcon(CommandIcon(id));
+}
+
+QToolBar* CMainFrame::BuildToolBar(int id, const QString& title, const std::vector<int>& buttons)
+{
+    QToolBar* bar = addToolBar(title);
+    bar->setObjectName(QString::number(id));
+    bar->setIconSize(QSize(16, 15));
+    for (int command : buttons) {
+        if (command == 0)
+            bar->addSeparator();
+        else
+            bar->addAction(commands_.action(command));
+    }
+    return bar;
+}
+
+void CMainFrame::BuildMenus()
+{
+    auto menu = [this](const QString& title, const std::vector<int>& items, QList<QMenu*>& into) {
+        auto* m = new QMenu(title, this);
+        for (int id : items) {
+            if (id == 0) {
+                m->addSeparator();
+            } else if (id == ID_FILE_MRU_FILE1) {
+                auto* placeholder = m->addAction("Recent File");
+                placeholder->setEnabled(false);
+                recentPlaceholders_.push_back(placeholder);
+                for (int k = 0; k < kRecentFiles; ++k)
+                    m->addAction(commands_.action(ID_FILE_MRU_FILE1 + k));
+            } else {
+                m->addAction(commands_.action(id));
+            }
+        }
+        into.push_back(m);
+        return m;
+    };
+    auto help = [&](QList<QMenu*>& into) {
+        QMenu* m = menu("&Help", {ID_HELP_FINDER}, into);
+        QMenu* sites = m->addMenu("&WebSites");
+        sites->addAction(commands_.action(ID_WEBSITE_KARVO));
+        m->addSeparator();
+        m->addAction(commands_.action(ID_APP_ABOUT));
+    };
+
+    menu("&File", {ID_FILE_NEW, ID_FILE_OPEN, 0, ID_FILE_PRINT_SETUP, ID_CONFIGURATION, 0, ID_FILE_MRU_FILE1, 0, ID_APP_EXIT},
+         startMenus_);
+    menu("&View", {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR}, startMenus_);
+    help(startMenus_);
+
+    menu("&File",
+         {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_CLOSE, ID_FILE_SAVE, ID_FILE_SAVE_AS, 0, ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW,
+          ID_FILE_PRINT_SETUP, ID_CONFIGURATION, 0, ID_FILE_SEND_MAIL, 0, ID_FILE_MRU_FILE1, 0, ID_APP_EXIT},
+         documentMenus_);
+    menu("&Edit", {ID_EDIT_UNDO, 0, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, 0, ID_EDIT_CLEAR, ID_EDIT_CLEAR_ALL},
+         documentMenus_);
+    menu("&View",
+         {ID_VIEW_TOOLBAR, 0, ID_VIEW_PLAYBAR, ID_VIEW_ZOOMBAR, 0, ID_VIEW_AUDIOBAR, ID_VIEW_INFOBAR, 0,
+          ID_VIEW_STATUS_BAR},
+         documentMenus_);
+    menu("&Zoom", {ID_ZOOM_IN, ID_ZOOM_NORMAL, ID_ZOOM_OUT}, documentMenus_);
+    menu("&Play",
+         {ID_PLAY_FROM_BEGINNING, ID_PLAY_BEHIND_SELECTION, 0, ID_PLAY_SELECTED, ID_PLAY_UNSELECTED, 0,
+          ID_PLAY_FROM_POSITION, ID_PLAY_COMPLETE, 0, ID_PLAY_STOP, ID_PLAY_PAUSE, 0, ID_PLAY_LOOP},
+         documentMenus_);
+    menu("&Window", {ID_WINDOW_NEW, ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ, ID_WINDOW_ARRANGE}, documentMenus_);
+    help(documentMenus_);
+    for (QMenu* m : startMenus_ + documentMenus_)
+        connect(m, &QMenu::aboutToShow, &commands_, &CommandTable::Refresh);
+}
+
+void CMainFrame::ShowMenus(bool document_menu)
+{
+    documentMenuShown_ = document_menu;
+    menuBar()->clear();
+    for (QMenu* m : document_menu ? documentMenus_ : startMenus_)
+        menuBar()->addMenu(m);
+}
+
+QList<QMenu*> CMainFrame::menus() const
+{
+    return documentMenuShown_ ? documentMenus_ : startMenus_;
+}
+
+QToolBar* CMainFrame::tool_bar(int id) const
+{
+    switch (id) {
+    case 128: return standardBar_;
+    case 26658: return playBar_;
+    case 26659: return zoomBar_;
+    default: return nullptr;
+    }
+}
+
+void CMainFrame::SetRecentFiles(const QStringList& paths)
+{
+    for (int k = 0; k < kRecentFiles; ++k) {
+        QAction* action = commands_.action(ID_FILE_MRU_FILE1 + k);
+        const bool used = k < paths.size();
+        action->setVisible(used);
+        action->setText(used ? QString("&%1 %2").arg(k + 1).arg(paths[k]) : QString());
+    }
+    for (QAction* placeholder : recentPlaceholders_)
+        placeholder->setVisible(paths.isEmpty());
+}
+
+CChildFrame* CMainFrame::AddChild(std::shared_ptr<OpenDocument> document, AppServices& app)
+{
+    auto* child = new CChildFrame(std::move(document), app);
+    QMdiSubWindow* window = mdi_->addSubWindow(child);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowIcon(ApplicationIcon());
+    connect(child, &CChildFrame::titleChanged, this, &CMainFrame::UpdateCaption);
+    connect(child->view(), &CSondrelView::commandStateChanged, &commands_, &CommandTable::Refresh);
+    connect(window, &QObject::destroyed, this, [this] {
+        // Once it is gone for good: with the last window nothing is active.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (Children().empty())
+                    OnSubWindowActivated(nullptr);
+            },
+            Qt::QueuedConnection);
+    });
+    child->UpdateTitles();
+    // Cascaded from the top left, each a little further in.
+    const int step = 24 * static_cast<int>(mdi_->subWindowList().size() - 1);
+    window->setGeometry(step, step, std::max(400, mdi_->width() * 3 / 4), std::max(250, mdi_->height() * 2 / 3));
+    window->show();
+    mdi_->setActiveSubWindow(window);
+    return child;
+}
+
+CChildFrame* CMainFrame::ActiveChild() const
+{
+    QMdiSubWindow* window = mdi_->activeSubWindow();
+    return window ? qobject_cast<CChildFrame*>(window->widget()) : nullptr;
+}
+
+std::vector<CChildFrame*> CMainFrame::Children() const
+{
+    std::vector<CChildFrame*> children;
+    // A closed window waits hidden for its deletion: it no longer counts.
+    for (QMdiSubWindow* window : mdi_->subWindowList())
+        if (auto* child = qobject_cast<CChildFrame*>(window->widget()); child && !window->isHidden())
+            children.push_back(child);
+    return children;
+}
+
+int CMainFrame::DocumentCount() const
+{
+    std::set<const OpenDocument*> documents;
+    for (CChildFrame* child : Children())
+        documents.insert(&child->document());
+    return static_cast<int>(documents.size());
+}
+
+void CMainFrame::OnSubWindowActivated(QMdiSubWindow* window)
+{
+    CChildFrame* active = window ? qobject_cast<CChildFrame*>(window->widget()) : nullptr;
+    if (!active && window)
+        return;
+    // QMdiArea also reports nothing active while the whole window is inactive:
+    // the document stays the active one then.
+    if (!active && !Children().empty())
+        return;
+    CChildFrame* previous = lastActive_;
+    const std::vector<CChildFrame*> children = Children();
+    const bool previous_alive = std::find(children.begin(), children.end(), previous) != children.end();
+    lastActive_ = active;
+    commands_.SetTarget(active);
+    ShowMenus(active != nullptr);
+    CSondrelView* now = active ? active->view() : nullptr;
+    if (previous_alive && previous != active)
+        previous->view()->OnActivateView(false, now, previous->view());
+    if (now)
+        now->OnActivateView(true, now, previous_alive ? previous->view() : nullptr);
+    else
+        EmptyBars();
+    UpdateCaption();
+    commands_.Refresh();
+    emit activeChildChanged();
+}
+
+void CMainFrame::UpdateCaption()
+{
+    CChildFrame* active = ActiveChild();
+    setWindowTitle(active ? QString("Sondrel - %1").arg(active->windowTitle()) : QString("Sondrel"));
+}
+
+void CMainFrame::SetAudioInfo(int mode, int bitrate_kbps, int sample_rate, int version, int layer)
+{
+    audioBar_->SetMode(mode);
+    audioBar_->SetBitrate(static_cast<std::int16_t>(bitrate_kbps));
+    audioBar_->SetSampleRate(sample_rate);
+    audioBar_->SetVersion(static_cast<std::int16_t>(version));
+    audioBar_->SetLayer(static_cast<std::int16_t>(layer));
+}
+
+void CMainFrame::SetTotalLength(std::int64_t ms)
+{
+    infoBar_->SetTotal(static_cast<std::int32_t>(ms));
+}
+
+void CMainFrame::SetPosition(std::int64_t ms)
+{
+    infoBar_->SetPosition(static_cast<std::int32_t>(ms));
+}
+
+void CMainFrame::SetSelection(std::int64_t begin_ms, std::int64_t length_ms)
+{
+    infoBar_->SetSelBegin(static_cast<std::int32_t>(begin_ms));
+    infoBar_->SetSelLength(static_cast<std::int32_t>(length_ms));
+}
+
+bool CMainFrame::HasActiveDocument() const
+{
+    return !Children().empty();
+}
+
+void CMainFrame::EmptyBars()
+{
+    SetAudioInfo(-1, -1, -1, -1, -1);
+    SetTotalLength(-1);
+    SetPosition(-1);
+    SetSelection(-1, -1);
+}
+
+QWidget* CMainFrame::BarWidget(int id) const
+{
+    switch (id) {
+    case ID_VIEW_TOOLBAR: return standardBar_;
+    case ID_VIEW_STATUS_BAR: return statusBar();
+    case ID_VIEW_PLAYBAR: return playBar_;
+    case ID_VIEW_ZOOMBAR: return zoomBar_;
+    case ID_VIEW_AUDIOBAR: return audioBand_;
+    case ID_VIEW_INFOBAR: return infoBand_;
+    default: return nullptr;
+    }
+}
+
+void CMainFrame::ArrangeIcons()
+{
+    // Minimised windows in a row along the bottom.
+    int x = 0;
+    for (QMdiSubWindow* window : mdi_->subWindowList()) {
+        if (!window->isMinimized())
+            continue;
+        window->move(x, mdi_->viewport()->height() - window->height());
+        x += window->width();
+    }
+}
+
+bool CMainFrame::OnCommand(int id)
+{
+    if (QWidget* bar = BarWidget(id)) {
+        bar->setVisible(bar->isHidden());
+        return true;
+    }
+    switch (id) {
+    case ID_WINDOW_NEW:
+        if (CChildFrame* active = ActiveChild()) {
+            CChildFrame* child = AddChild(active->shared_document(), active->app_services());
+            child->view()->OnInitialUpdate();
+        }
+        return true;
+    case ID_WINDOW_CASCADE: mdi_->cascadeSubWindows(); return true;
+    case ID_WINDOW_TILE_HORZ: mdi_->tileSubWindows(); return true;
+    case ID_WINDOW_ARRANGE: ArrangeIcons(); return true;
+    case ID_NEXT_PANE: mdi_->activateNextSubWindow(); return true;
+    case ID_PREV_PANE: mdi_->activatePreviousSubWindow(); return true;
+    case ID_CONTEXT_HELP: QWhatsThis::enterWhatsThisMode(); return true;
+    case ID_HELP_FINDER:
+    case ID_HELP:
+        QMessageBox::information(
+            this, "Sondrel Help",
+            "Open an MPEG audio file (File, Open). The window shows one bar per frame.\n\n"
+            "Left button: select frames (drag). Right button: place the play cursor.\n"
+            "The two handles left of the curve set the levels shown at its top and bottom.\n"
+            "Edit: cut, copy, paste (at the cursor), erase, clear unselected, undo (15 steps).\n"
+            "Play: the six play modes, stop, pause and loop mode; Zoom: in, normal, out.\n"
+            "File, Save writes a plain MPEG stream without re-encoding.");
+        return true;
+    default: return false;
+    }
+}
+
+CommandState CMainFrame::QueryCommand(int id) const
+{
+    if (QWidget* bar = BarWidget(id))
+        return {true, !bar->isHidden()};
+    switch (id) {
+    case ID_WINDOW_NEW:
+    case ID_WINDOW_CASCADE:
+    case ID_WINDOW_TILE_HORZ:
+    case ID_WINDOW_ARRANGE:
+    case ID_NEXT_PANE:
+    case ID_PREV_PANE: return {ActiveChild() != nullptr, false};
+    case ID_CONTEXT_HELP:
+    case ID_HELP_FINDER:
+    case ID_HELP: return {true, false};
+    default: return {};
+    }
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    mdi_->closeAllSubWindows();
+    if (!Children().empty()) {
+        event->ignore();  // a document window said Cancel
+        return;
+    }
+    event->accept();
+}
+
+}  // namespace sondrel

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+#include "ui/command_ids.h"
+#include "ui/command_table.h"
+#include "ui/info_bars.h"
+
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QToolBar;
+
+namespace sondrel {
+
+class AppServices;
+class CAudioBar;
+class CChildFrame;
+class CInfoBar;
+struct OpenDocument;
+
+// The main window: the document windows in an MDI area, the standard, play
+// and zoom tool bars, the audio and info bars, the status bar, and the
+// start-up menu that the document menu replaces while a document window
+// is active. The active view writes the bars through InfoBars.
+class CMainFrame : public QMainWindow, public InfoBars, public CommandTarget {
+    Q_OBJECT
+public:
+    static constexpr const char* kIdleText = "For Help, press F1";
+
+    explicit CMainFrame(QWidget* parent = nullptr);
+    ~CMainFrame() override;
+
+    CommandTable& commands() { return commands_; }
+    QMdiArea* mdi_area() const { return mdi_; }
+    CAudioBar& audio_bar() const { return *audioBar_; }
+    CInfoBar& info_bar() const { return *infoBar_; }
+    QToolBar* tool_bar(int id) const;
+    // The top-level menus now in the menu bar.
+    QList<QMenu*> menus() const;
+    bool document_menu_shown() const { return documentMenuShown_; }
+
+    // A window for the document; its view's initial update is the caller's.
+    CChildFrame* AddChild(std::shared_ptr<OpenDocument> document, AppServices& app);
+    CChildFrame* ActiveChild() const;
+    std::vector<CChildFrame*> Children() const;
+    // Open documents (a document with two windows counts once).
+    int DocumentCount() const;
+    void SetRecentFiles(const QStringList& paths);
+
+    // InfoBars
+    void SetAudioInfo(int mode, int bitrate_kbps, int sample_rate, int version, int layer) override;
+    void SetTotalLength(std::int64_t ms) override;
+    void SetPosition(std::int64_t ms) override;
+    void SetSelection(std::int64_t begin_ms, std::int64_t length_ms) override;
+    bool HasActiveDocument() const override;
+
+    bool OnCommand(int id) override;
+    CommandState QueryCommand(int id) const override;
+
+signals:
+    void activeChildChanged();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void AddFrameCommands();
+    void BuildMenus();
+    QToolBar* BuildToolBar(int id, const QString& title, const std::vector<int>& buttons);
+    void ShowMenus(bool document_menu);
+    void OnSubWindowActivated(QMdiSubWindow* window);
+    void UpdateCaption();
+    QWidget* BarWidget(int id) const;
+    void ArrangeIcons();
+    void EmptyBars();
+
+    CommandTable commands_;
+    QMdiArea* mdi_;
+    CAudioBar* audioBar_;
+    CInfoBar* infoBar_;
+    QToolBar* standardBar_;
+    QToolBar* playBar_;
+    QToolBar* zoomBar_;
+    QToolBar* audioBand_;
+    QToolBar* infoBand_;
+    QLabel* idle_;
+    QList<QMenu*> startMenus_;
+    QList<QMenu*> documentMenus_;
+    std::vector<QAction*> recentPlaceholders_;
+    bool documentMenuShown_ = false;
+    CChildFrame* lastActive_ = nullptr;
+};
+
+}  // namespace sondrel

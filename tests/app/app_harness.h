@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QAction>
+#include <QDialog>
+#include <QSettings>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/sondrel_app.h"
+#include "audio/virtual_output.h"
+#include "ui/child_frame.h"
+#include "ui/main_frame.h"
+#include "ui/sondrel_view.h"
+
+namespace sondrel::test {
+
+// Dialogs answered from scripts, with a record of what was asked.
+struct ScriptedDialogs : Dialogs {
+    QString OpenFileName(QWidget*, const QString& filter) override
+    {
+        open_filters.push_back(filter);
+        return take(open_answers);
+    }
+    QString SaveFileName(QWidget*, const QString& initial, const QString& filter) override
+    {
+        save_initials.push_back(initial);
+        save_filters.push_back(filter);
+        return take(save_answers);
+    }
+    MessageAnswer Message(QWidget*, const QString& text, MessageButtons) override
+    {
+        messages.push_back(text);
+        if (message_answers.empty())
+            return MessageAnswer::ok;
+        const MessageAnswer answer = message_answers.front();
+        message_answers.pop_front();
+        return answer;
+    }
+    CloseAnswer AskSaveChanges(QWidget*, const QString& text) override
+    {
+        close_questions.push_back(text);
+        if (close_answers.empty())
+            return CloseAnswer::cancel;
+        const CloseAnswer answer = close_answers.front();
+        close_answers.pop_front();
+        return answer;
+    }
+    static QString take(std::deque<QString>& answers)
+    {
+        if (answers.empty())
+            return {};
+        QString answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+
+    std::deque<QString> open_answers, save_answers;
+    std::deque<MessageAnswer> message_answers;
+    std::deque<CloseAnswer> close_answers;
+    std::vector<QString> open_filters, save_initials, save_filters, messages, close_questions;
+};
+
+// The application with a virtual sound device and scripted dialogs; modal
+// dialogs are recorded instead of run.
+struct AppHarness {
+    explicit AppHarness(std::vector<VirtualOutput::Device> devices = {VirtualOutput::stereo_device("virtual")})
+        : output(std::move(devices))
+    {
+        QSettings(QtSettingsStore::kOrganization, QtSettingsStore::kApplication).clear();
+        AppOptions options;
+        options.output = &output;
+        options.dialogs = &dialogs;
+        options.open_url = [this](const QUrl& url) {
+            urls.push_back(url);
+            return true;
+        };
+        options.run_dialog = [this](QDialog& dialog) {
+            shown.push_back(dialog.objectName());
+            if (on_dialog)
+                on_dialog(dialog);
+        };
+        app = std::make_unique<CSondrelApp>(options);
+    }
+
+    CMainFrame& frame() { return app->main_frame(); }
+    QAction* action(int id) { return frame().commands().action(id); }
+    void trigger(int id) { action(id)->trigger(); }
+    bool enabled(int id)
+    {
+        frame().commands().Refresh();
+        return action(id)->isEnabled();
+    }
+    CSondrelView* active_view()
+    {
+        CChildFrame* child = frame().ActiveChild();
+        return child ? child->view() : nullptr;
+    }
+
+    VirtualOutput output;
+    ScriptedDialogs dialogs;
+    std::vector<QUrl> urls;
+    std::vector<QString> shown;
+    std::function<void(QDialog&)> on_dialog;
+    std::unique_ptr<CSondrelApp> app;
+};
+
+}  // namespace sondrel::test

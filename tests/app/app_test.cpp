@@ -1,0 +1,343 @@
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMimeData>
+#include <QPrinter>
+#include <QTemporaryDir>
+
+#include "../ui/view_harness.h"
+#include "app/about_box.h"
+#include "app/command_line.h"
+#include "app/configuration_dialog.h"
+#include "app/desktop_entry.h"
+#include "app_harness.h"
+#include "support/mpg123_decode.h"
+#include "support/test_files.h"
+#include "ui/system_clipboard.h"
+
+namespace sondrel {
+namespace {
+
+using test::AppHarness;
+
+QString fixture(const char* name)
+{
+    return QString::fromStdString(test::fixture_path(name));
+}
+
+// A copy of a fixture in a fresh folder, to be edited and saved over.
+struct WorkCopy {
+    explicit WorkCopy(const char* name) : path(folder.filePath(name)) { QFile::copy(fixture(name), path); }
+    QTemporaryDir folder;
+    QString path;
+};
+
+TEST(CommandLine, FilesRegistrationAndIgnoredFlags)
+{
+    using R = CommandLine::Registration;
+    const struct {
+        QStringList arguments;
+        QStringList files;
+        R registration;
+        bool help;
+    } cases[] = {
+        {{}, {}, R::none, false},
+        {{"a.mp3"}, {"a.mp3"}, R::none, false},
+        {{"a.mp3", "/RegServer"}, {"a.mp3"}, R::install, false},
+        {{"-regserver"}, {}, R::install, false},
+        {{"/UnregServer"}, {}, R::remove, false},
+        {{"/RegServer", "a.mp3"}, {"a.mp3"}, R::none, false},  // only as the last word
+        {{"/music/-RegServer"}, {"/music/-RegServer"}, R::none, false},
+        {{"/p", "a.mp3", "-Embedding", "/dde"}, {"a.mp3"}, R::none, false},
+        {{"--help"}, {}, R::none, true},
+        {{"/tmp"}, {"/tmp"}, R::none, false},  // a slash word that names a file is a file
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const CommandLine line = ParseCommandLine(c.arguments);
+        EXPECT_EQ(line.files, c.files);
+        EXPECT_EQ(line.registration, c.registration);
+        EXPECT_EQ(line.help, c.help);
+    }
+    EXPECT_TRUE(UsageText().contains("RegServer"));
+    EXPECT_TRUE(UsageText().contains("xdg", Qt::CaseInsensitive));
+}
+
+TEST(Application, StartsWithoutADocumentAndOpensTheFileNamed)
+{
+    AppHarness h;
+    h.app->InitInstance({});
+    EXPECT_EQ(h.frame().DocumentCount(), 0);
+    EXPECT_TRUE(h.frame().isVisible());
+
+    AppHarness g;
+    g.app->InitInstance({fixture("vbr-xing.mp3")});
+    ASSERT_EQ(g.frame().DocumentCount(), 1);
+    CSondrelView* view = g.active_view();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->GetDocument().GetFrameCount(), 149u);
+    EXPECT_EQ(view->m_nLastFrame, 148u);
+    EXPECT_GT(view->m_nWaveWidth, 100);  // the window had its size before the scan
+    EXPECT_EQ(g.app->RecentFiles(), QStringList{fixture("vbr-xing.mp3")});
+}
+
+TEST(Application, CopyAndPasteBetweenDocumentsThroughTheSystemClipboard)
+{
+    AppHarness h;
+    CChildFrame* a = h.app->OpenDocumentFile(fixture("cbr-crc.mp3"));
+    CChildFrame* b = h.app->OpenDocumentFile(fixture("mono-crc.mp3"));
+    ASSERT_TRUE(a && b);
+    h.frame().mdi_area()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(a->parentWidget()));
+    ASSERT_EQ(h.frame().ActiveChild(), a);
+    a->view()->m_nSelBegin = 10;
+    a->view()->m_nSelEnd = 19;
+    h.trigger(ID_EDIT_COPY);
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_TRUE(data && data->hasFormat(SystemClipboard::kMimeType));
+
+    // A document of another layout: the layers agree, so it goes in.
+    h.frame().mdi_area()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(b->parentWidget()));
+    ASSERT_EQ(h.frame().ActiveChild(), b);
+    b->view()->SetPlayCursor(5);
+    h.trigger(ID_EDIT_PASTE);
+    const CSondrelDoc& doc_b = b->document().doc;
+    ASSERT_EQ(doc_b.GetFrameCount(), 159u);
+    EXPECT_EQ(b->view()->m_nSelBegin, 5u);
+    EXPECT_EQ(b->view()->m_nSelEnd, 14u);
+    EXPECT_EQ(doc_b.frame(5).source, a->document().doc.frame(10).source);
+    EXPECT_EQ(doc_b.frame(5).index, a->document().doc.frame(10).index);
+
+    // The same token under another program run's mark is not ours.
+    const QList<QByteArray> ours = data->data(SystemClipboard::kMimeType).split(':');
+    auto* foreign = new QMimeData;
+    foreign->setData(SystemClipboard::kMimeType,
+                     SystemClipboard::Payload(ours[0].toULongLong(nullptr, 16) ^ 0x5a5a, ours[1].toULongLong(nullptr, 16)));
+    QGuiApplication::clipboard()->setMimeData(foreign);
+    h.trigger(ID_EDIT_PASTE);
+    EXPECT_EQ(doc_b.GetFrameCount(), 159u);
+    QGuiApplication::clipboard()->setText("12345:678");
+    h.trigger(ID_EDIT_PASTE);
+    EXPECT_EQ(doc_b.GetFrameCount(), 159u);
+}
+
+TEST(Application, SaveAsOverAnExistingFileAsksAgainOnCancel)
+{
+    AppHarness h;
+    WorkCopy work("cbr-crc.mp3");
+    WorkCopy other("vbr-xing.mp3");
+    CChildFrame* child = h.app->OpenDocumentFile(work.path);
+    ASSERT_NE(child, nullptr);
+    child->view()->m_nSelBegin = 20;
+    child->view()->m_nSelEnd = 59;
+    h.trigger(ID_EDIT_CLEAR);
+    ASSERT_EQ(child->document().doc.GetFrameCount(), 109u);
+
+    h.dialogs.save_answers = {other.path, other.path};
+    h.dialogs.message_answers = {MessageAnswer::cancel, MessageAnswer::ok};
+    h.trigger(ID_FILE_SAVE_AS);
+    ASSERT_EQ(h.dialogs.save_initials.size(), 2u);
+    EXPECT_EQ(h.dialogs.save_initials[0], work.path);
+    EXPECT_EQ(h.dialogs.save_initials[1], other.path);  // the chosen file, after Cancel
+    EXPECT_EQ(h.dialogs.save_filters[0], CChildFrame::kSaveFilter);
+    ASSERT_EQ(h.dialogs.messages.size(), 2u);
+    EXPECT_EQ(h.dialogs.messages[0], other.path + "\nalready exists.\nOk to overwrite?");
+
+    const CSondrelDoc& doc = child->document().doc;
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_EQ(QString::fromStdString(doc.GetPathName()), other.path);
+    EXPECT_EQ(child->windowTitle(), "vbr-xing.mp3");
+    EXPECT_EQ(h.app->RecentFiles().front(), other.path);
+    // libmpg123 sees the frames of the saved file's table (a carrier frame
+    // may come before a range), and at least the 109 the document kept.
+    const test::Decoded decoded = test::decode_with_mpg123(other.path.toStdString());
+    EXPECT_TRUE(decoded.ok);
+    EXPECT_EQ(decoded.frames.size(), doc.GetFrameCount());
+    EXPECT_GE(doc.GetFrameCount(), 109u);
+    // The original file is untouched.
+    EXPECT_EQ(test::read_file_bytes(work.path.toStdString()), test::read_file_bytes(test::fixture_path("cbr-crc.mp3")));
+
+    // A place that is no folder: asked again; then Cancel ends it.
+    h.dialogs.save_initials.clear();
+    h.dialogs.save_answers = {"/nonexistent-folder/x.mp3"};
+    h.trigger(ID_FILE_SAVE_AS);
+    EXPECT_EQ(h.dialogs.save_initials.size(), 2u);
+}
+
+TEST(Application, SaveWritesTheDocumentsFileAndNewDocumentsAskForOne)
+{
+    AppHarness h;
+    WorkCopy work("mono-crc.mp3");
+    CChildFrame* child = h.app->OpenDocumentFile(work.path);
+    ASSERT_NE(child, nullptr);
+    child->view()->m_nSelBegin = 0;
+    child->view()->m_nSelEnd = 48;
+    h.trigger(ID_EDIT_CUT);
+    h.trigger(ID_FILE_SAVE);
+    EXPECT_TRUE(h.dialogs.save_initials.empty());
+    const test::Decoded decoded = test::decode_with_mpg123(work.path.toStdString());
+    EXPECT_TRUE(decoded.ok);
+    EXPECT_EQ(decoded.frames.size(), child->document().doc.GetFrameCount());
+    EXPECT_GE(decoded.frames.size(), 100u);
+    EXPECT_LE(decoded.frames.size(), 101u);  // the first range's reservoir may need a carrier frame
+    EXPECT_FALSE(QFile::exists(work.path + ".TMP"));
+
+    // A new document takes the cut frames and has no file yet.
+    CChildFrame* fresh = h.app->NewDocument();
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->windowTitle(), "Sondrel1");
+    h.trigger(ID_EDIT_PASTE);
+    EXPECT_EQ(fresh->document().doc.GetFrameCount(), 0u);  // the save released the clipboard's frames
+    h.frame().mdi_area()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(child->parentWidget()));
+    child->view()->m_nSelBegin = 0;
+    child->view()->m_nSelEnd = 9;
+    h.trigger(ID_EDIT_COPY);
+    h.frame().mdi_area()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(fresh->parentWidget()));
+    h.trigger(ID_EDIT_PASTE);
+    EXPECT_EQ(fresh->document().doc.GetFrameCount(), 10u);
+    const QString target = work.folder.filePath("new.mp3");
+    h.dialogs.save_answers = {target};
+    h.trigger(ID_FILE_SAVE);
+    ASSERT_EQ(h.dialogs.save_initials.size(), 1u);
+    EXPECT_EQ(h.dialogs.save_initials[0], "");
+    EXPECT_EQ(test::decode_with_mpg123(target.toStdString()).frames.size(), 10u);
+}
+
+TEST(Application, ClosingAModifiedDocumentAsks)
+{
+    AppHarness h;
+    CChildFrame* child = h.app->OpenDocumentFile(fixture("cbr-crc.mp3"));
+    ASSERT_NE(child, nullptr);
+    h.trigger(ID_FILE_CLOSE);  // unmodified: no question
+    ASSERT_TRUE(test::spin_until([&] { return h.frame().DocumentCount() == 0; }, 5000));
+    EXPECT_TRUE(h.dialogs.close_questions.empty());
+
+    child = h.app->OpenDocumentFile(fixture("cbr-crc.mp3"));
+    h.trigger(ID_EDIT_CLEAR);
+    h.trigger(ID_WINDOW_NEW);
+    h.trigger(ID_FILE_CLOSE);  // another window still shows it: no question
+    EXPECT_TRUE(h.dialogs.close_questions.empty());
+    ASSERT_TRUE(test::spin_until([&] { return h.frame().Children().size() == 1; }, 5000));
+
+    h.dialogs.close_answers = {CloseAnswer::cancel};
+    h.trigger(ID_FILE_CLOSE);
+    ASSERT_EQ(h.dialogs.close_questions.size(), 1u);
+    EXPECT_EQ(h.dialogs.close_questions[0], "Save changes to cbr-crc.mp3?");
+    EXPECT_EQ(h.frame().DocumentCount(), 1);
+
+    // Closing the main window with two windows on it asks once, at the last.
+    h.trigger(ID_WINDOW_NEW);
+    h.dialogs.close_answers = {CloseAnswer::discard};
+    EXPECT_TRUE(h.frame().close());
+    EXPECT_EQ(h.dialogs.close_questions.size(), 2u);
+    ASSERT_TRUE(test::spin_until([&] { return h.frame().DocumentCount() == 0; }, 5000));
+}
+
+TEST(Application, AboutBoxWebPageAndConfiguration)
+{
+    AppHarness h({VirtualOutput::stereo_device("Speakers"), {VirtualOutput::stereo_device("Broken").caps, false, true},
+                  VirtualOutput::stereo_device("Headphones")});
+    QString version;
+    QStringList devices;
+    int selected = -2;
+    h.on_dialog = [&](QDialog& dialog) {
+        if (auto* label = dialog.findChild<QLabel*>("1018"))
+            version = label->text();
+        if (auto* list = dialog.findChild<QComboBox*>("1025")) {
+            for (int k = 0; k < list->count(); ++k)
+                devices << list->itemText(k);
+            selected = list->currentIndex();
+            list->setCurrentIndex(2);  // the choice is written at once
+        }
+    };
+    h.trigger(ID_APP_ABOUT);
+    EXPECT_EQ(version, "Sondrel\tVersion 03.00\tMay 12 1999");
+    EXPECT_EQ(CAboutBox::VersionLine(), version);
+    h.trigger(ID_WEBSITE_KARVO);
+    ASSERT_EQ(h.urls.size(), 1u);
+    EXPECT_EQ(h.urls[0], QUrl(kMakerPage));
+
+    h.trigger(ID_CONFIGURATION);
+    EXPECT_EQ(h.shown, (std::vector<QString>{"100", "147"}));
+    EXPECT_EQ(devices, QStringList({"Speakers", "Headphones", "first available device"}));
+    EXPECT_EQ(selected, 0);  // nothing stored yet
+    EXPECT_EQ(h.app->settings().GetInt("Settings", "audio device"), 2);
+
+    h.app->settings().SetInt("Settings", "audio device", 9);
+    selected = -2;
+    devices.clear();
+    h.on_dialog = [&](QDialog& dialog) {
+        if (auto* list = dialog.findChild<QComboBox*>("1025"))
+            selected = list->currentIndex();
+    };
+    h.trigger(ID_CONFIGURATION);
+    EXPECT_EQ(selected, -1);  // outside the list: nothing selected
+    EXPECT_EQ(h.app->settings().GetInt("Settings", "audio device"), 9);
+}
+
+TEST(Application, PrintsTheViewToAFile)
+{
+    AppHarness h;
+    CChildFrame* child = h.app->OpenDocumentFile(fixture("cbr-crc.mp3"));
+    ASSERT_NE(child, nullptr);
+    QTemporaryDir folder;
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(folder.filePath("view.pdf"));
+    child->PrintTo(printer);
+    QFile pdf(folder.filePath("view.pdf"));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.read(5).startsWith("%PDF"));
+    EXPECT_GT(pdf.size(), 1000);
+}
+
+TEST(DesktopEntry, InstallAndRemoveInTheUsersFolders)
+{
+    QTemporaryDir home;
+    const XdgFolders folders{home.filePath("data"), home.filePath("config")};
+    QDir().mkpath(folders.config_home);
+    {
+        QFile list(folders.config_home + "/mimeapps.list");
+        ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+        list.write("[Default Applications]\naudio/mpeg=vlc.desktop\ntext/plain=gedit.desktop\n"
+                   "[Added Associations]\naudio/mpeg=vlc.desktop;\n");
+    }
+    QString error;
+    const QString executable = "/opt/my apps/$sondrel";
+    ASSERT_TRUE(InstallDesktopEntry(executable, folders, &error)) << error.toStdString();
+    QFile entry(folders.data_home + "/applications/sondrel.desktop");
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(entry.readAll());
+    EXPECT_TRUE(text.contains("Exec=\"/opt/my apps/\\\\$sondrel\" %F")) << text.toStdString();
+    EXPECT_TRUE(text.contains("MimeType=audio/mpeg;"));
+    EXPECT_TRUE(QFile::exists(folders.data_home + "/icons/hicolor/256x256/apps/sondrel.png"));
+    auto mime_apps = [&] {
+        QFile list(folders.config_home + "/mimeapps.list");
+        EXPECT_TRUE(list.open(QIODevice::ReadOnly));
+        return QString::fromUtf8(list.readAll());
+    };
+    QString list = mime_apps();
+    EXPECT_TRUE(list.contains("[Default Applications]\naudio/mpeg=sondrel.desktop;vlc.desktop\n")) << list.toStdString();
+    EXPECT_TRUE(list.contains("text/plain=gedit.desktop"));
+    EXPECT_TRUE(list.contains("audio/x-mp3=sondrel.desktop"));
+    EXPECT_TRUE(list.contains("[Added Associations]\naudio/mpeg=sondrel.desktop;vlc.desktop;"));
+    ASSERT_TRUE(InstallDesktopEntry(executable, folders, &error));  // twice changes nothing more
+    EXPECT_EQ(mime_apps(), list);
+
+    ASSERT_TRUE(RemoveDesktopEntry(folders, &error)) << error.toStdString();
+    EXPECT_FALSE(QFile::exists(folders.data_home + "/applications/sondrel.desktop"));
+    EXPECT_FALSE(QFile::exists(folders.data_home + "/icons/hicolor/256x256/apps/sondrel.png"));
+    list = mime_apps();
+    EXPECT_FALSE(list.contains("sondrel"));
+    EXPECT_TRUE(list.contains("audio/mpeg=vlc.desktop"));
+    EXPECT_TRUE(list.contains("text/plain=gedit.desktop"));
+}
+
+}  // namespace
+}  // namespace sondrel

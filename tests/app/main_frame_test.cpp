@@ -1,0 +1,275 @@
+#include <gtest/gtest.h>
+
+#include <QMenu>
+#include <QMenuBar>
+#include <QAbstractButton>
+#include <QLabel>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include "app_harness.h"
+#include "support/test_files.h"
+#include "stream/display_text.h"
+#include "ui/audio_bar.h"
+#include "ui/dialogs.h"
+#include "../ui/view_harness.h"
+
+namespace sondrel {
+namespace {
+
+using test::AppHarness;
+
+// A menu's or tool bar's entries: command IDs, 0 for a separator, -1 for
+// the recent-file placeholder, -2 for a submenu.
+std::vector<int> entries(const QList<QAction*>& actions)
+{
+    std::vector<int> out;
+    for (QAction* action : actions) {
+        if (!action->isVisible())
+            continue;
+        if (action->isSeparator())
+            out.push_back(0);
+        else if (action->menu())
+            out.push_back(-2);
+        else if (action->data().typeId() == QMetaType::Int)
+            out.push_back(action->data().toInt());
+        else
+            out.push_back(-1);
+    }
+    return out;
+}
+
+QStringList titles(const QList<QMenu*>& menus)
+{
+    QStringList out;
+    for (QMenu* menu : menus)
+        out << menu->title();
+    return out;
+}
+
+TEST(MainFrame, StartMenuToolBarsAndStatusBar)
+{
+    AppHarness h;
+    CMainFrame& f = h.frame();
+    EXPECT_FALSE(f.document_menu_shown());
+    ASSERT_EQ(titles(f.menus()), QStringList({"&File", "&View", "&Help"}));
+    EXPECT_EQ(entries(f.menus()[0]->actions()),
+              (std::vector<int>{ID_FILE_NEW, ID_FILE_OPEN, 0, ID_FILE_PRINT_SETUP, ID_CONFIGURATION, 0, -1, 0, ID_APP_EXIT}));
+    EXPECT_EQ(entries(f.menus()[1]->actions()), (std::vector<int>{ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR}));
+    EXPECT_EQ(entries(f.menus()[2]->actions()), (std::vector<int>{ID_HELP_FINDER, -2, 0, ID_APP_ABOUT}));
+    EXPECT_EQ(entries(f.menus()[2]->actions()[1]->menu()->actions()), (std::vector<int>{ID_WEBSITE_KARVO}));
+    EXPECT_EQ(f.menuBar()->actions().size(), 3);
+
+    EXPECT_EQ(entries(f.tool_bar(128)->actions()),
+              (std::vector<int>{ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, 0, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, 0,
+                                ID_FILE_PRINT, 0, ID_APP_ABOUT, ID_CONTEXT_HELP}));
+    EXPECT_EQ(entries(f.tool_bar(26658)->actions()),
+              (std::vector<int>{ID_PLAY_FROM_BEGINNING, ID_PLAY_BEHIND_SELECTION, 0, ID_PLAY_SELECTED, ID_PLAY_UNSELECTED,
+                                0, ID_PLAY_FROM_POSITION, ID_PLAY_COMPLETE, 0, ID_PLAY_STOP, ID_PLAY_PAUSE}));
+    EXPECT_EQ(entries(f.tool_bar(26659)->actions()),
+              (std::vector<int>{ID_ZOOM_IN, 0, ID_ZOOM_NORMAL, 0, ID_ZOOM_OUT}));
+    for (int id : std::initializer_list<int>{ID_FILE_NEW, ID_PLAY_SELECTED, ID_ZOOM_IN})
+        EXPECT_FALSE(h.action(id)->icon().isNull()) << id;
+
+    EXPECT_EQ(h.action(ID_PLAY_FROM_BEGINNING)->statusTip(), "Play audio from beginning to selected area");
+    EXPECT_EQ(h.action(ID_ZOOM_NORMAL)->statusTip(), "Normal");
+    EXPECT_EQ(h.action(ID_ZOOM_NORMAL)->toolTip(), "normal");
+    EXPECT_EQ(h.action(ID_WEBSITE_KARVO)->toolTip(), "KARVO site");
+    EXPECT_EQ(h.action(ID_VIEW_TOOLBAR)->toolTip(), "Toggle ToolBar");
+    EXPECT_EQ(h.action(ID_FILE_OPEN)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+    EXPECT_EQ(h.action(ID_HELP)->shortcut(), QKeySequence(Qt::Key_F1));
+    EXPECT_EQ(h.action(ID_NEXT_PANE)->shortcut(), QKeySequence(Qt::Key_F6));
+    auto* idle = f.statusBar()->findChild<QLabel*>();
+    ASSERT_NE(idle, nullptr);
+    EXPECT_EQ(idle->text(), "For Help, press F1");
+}
+
+TEST(MainFrame, DocumentMenuWhileADocumentWindowIsActive)
+{
+    AppHarness h;
+    ASSERT_NE(h.app->OpenDocumentFile(QString::fromStdString(test::fixture_path("cbr-crc.mp3"))), nullptr);
+    CMainFrame& f = h.frame();
+    ASSERT_TRUE(f.document_menu_shown());
+    ASSERT_EQ(titles(f.menus()), QStringList({"&File", "&Edit", "&View", "&Zoom", "&Play", "&Window", "&Help"}));
+    const QList<QMenu*> m = f.menus();
+    // One recent file now: the file just opened, in place of the placeholder.
+    EXPECT_EQ(entries(m[0]->actions()),
+              (std::vector<int>{ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_CLOSE, ID_FILE_SAVE, ID_FILE_SAVE_AS, 0, ID_FILE_PRINT,
+                                ID_FILE_PRINT_PREVIEW, ID_FILE_PRINT_SETUP, ID_CONFIGURATION, 0, ID_FILE_SEND_MAIL, 0,
+                                ID_FILE_MRU_FILE1, 0, ID_APP_EXIT}));
+    EXPECT_EQ(entries(m[1]->actions()), (std::vector<int>{ID_EDIT_UNDO, 0, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, 0,
+                                                          ID_EDIT_CLEAR, ID_EDIT_CLEAR_ALL}));
+    EXPECT_EQ(entries(m[2]->actions()), (std::vector<int>{ID_VIEW_TOOLBAR, 0, ID_VIEW_PLAYBAR, ID_VIEW_ZOOMBAR, 0,
+                                                          ID_VIEW_AUDIOBAR, ID_VIEW_INFOBAR, 0, ID_VIEW_STATUS_BAR}));
+    EXPECT_EQ(entries(m[3]->actions()), (std::vector<int>{ID_ZOOM_IN, ID_ZOOM_NORMAL, ID_ZOOM_OUT}));
+    EXPECT_EQ(entries(m[4]->actions()),
+              (std::vector<int>{ID_PLAY_FROM_BEGINNING, ID_PLAY_BEHIND_SELECTION, 0, ID_PLAY_SELECTED, ID_PLAY_UNSELECTED,
+                                0, ID_PLAY_FROM_POSITION, ID_PLAY_COMPLETE, 0, ID_PLAY_STOP, ID_PLAY_PAUSE, 0,
+                                ID_PLAY_LOOP}));
+    EXPECT_EQ(entries(m[5]->actions()),
+              (std::vector<int>{ID_WINDOW_NEW, ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ, ID_WINDOW_ARRANGE}));
+    EXPECT_EQ(h.action(ID_FILE_MRU_FILE1)->text(),
+              QString("&1 %1").arg(QString::fromStdString(test::fixture_path("cbr-crc.mp3"))));
+    EXPECT_EQ(f.windowTitle(), "Sondrel - cbr-crc.mp3");
+
+    // Closing the last document window brings the start menu back.
+    h.trigger(ID_FILE_CLOSE);
+    ASSERT_TRUE(test::spin_until([&] { return !f.document_menu_shown(); }, 5000));
+    EXPECT_EQ(f.DocumentCount(), 0);
+    EXPECT_EQ(f.windowTitle(), "Sondrel");
+    EXPECT_EQ(f.info_bar().FieldText(1008), "");
+}
+
+TEST(MainFrame, EnablingFollowsDocumentsAndPlayStates)
+{
+    AppHarness h;
+    EXPECT_TRUE(h.enabled(ID_FILE_NEW));
+    EXPECT_TRUE(h.enabled(ID_FILE_OPEN));
+    EXPECT_TRUE(h.enabled(ID_CONFIGURATION));
+    for (int id : std::initializer_list<int>{ID_FILE_SAVE, ID_FILE_CLOSE, ID_PLAY_COMPLETE, ID_PLAY_STOP, ID_EDIT_COPY, ID_ZOOM_NORMAL,
+                   ID_WINDOW_NEW, ID_EDIT_UNDO})
+        EXPECT_FALSE(h.enabled(id)) << id;
+    EXPECT_FALSE(h.enabled(ID_FILE_MRU_FILE1));
+
+    h.app->OpenDocumentFile(QString::fromStdString(test::fixture_path("cbr-crc.mp3")));
+    for (int id : std::initializer_list<int>{ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_FILE_CLOSE, ID_PLAY_COMPLETE, ID_EDIT_COPY, ID_ZOOM_NORMAL,
+                   ID_WINDOW_NEW, ID_FILE_MRU_FILE1})
+        EXPECT_TRUE(h.enabled(id)) << id;
+    EXPECT_FALSE(h.enabled(ID_PLAY_STOP));
+    EXPECT_FALSE(h.enabled(ID_EDIT_UNDO));
+    h.trigger(ID_PLAY_COMPLETE);
+    EXPECT_TRUE(h.enabled(ID_PLAY_STOP));
+    EXPECT_FALSE(h.enabled(ID_PLAY_COMPLETE));
+    h.trigger(ID_PLAY_STOP);
+    EXPECT_TRUE(h.enabled(ID_PLAY_COMPLETE));
+    h.trigger(ID_EDIT_CLEAR);
+    EXPECT_TRUE(h.enabled(ID_EDIT_UNDO));
+
+    // The bar toggles carry the bars' visibility as their check mark.
+    EXPECT_TRUE(h.action(ID_VIEW_PLAYBAR)->isChecked());
+    h.trigger(ID_VIEW_PLAYBAR);
+    EXPECT_TRUE(h.frame().tool_bar(26658)->isHidden());
+    EXPECT_FALSE(h.action(ID_VIEW_PLAYBAR)->isChecked());
+}
+
+TEST(MainFrame, ThreeDocumentsAtMost)
+{
+    AppHarness h;
+    const QStringList files = {QString::fromStdString(test::fixture_path("cbr-crc.mp3")),
+                               QString::fromStdString(test::fixture_path("vbr-xing.mp3")),
+                               QString::fromStdString(test::fixture_path("mono-crc.mp3")),
+                               QString::fromStdString(test::fixture_path("cbr-320.mp3"))};
+    h.app->InitInstance(files);  // the command line names four
+    EXPECT_EQ(h.frame().DocumentCount(), 3);
+    EXPECT_FALSE(h.enabled(ID_FILE_NEW));
+    EXPECT_FALSE(h.enabled(ID_FILE_OPEN));
+    EXPECT_EQ(h.app->OpenDocumentFile(files[3]), nullptr);
+    EXPECT_EQ(h.app->NewDocument(), nullptr);
+    h.dialogs.open_answers.push_back(files[3]);
+    h.trigger(ID_FILE_OPEN);
+    EXPECT_TRUE(h.dialogs.open_filters.empty());  // not even asked
+    // The recent-file list holds all three; opening from it does nothing either.
+    EXPECT_EQ(h.app->RecentFiles().size(), 3);
+    h.trigger(ID_FILE_MRU_FILE1 + 2);
+    EXPECT_EQ(h.frame().DocumentCount(), 3);
+    EXPECT_TRUE(h.dialogs.messages.empty());
+
+    // A second window of one document is no new document.
+    h.trigger(ID_WINDOW_NEW);
+    EXPECT_EQ(h.frame().Children().size(), 4u);
+    EXPECT_EQ(h.frame().DocumentCount(), 3);
+    EXPECT_EQ(h.frame().ActiveChild()->windowTitle(), "mono-crc.mp3:2");
+}
+
+TEST(MainFrame, OpenDialogFilterAndAFileThatCannotBeOpened)
+{
+    AppHarness h;
+    h.dialogs.open_answers.push_back("/nonexistent/file.mp3");
+    h.trigger(ID_FILE_OPEN);
+    ASSERT_EQ(h.dialogs.open_filters.size(), 1u);
+    EXPECT_EQ(h.dialogs.open_filters[0], CSondrelApp::kOpenFilter);
+    EXPECT_EQ(QtNameFilters(h.dialogs.open_filters[0]),
+              "MPEG-Dateien (*.mp2 *.mp3 *.l3);;L3-RIFF (*.rif);;Alle Dateien (*)");
+    ASSERT_EQ(h.dialogs.messages.size(), 1u);
+    EXPECT_EQ(h.dialogs.messages[0], "/nonexistent/file.mp3\ncan't open!");
+    EXPECT_EQ(h.frame().DocumentCount(), 0);
+    EXPECT_TRUE(h.app->RecentFiles().isEmpty());
+}
+
+TEST(InfoBars, FieldsTextsAndCaching)
+{
+    CAudioBar audio;
+    audio.SetMode(1);
+    audio.SetVersion(2);
+    audio.SetLayer(1);
+    audio.SetBitrate(128);
+    audio.SetSampleRate(44100);
+    EXPECT_EQ(audio.FieldText(1007), "joint stereo");
+    EXPECT_EQ(audio.FieldText(1009), "2.5");
+    EXPECT_EQ(audio.FieldText(1006), "3");
+    EXPECT_EQ(audio.FieldText(1004), "128");
+    EXPECT_EQ(audio.FieldText(1005), "44100");
+    const int writes = audio.text_writes();
+    audio.SetMode(1);
+    audio.SetSampleRate(44100);
+    EXPECT_EQ(audio.text_writes(), writes);
+    audio.SetMode(-1);
+    audio.SetSampleRate(-1);
+    audio.SetVersion(7);
+    EXPECT_EQ(audio.FieldText(1007), "");
+    EXPECT_EQ(audio.FieldText(1005), "");
+    EXPECT_EQ(audio.FieldText(1009), "");
+    audio.SetMode(3);
+    EXPECT_EQ(audio.FieldText(1007), "mono");
+
+    CInfoBar info;
+    const struct {
+        std::int32_t ms;
+        const char* text;
+    } times[] = {{83456, "01:23.456"}, {3723004, "01:02:03.004"}, {3599999, "59:59.999"},
+                 {3600000, "01:00:00.000"}, {-1, ""}, {0, "00:00.000"}};
+    for (const auto& t : times) {
+        info.SetSelBegin(t.ms);
+        EXPECT_EQ(info.FieldText(1010), t.text) << t.ms;
+    }
+    info.SetTotal(10000);
+    info.SetPosition(0);
+    EXPECT_EQ(info.FieldText(1012), "00:00.000");
+    info.OnRemainingToggle();
+    EXPECT_EQ(info.FieldText(1012), "00:10.000");
+    info.SetPosition(2500);
+    EXPECT_EQ(info.FieldText(1012), "00:07.500");
+    info.SetTotal(20000);  // the position field waits for the next position
+    EXPECT_EQ(info.FieldText(1012), "00:07.500");
+    info.SetPosition(3000);
+    EXPECT_EQ(info.FieldText(1012), "00:17.000");
+    info.OnRemainingToggle();
+    EXPECT_EQ(info.FieldText(1012), "00:03.000");
+    info.SetPosition(-1);
+    EXPECT_EQ(info.FieldText(1012), "");
+}
+
+TEST(InfoBars, TheActiveViewWritesThem)
+{
+    AppHarness h;
+    CChildFrame* child = h.app->OpenDocumentFile(QString::fromStdString(test::fixture_path("mpeg2-22k.mp3")));
+    ASSERT_NE(child, nullptr);
+    CMainFrame& f = h.frame();
+    const CSondrelDoc& doc = child->document().doc;
+    EXPECT_EQ(f.info_bar().FieldText(1008), QString::fromStdString(format_time_ms(doc.GetTimeAt(doc.GetFrameCount()))));
+    EXPECT_EQ(f.audio_bar().FieldText(1009), "2");
+    EXPECT_EQ(f.audio_bar().FieldText(1005), "22050");
+    EXPECT_EQ(f.audio_bar().FieldText(1006), "3");
+    CSondrelView* view = child->view();
+    view->SetPlayCursor(40);
+    EXPECT_EQ(f.info_bar().FieldText(1012), QString::fromStdString(format_time_ms(doc.GetTimeAt(40))));
+    // The toggle button flips the field to the time remaining.
+    auto* toggle = f.info_bar().findChild<QAbstractButton*>("1017");
+    ASSERT_NE(toggle, nullptr);
+    toggle->click();
+    EXPECT_EQ(f.info_bar().FieldText(1012),
+              QString::fromStdString(format_time_ms(doc.GetTimeAt(doc.GetFrameCount()) - doc.GetTimeAt(40))));
+}
+
+}  // namespace
+}  // namespace sondrel
