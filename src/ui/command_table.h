@@ -32,6 +32,12 @@ public:
     // Asked in the order added when the active target has no handler.
     void AddFallback(CommandTarget* target) { fallbacks_.push_back(target); }
     CommandTarget* target() const { return target_; }
+    // Forgets every target, without asking them anything (they may be going).
+    void Clear()
+    {
+        target_ = nullptr;
+        fallbacks_.clear();
+    }
     const std::map<int, QAction*>& actions() const { return actions_; }
 
 public slots:

@@ -72,7 +72,13 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
 
 CMainFrame::~CMainFrame()
 {
+    // The document windows go while this window is still whole: the MDI
+    // area would report activations to a half-destroyed frame.
+    dying_ = true;
+    disconnect(mdi_, nullptr, this, nullptr);
     CSondrelView::SetInfoBars(nullptr);
+    commands_.Clear();
+    delete mdi_;
 }
 
 void CMainFrame::AddFrameCommands()
@@ -273,6 +279,8 @@ int CMainFrame::DocumentCount() const
 
 void CMainFrame::OnSubWindowActivated(QMdiSubWindow* window)
 {
+    if (dying_)
+        return;
     CChildFrame* active = window ? qobject_cast<CChildFrame*>(window->widget()) : nullptr;
     if (!active && window)
         return;
@@ -300,6 +308,8 @@ void CMainFrame::OnSubWindowActivated(QMdiSubWindow* window)
 
 void CMainFrame::UpdateCaption()
 {
+    if (dying_)
+        return;
     CChildFrame* active = ActiveChild();
     setWindowTitle(active ? QString("Sondrel - %1").arg(active->windowTitle()) : QString("Sondrel"));
 }

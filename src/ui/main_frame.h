@@ -93,6 +93,7 @@ private:
     std::vector<QAction*> recentPlaceholders_;
     bool documentMenuShown_ = false;
     CChildFrame* lastActive_ = nullptr;
+    bool dying_ = false;  // the document windows go first, and tell nobody
 };
 
 }  // namespace sondrel
