@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
@@ -337,6 +338,67 @@ TEST(DesktopEntry, InstallAndRemoveInTheUsersFolders)
     EXPECT_FALSE(list.contains("sondrel"));
     EXPECT_TRUE(list.contains("audio/mpeg=vlc.desktop"));
     EXPECT_TRUE(list.contains("text/plain=gedit.desktop"));
+}
+
+TEST(Application, AFailedSaveSaysSoAndChangesNothing)
+{
+    AppHarness h;
+    WorkCopy work("cbr-crc.mp3");
+    CChildFrame* child = h.app->OpenDocumentFile(work.path);
+    ASSERT_NE(child, nullptr);
+    h.trigger(ID_EDIT_CLEAR);
+    // A folder where the file should go: it "exists", and cannot be replaced.
+    const QString folder = work.folder.filePath("a-folder");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    h.dialogs.save_answers = {folder};
+    h.trigger(ID_FILE_SAVE_AS);
+    ASSERT_EQ(h.dialogs.messages.size(), 2u);
+    EXPECT_EQ(h.dialogs.messages[1], folder + "\ncan't be saved!");
+    const CSondrelDoc& doc = child->document().doc;
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_EQ(QString::fromStdString(doc.GetPathName()), work.path);
+    EXPECT_EQ(child->windowTitle(), "cbr-crc.mp3");
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_FALSE(QFile::exists(folder + ".TMP"));
+}
+
+TEST(Application, SendMailsACopyAndKeepsTheDocumentsFile)
+{
+    // A stand-in for xdg-email that writes down what it was given.
+    QTemporaryDir bin;
+    const QString record = bin.filePath("record");
+    QFile script(bin.filePath("xdg-email"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QString("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1.part' && mv '%1.part' '%1'\n").arg(record).toUtf8());
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QByteArray old_path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toUtf8() + ":" + old_path);
+
+    AppHarness h;
+    CChildFrame* child = h.app->OpenDocumentFile(fixture("cbr-crc.mp3"));
+    ASSERT_NE(child, nullptr);
+    child->view()->m_nSelBegin = 0;
+    child->view()->m_nSelEnd = 99;
+    h.trigger(ID_EDIT_CLEAR);
+    ASSERT_TRUE(h.enabled(ID_FILE_SEND_MAIL));
+    h.trigger(ID_FILE_SEND_MAIL);
+    ASSERT_TRUE(test::spin_until([&] { return QFile::exists(record); }, 10000));
+    QFile recorded(record);
+    ASSERT_TRUE(recorded.open(QIODevice::ReadOnly));
+    const QStringList arguments = QString::fromUtf8(recorded.readAll()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(arguments.size(), 2);
+    EXPECT_EQ(arguments[0], "--attach");
+    const test::Decoded sent = test::decode_with_mpg123(arguments[1].toStdString());
+    EXPECT_TRUE(sent.ok);
+    EXPECT_GE(sent.frames.size(), 49u);
+    EXPECT_LE(sent.frames.size(), 50u);
+    const CSondrelDoc& doc = child->document().doc;
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_EQ(QString::fromStdString(doc.GetPathName()), fixture("cbr-crc.mp3"));
+    EXPECT_EQ(doc.GetFrameCount(), 49u);
+    QDir(QFileInfo(arguments[1]).absolutePath()).removeRecursively();
+    qputenv("PATH", old_path);
 }
 
 }  // namespace
