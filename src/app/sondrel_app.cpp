@@ -26,6 +26,10 @@ CSondrelApp::CSondrelApp(AppOptions options) : options_(std::move(options))
         options_.open_url = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     frame_ = std::make_unique<CMainFrame>();
     frame_->commands().AddFallback(this);
+    connect(frame_.get(), &CMainFrame::filesDropped, this, [this](const QStringList& paths) {
+        for (const QString& path : paths)
+            OpenDocumentFile(path);
+    });
     frame_->SetRecentFiles(RecentFiles());
     frame_->commands().Refresh();
 }

@@ -2,6 +2,10 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
@@ -67,6 +71,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
         addAction(action);
     CSondrelView::SetInfoBars(this);
     commands_.Refresh();
+    setAcceptDrops(true);
     resize(900, 600);
 }
 
@@ -427,6 +432,35 @@ CommandState CMainFrame::QueryCommand(int id) const
     case ID_HELP: return {true, false};
     default: return {};
     }
+}
+
+namespace {
+
+QStringList local_files(const QMimeData* data)
+{
+    QStringList paths;
+    if (data)
+        for (const QUrl& url : data->urls())
+            if (url.isLocalFile())
+                paths << url.toLocalFile();
+    return paths;
+}
+
+}  // namespace
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!local_files(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event)
+{
+    const QStringList paths = local_files(event->mimeData());
+    if (paths.isEmpty())
+        return;
+    event->acceptProposedAction();
+    emit filesDropped(paths);
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event)

@@ -63,9 +63,13 @@ public:
 
 signals:
     void activeChildChanged();
+    // Local files dropped onto the window, to be opened.
+    void filesDropped(const QStringList& paths);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void AddFrameCommands();

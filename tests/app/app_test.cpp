@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -87,6 +90,22 @@ TEST(Application, StartsWithoutADocumentAndOpensTheFileNamed)
     EXPECT_EQ(view->m_nLastFrame, 148u);
     EXPECT_GT(view->m_nWaveWidth, 100);  // the window had its size before the scan
     EXPECT_EQ(g.app->RecentFiles(), QStringList{fixture("vbr-xing.mp3")});
+}
+
+TEST(Application, FilesDroppedOnTheWindowOpen)
+{
+    AppHarness h;
+    auto* data = new QMimeData;
+    data->setUrls({QUrl::fromLocalFile(fixture("cbr-crc.mp3")), QUrl("https://example.com/x.mp3")});
+    QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&h.frame(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(100, 100), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&h.frame(), &drop);
+    EXPECT_EQ(h.frame().DocumentCount(), 1);
+    ASSERT_NE(h.active_view(), nullptr);
+    EXPECT_EQ(h.active_view()->GetDocument().GetFrameCount(), 149u);
+    delete data;
 }
 
 TEST(Application, CopyAndPasteBetweenDocumentsThroughTheSystemClipboard)
