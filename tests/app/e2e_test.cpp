@@ -165,9 +165,23 @@ TEST(EndToEnd, SelectEraseAndSaveWithTheMouseAndKeys)
     EXPECT_GT(pixels_of(selected, QColor(0, 255, 255)).count, 100) << "no selected bars";
     EXPECT_GT(pixels_of(selected, QColor(192, 192, 192)).count, 1000) << "no selection ground";
 
-    // Edit, Erase selection through the menu's keys; then Ctrl+S.
-    desktop.Tool({"key", "alt+e"});
-    desktop.Tool({"key", "e"});
+    // Edit, Erase selection through the menu's keys (again if the menu was
+    // slow to open); the selected bars are gone then. Then Ctrl+S.
+    bool erased = false;
+    for (int attempt = 0; attempt < 3 && !erased; ++attempt) {
+        desktop.Tool({"key", "Escape"});
+        desktop.Tool({"key", "alt+e"});
+        QThread::msleep(500);
+        desktop.Tool({"key", "e"});
+        erased = wait_for(
+            [&] {
+                return pixels_of(desktop.Screenshot(QDir(SONDREL_SCREENSHOT_DIR).filePath("e2e-erased.png")),
+                                 QColor(0, 255, 255))
+                           .count == 0;
+            },
+            4000);
+    }
+    ASSERT_TRUE(erased) << "the selection was not erased";
     desktop.Tool({"key", "ctrl+s"});
     ASSERT_TRUE(wait_for([&] { return sondrel::test::read_file_bytes(file.toStdString()) != original; }, 15000))
         << "the file was not saved";
