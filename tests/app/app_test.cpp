@@ -422,3 +422,33 @@ TEST(Application, SendMailsACopyAndKeepsTheDocumentsFile)
 
 }  // namespace
 }  // namespace sondrel
+
+namespace sondrel {
+namespace {
+
+TEST(Program, RegistersWithoutADisplayAndExplainsItself)
+{
+    QTemporaryDir home;
+    const std::string env = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_DATA_HOME='" +
+                            home.filePath("data").toStdString() + "' XDG_CONFIG_HOME='" +
+                            home.filePath("config").toStdString() + "' ";
+    int status = -1;
+    const std::string help = test::run_command(env + "'" SONDREL_APP_PATH "' --help", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(help.find("Usage: sondrel"), std::string::npos);
+    EXPECT_NE(help.find("-RegServer"), std::string::npos);
+
+    test::run_command(env + "'" SONDREL_APP_PATH "' /RegServer", &status);
+    EXPECT_EQ(status, 0);
+    const QString entry = home.filePath("data/applications/sondrel.desktop");
+    ASSERT_TRUE(QFile::exists(entry));
+    QFile file(entry);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains(QString("Exec=\"%1\" %F").arg(SONDREL_APP_PATH).toUtf8()));
+    test::run_command(env + "'" SONDREL_APP_PATH "' -UnregServer", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(QFile::exists(entry));
+}
+
+}  // namespace
+}  // namespace sondrel
