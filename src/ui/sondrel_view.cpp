@@ -3,6 +3,8 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QWheelEvent>
+#include <cstdlib>
 #include <algorithm>
 
 #include "document/sondrel_doc.h"
@@ -377,6 +379,27 @@ void CSondrelView::mouseReleaseEvent(QMouseEvent* event)
         MouseMoveSteps(Qt::RightButton, Qt::NoModifier, x);
         captured_ = false;
     }
+}
+
+void CSondrelView::wheelEvent(QWheelEvent* event)
+{
+    // A notch scrolls a tenth of the width, in the scroll bar's line steps;
+    // with Ctrl it zooms.
+    const QPoint delta = event->angleDelta();
+    const int notches = (delta.y() != 0 ? delta.y() : delta.x()) / 120;
+    if (notches == 0)
+        return;
+    event->accept();
+    if (event->modifiers() & Qt::ControlModifier) {
+        OnCommand(notches > 0 ? ID_ZOOM_IN : ID_ZOOM_OUT);
+        return;
+    }
+    const int lines = std::max(1, m_nWaveWidth / 10) * std::abs(notches);
+    bool moved = false;
+    for (int k = 0; k < lines; ++k)
+        moved = HScroll(notches > 0 ? kLineLeft : kLineRight, 0, m_wndScrollBar) || moved;
+    if (moved)
+        InvalidateWave();
 }
 
 // Commands

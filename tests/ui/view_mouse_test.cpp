@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QWheelEvent>
+
 #include "ui/command_ids.h"
 #include "view_harness.h"
 
@@ -100,6 +103,27 @@ TEST(ViewMouse, RightButtonMovesTheCursorAndAShiftedDragSelects)
     EXPECT_EQ(h.view->m_nSelBegin, 10u);
     EXPECT_EQ(h.view->m_nSelEnd, 100u);
     h.release(150, 100, Qt::RightButton);
+}
+
+TEST(ViewMouse, WheelScrollsATenthOfTheWidthAndZoomsWithCtrl)
+{
+    ViewHarness h(frames(2000));
+    auto wheel = [&](int delta, Qt::KeyboardModifiers modifiers) {
+        QWheelEvent event(QPointF(300, 100), QPointF(h.view->mapToGlobal(QPoint(300, 100))), QPoint(), QPoint(0, delta),
+                          Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(h.view.get(), &event);
+    };
+    wheel(-240, Qt::NoModifier);  // two notches towards the end
+    EXPECT_EQ(h.view->m_nFirstFrame, 120u);
+    wheel(120, Qt::NoModifier);
+    EXPECT_EQ(h.view->m_nFirstFrame, 60u);
+    wheel(1200, Qt::NoModifier);  // stops at the start
+    EXPECT_EQ(h.view->m_nFirstFrame, 0u);
+    wheel(120, Qt::ControlModifier);
+    EXPECT_EQ(h.view->m_dZoom, 2.0);
+    wheel(-120, Qt::ControlModifier);
+    wheel(-120, Qt::ControlModifier);
+    EXPECT_EQ(h.view->m_dZoom, 0.5);
 }
 
 TEST(LevelScale, HandlesStartAtTheirRowsAndShowOneBelow)
