@@ -1,11 +1,11 @@
 #include "ui/qt_document_host.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QThread>
 #include <algorithm>
 
+#include "ui/dialogs.h"
 #include "ui/sondrel_view.h"
 
 namespace sondrel {
@@ -17,7 +17,11 @@ constexpr qint64 kBreathEveryMs = 25;
 
 }  // namespace
 
-QtDocumentHost::QtDocumentHost(QObject* parent) : QObject(parent), presenter_(&QtDocumentHost::ShowMessageBox)
+QtDocumentHost::QtDocumentHost(QObject* parent)
+    : QObject(parent),
+      presenter_([](const QString& text, MessageButtons buttons) {
+          return QtDialogs().Message(QApplication::activeWindow(), text, buttons);
+      })
 {
     sinceBreath_.start();
 }
@@ -49,17 +53,6 @@ void QtDocumentHost::PublishLoop(const CSondrelView* view, bool loop)
 bool QtDocumentHost::OnUiThread() const
 {
     return QThread::currentThread() == thread();
-}
-
-MessageAnswer QtDocumentHost::ShowMessageBox(const QString& text, MessageButtons buttons)
-{
-    QWidget* parent = QApplication::activeWindow();
-    if (buttons == MessageButtons::ok_cancel)
-        return QMessageBox::warning(parent, "Sondrel", text, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok
-                   ? MessageAnswer::ok
-                   : MessageAnswer::cancel;
-    QMessageBox::warning(parent, "Sondrel", text, QMessageBox::Ok);
-    return MessageAnswer::ok;
 }
 
 MessageAnswer QtDocumentHost::ShowMessage(const std::string& text, MessageButtons buttons)

@@ -39,9 +39,8 @@ public:
     // The window the progress bar is centred in.
     void SetProgressParent(QWidget* parent) { progressParent_ = parent; }
     QProgressBar* progress_bar() const { return progress_; }
-    // Where message boxes go (tests answer them here).
+    // Where message boxes go (default: the desktop's; tests answer them here).
     void SetMessagePresenter(MessagePresenter presenter) { presenter_ = std::move(presenter); }
-    static MessageAnswer ShowMessageBox(const QString& text, MessageButtons buttons);
 
     // A playback starts or stops: cursor calls posted before are dropped.
     void BeginPlayback() { ++generation_; }
