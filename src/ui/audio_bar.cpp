@@ -29,6 +29,12 @@ QLabel* add_field(QHBoxLayout* row, int id, int chars)
     return field;
 }
 
+QString field_text(const QWidget& bar, int id)
+{
+    const auto* field = bar.findChild<QLabel*>(QString::number(id));
+    return field ? field->text() : QString();
+}
+
 QString time_text(std::int32_t ms)
 {
     return QString::fromStdString(format_time_ms(ms));
@@ -101,8 +107,7 @@ void CAudioBar::SetLayer(std::int16_t layer)
 
 QString CAudioBar::FieldText(int id) const
 {
-    const auto* field = findChild<QLabel*>(QString::number(id));
-    return field ? field->text() : QString();
+    return field_text(*this, id);
 }
 
 CInfoBar::CInfoBar(QWidget* parent) : QWidget(parent)
@@ -175,8 +180,7 @@ void CInfoBar::WritePosition()
 
 QString CInfoBar::FieldText(int id) const
 {
-    const auto* field = findChild<QLabel*>(QString::number(id));
-    return field ? field->text() : QString();
+    return field_text(*this, id);
 }
 
 }  // namespace sondrel

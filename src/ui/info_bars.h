@@ -15,6 +15,14 @@ public:
     virtual void SetSelection(std::int64_t begin_ms, std::int64_t length_ms) = 0;
     // Whether the main window has an active document window.
     virtual bool HasActiveDocument() const { return true; }
+    // Every field empty.
+    void Clear()
+    {
+        SetAudioInfo(-1, -1, -1, -1, -1);
+        SetTotalLength(-1);
+        SetPosition(-1);
+        SetSelection(-1, -1);
+    }
 };
 
 }  // namespace sondrel

@@ -305,7 +305,7 @@ void CMainFrame::OnSubWindowActivated(QMdiSubWindow* window)
     if (now)
         now->OnActivateView(true, now, previous_alive ? previous->view() : nullptr);
     else
-        EmptyBars();
+        Clear();
     UpdateCaption();
     commands_.Refresh();
     emit activeChildChanged();
@@ -347,14 +347,6 @@ void CMainFrame::SetSelection(std::int64_t begin_ms, std::int64_t length_ms)
 bool CMainFrame::HasActiveDocument() const
 {
     return !Children().empty();
-}
-
-void CMainFrame::EmptyBars()
-{
-    SetAudioInfo(-1, -1, -1, -1, -1);
-    SetTotalLength(-1);
-    SetPosition(-1);
-    SetSelection(-1, -1);
 }
 
 QWidget* CMainFrame::BarWidget(int id) const

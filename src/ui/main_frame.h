@@ -80,7 +80,6 @@ private:
     void UpdateCaption();
     QWidget* BarWidget(int id) const;
     void ArrangeIcons();
-    void EmptyBars();
 
     CommandTable commands_;
     QMdiArea* mdi_;

@@ -277,10 +277,7 @@ void CSondrelView::UpdateAllInfo()
     if (!g_pInfoBars)
         return;
     if (!g_pInfoBars->HasActiveDocument() || m_nLastFrame == 0) {
-        g_pInfoBars->SetAudioInfo(-1, -1, -1, -1, -1);
-        g_pInfoBars->SetTotalLength(-1);
-        g_pInfoBars->SetPosition(-1);
-        g_pInfoBars->SetSelection(-1, -1);
+        g_pInfoBars->Clear();
         return;
     }
     WriteAudioInfo();
