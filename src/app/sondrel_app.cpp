@@ -30,7 +30,8 @@ CSondrelApp::CSondrelApp(AppOptions options) : options_(std::move(options))
         for (const QString& path : paths)
             OpenDocumentFile(path);
     });
-    frame_->SetRecentFiles(RecentFiles());
+    recent_ = ReadRecentFiles();
+    frame_->SetRecentFiles(recent_);
     frame_->commands().Refresh();
 }
 
@@ -91,13 +92,12 @@ CChildFrame* CSondrelApp::NewDocument()
     return Show(MakeDocument(QString("Sondrel%1").arg(++untitled_)));
 }
 
-QStringList CSondrelApp::RecentFiles() const
+QStringList CSondrelApp::ReadRecentFiles()
 {
-    QSettings settings(QtSettingsStore::kOrganization, QtSettingsStore::kApplication);
-    settings.beginGroup(kRecentGroup);
+    const QSettings settings(QtSettingsStore::kOrganization, QtSettingsStore::kApplication);
     QStringList paths;
     for (int k = 1; k <= kRecentFiles; ++k) {
-        const QString path = settings.value(QString("File%1").arg(k)).toString();
+        const QString path = settings.value(QString("%1/File%2").arg(kRecentGroup).arg(k)).toString();
         if (!path.isEmpty())
             paths << path;
     }
@@ -115,6 +115,7 @@ void CSondrelApp::WriteRecentFiles(const QStringList& paths)
             settings.remove(QString("File%1").arg(k));
     }
     settings.sync();
+    recent_ = paths;
     frame_->SetRecentFiles(paths);
 }
 

@@ -50,7 +50,9 @@ public:
     CChildFrame* OpenDocumentFile(const QString& path);
     CChildFrame* NewDocument();
     bool CanOpenAnother() const;
-    QStringList RecentFiles() const;
+    // The list as read at start and kept since (the menus ask for it on
+    // every refresh).
+    QStringList RecentFiles() const { return recent_; }
 
     Dialogs& dialogs() override { return *dialogs_; }
     void AddToRecentFileList(const QString& path) override;
@@ -65,6 +67,7 @@ public:
 private:
     std::shared_ptr<OpenDocument> MakeDocument(const QString& title);
     CChildFrame* Show(const std::shared_ptr<OpenDocument>& document);
+    static QStringList ReadRecentFiles();
     void WriteRecentFiles(const QStringList& paths);
     void RunDialog(QDialog& dialog);
 
@@ -77,6 +80,7 @@ private:
     SystemClipboard clipboard_;
     std::unique_ptr<QPrinter> printer_;
     std::unique_ptr<CMainFrame> frame_;
+    QStringList recent_;
     int untitled_ = 0;
 };
 

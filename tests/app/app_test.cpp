@@ -90,6 +90,9 @@ TEST(Application, StartsWithoutADocumentAndOpensTheFileNamed)
     EXPECT_EQ(view->m_nLastFrame, 148u);
     EXPECT_GT(view->m_nWaveWidth, 100);  // the window had its size before the scan
     EXPECT_EQ(g.app->RecentFiles(), QStringList{fixture("vbr-xing.mp3")});
+    // The next start reads it back from the settings.
+    CSondrelApp next(AppOptions{&g.output, &g.dialogs, {}, {}});
+    EXPECT_EQ(next.RecentFiles(), QStringList{fixture("vbr-xing.mp3")});
 }
 
 TEST(Application, FilesDroppedOnTheWindowOpen)
