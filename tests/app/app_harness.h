@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QSettings>
 #include <deque>
 #include <memory>
@@ -91,6 +93,10 @@ struct AppHarness {
     {
         frame().commands().Refresh();
         return action(id)->isEnabled();
+    }
+    void activate(CChildFrame* child)
+    {
+        frame().mdi_area()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(child->parentWidget()));
     }
     CSondrelView* active_view()
     {

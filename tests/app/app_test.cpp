@@ -117,7 +117,7 @@ TEST(Application, CopyAndPasteBetweenDocumentsThroughTheSystemClipboard)
     CChildFrame* a = h.app->OpenDocumentFile(fixture("cbr-crc.mp3"));
     CChildFrame* b = h.app->OpenDocumentFile(fixture("mono-crc.mp3"));
     ASSERT_TRUE(a && b);
-    h.frame().mdi_area()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(a->parentWidget()));
+    h.activate(a);
     ASSERT_EQ(h.frame().ActiveChild(), a);
     a->view()->m_nSelBegin = 10;
     a->view()->m_nSelEnd = 19;
@@ -126,7 +126,7 @@ TEST(Application, CopyAndPasteBetweenDocumentsThroughTheSystemClipboard)
     ASSERT_TRUE(data && data->hasFormat(SystemClipboard::kMimeType));
 
     // A document of another layout: the layers agree, so it goes in.
-    h.frame().mdi_area()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(b->parentWidget()));
+    h.activate(b);
     ASSERT_EQ(h.frame().ActiveChild(), b);
     b->view()->SetPlayCursor(5);
     h.trigger(ID_EDIT_PASTE);
@@ -217,11 +217,11 @@ TEST(Application, SaveWritesTheDocumentsFileAndNewDocumentsAskForOne)
     EXPECT_EQ(fresh->windowTitle(), "Sondrel1");
     h.trigger(ID_EDIT_PASTE);
     EXPECT_EQ(fresh->document().doc.GetFrameCount(), 0u);  // the save released the clipboard's frames
-    h.frame().mdi_area()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(child->parentWidget()));
+    h.activate(child);
     child->view()->m_nSelBegin = 0;
     child->view()->m_nSelEnd = 9;
     h.trigger(ID_EDIT_COPY);
-    h.frame().mdi_area()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(fresh->parentWidget()));
+    h.activate(fresh);
     h.trigger(ID_EDIT_PASTE);
     EXPECT_EQ(fresh->document().doc.GetFrameCount(), 10u);
     const QString target = work.folder.filePath("new.mp3");
