@@ -47,9 +47,9 @@ int main(int argc, char** argv)
     sondrel::WriteSegment segment;
     segment.file = source.file();
     segment.source = &source;
-    segment.start_bits = source.position_bits(first);
-    segment.end_bits = source.position_bits(last);
-    segment.preroll_bits = source.position_bits(first >= 9 ? first - 9 : 0);
+    segment.first = first;
+    segment.last = last;
+    segment.preroll = first >= 9 ? first - 9 : 0;
 
     auto out = sondrel::FileSink::create(argv[2]);
     if (!out) {

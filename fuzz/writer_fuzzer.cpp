@@ -126,17 +126,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::uint32_t a = control[1 + 2 * k];
         const std::uint32_t b = control[2 + 2 * k];
         if (n > 0) {
-            const std::uint32_t first = a % n;
-            const std::uint32_t last = std::min(n - 1, first + b % 64);
-            s.start_bits = source->position_bits(first);
-            s.end_bits = source->position_bits(last);
-            s.preroll_bits = source->position_bits(first >= 9 ? first - 9 : 0);
-        } else {
-            // Positions that need not be frames at all.
-            s.start_bits = a * 8ull * 37;
-            s.end_bits = s.start_bits + b * 8ull * 41;
-            s.preroll_bits = s.start_bits;
-        }
+            s.first = a % n;
+            s.last = std::min(n - 1, s.first + b % 64);
+            s.preroll = s.first >= 9 ? s.first - 9 : 0;
+        }  // else a range of a source without frames, which no save may write
         segments.push_back(s);
     }
     ListWriter writer;

@@ -4,17 +4,14 @@
 #include <cstring>
 
 #include "stream/file.h"
-#include "stream/frame_parser.h"
 
 namespace sondrel {
 
 namespace {
 
-constexpr std::size_t kPlayerRingBytes = 60000;
 constexpr std::uint32_t kDecodeCapacity = 4608;
 // Fill returns once more buffers than this are at the device.
 constexpr int kBuffersAhead = 14;
-constexpr std::uint64_t kReadAheadBytes = 4096;
 constexpr auto kStopWait = std::chrono::milliseconds(200);
 
 // The capability a stream's rate needs of a device.
@@ -77,20 +74,13 @@ void MpegPlayer::OnPlaybackEnd() {}
 
 void MpegPlayer::OnDeviceError(const std::string&, const std::string&) {}
 
-void MpegPlayer::SeekTo(const PlaySegment& segment)
+bool MpegPlayer::SeekTo(const PlaySegment& segment)
 {
-    std::uint64_t byte = 0;
-    if (segment.seek_bits >= 0)
-        byte = static_cast<std::uint64_t>(segment.seek_bits) / 8;
-    else if (segment.start_bits / 8 > kReadAheadBytes)
-        byte = segment.start_bits / 8 - kReadAheadBytes;
-    seek(*reader_, byte);
-    set_output_start(*reader_, segment.start_bits);
-    fill(*reader_, *file_);
-    start_bits_ = segment.start_bits;
-    end_bits_ = segment.end_bits;
+    if (!reader_->begin(segment))
+        return false;
     if (segment.first_index >= 0)
         next_index_ = segment.first_index;
+    return true;
 }
 
 bool MpegPlayer::Start(const PlaySegment& segment)
@@ -99,11 +89,10 @@ bool MpegPlayer::Start(const PlaySegment& segment)
     ++generation_;
     queued_ = 0;
     running_ = true;
-    reader_ = create_frame_parser(kPlayerRingBytes, true);
-    file_ = segment.file;
+    reader_ = std::make_unique<RangeReader>();
     decoder_.reset();
     const bool decoder_ok = CreateAudioDecoder(0, 0, 0, &decoder_) == kDecodeOk;
-    if (!reader_ || !file_ || !decoder_ok) {
+    if (!reader_->ok() || !segment.valid() || !decoder_ok) {
         ReleaseReader();
         running_ = false;
         lock_.release();
@@ -114,7 +103,12 @@ bool MpegPlayer::Start(const PlaySegment& segment)
     have_last_header_ = false;
     next_index_ = segment.first_index >= 0 ? segment.first_index : 0;
     joiner_ = std::make_unique<ReservoirJoiner>([this](OutputFrame& frame) { return EmitFrame(frame); });
-    SeekTo(segment);
+    if (!SeekTo(segment)) {
+        ReleaseReader();
+        running_ = false;
+        lock_.release();
+        return false;
+    }
     Fill();
     EndIfDrained();
     lock_.release();
@@ -124,37 +118,24 @@ bool MpegPlayer::Start(const PlaySegment& segment)
 void MpegPlayer::ReleaseReader()
 {
     reader_.reset();
-    file_.reset();
     joiner_.reset();
 }
 
 void MpegPlayer::Fill()
 {
     while (reader_) {
-        const std::int16_t status = next_frame(*reader_);
-        if (status == kNeedMoreData) {
-            if (!fill(*reader_, *file_))
-                AdvanceSegment();
-            continue;
-        }
-        if (status != kFrameFound)
-            continue;
-        const std::uint64_t at = reader_->frame_start_bits;
-        if (at < start_bits_)
-            continue;  // Layer II frames of the preroll come back as frames
-        if (at > end_bits_) {
+        OutputFrame& frame = joiner_->incoming();
+        const RangeReader::Result result = reader_->next(frame);
+        if (result != RangeReader::Result::frame) {
+            // A source that no longer holds its frames ends the data as its end does.
             AdvanceSegment();
             continue;
         }
-        OutputFrame& frame = joiner_->incoming();
-        take_frame(*reader_, frame);
         frame.tag = next_index_++;
-        if (!joiner_->push(reader_->range_start, reader_->range_prefix.data(), reader_->range_prefix_bytes)) {
+        if (!joiner_->push(reader_->range_start(), reader_->prefix(), reader_->prefix_bytes())) {
             ReleaseReader();  // the output failed: the end of the data
             return;
         }
-        if (at == end_bits_)
-            AdvanceSegment();
         if (queued_ > kBuffersAhead)
             return;
     }
@@ -162,14 +143,9 @@ void MpegPlayer::Fill()
 
 void MpegPlayer::AdvanceSegment()
 {
-    file_.reset();
     PlaySegment next;
-    if (!NextSegment(next) || !next.file) {
+    if (!NextSegment(next) || !SeekTo(next))
         EndOfData();
-        return;
-    }
-    file_ = next.file;
-    SeekTo(next);
 }
 
 void MpegPlayer::EndOfData()

@@ -11,24 +11,15 @@
 #include "audio/settings.h"
 #include "audio/wave_output.h"
 #include "audio/wave_thread.h"
+#include "stream/range_reader.h"
 #include "stream/reservoir_joiner.h"
 
 namespace sondrel {
 
-class File;
-struct FrameParser;
 
-// A stretch of one source file to play: the frames at start_bits through
-// end_bits.
-struct PlaySegment {
-    std::shared_ptr<const File> file;
-    std::uint64_t start_bits = 0;
-    std::uint64_t end_bits = 0;
+// A range of a source's entries to play.
+struct PlaySegment : SourceRange {
     std::int64_t first_index = -1;  // document index of its first frame; -1: the count runs on
-    // Where reading starts: best a frame some frames before start_bits (the
-    // document gives the ninth before), since a seek into the middle of a
-    // frame can lock onto a false sync; -1: 4096 bytes before start_bits.
-    std::int64_t seek_bits = -1;
 };
 
 // Plays a sequence of segments through a wave-output device from a worker
@@ -68,7 +59,7 @@ private:
     void AdvanceSegment();
     void EndOfData();
     void EndIfDrained();
-    void SeekTo(const PlaySegment& segment);
+    bool SeekTo(const PlaySegment& segment);
     bool EmitFrame(OutputFrame& frame);
     bool QueueOutput(const std::uint8_t* bytes, std::size_t count, bool produces_audio);
     bool OpenOutput(unsigned rate);
@@ -82,10 +73,7 @@ private:
     std::atomic<std::uint64_t> generation_{0};
     std::atomic<int> queued_{0};  // buffers of this playback at the device
 
-    std::unique_ptr<FrameParser> reader_;
-    std::shared_ptr<const File> file_;
-    std::uint64_t start_bits_ = 0;
-    std::uint64_t end_bits_ = 0;
+    std::unique_ptr<RangeReader> reader_;
     std::int64_t next_index_ = 0;
     std::unique_ptr<ReservoirJoiner> joiner_;
     std::unique_ptr<AudioDecoder> decoder_;

@@ -70,9 +70,9 @@ public:
         WriteSegment w;
         w.file = s.source->file();
         w.source = s.source;
-        w.start_bits = s.source->position_bits(s.firstFrame);
-        w.end_bits = s.source->position_bits(s.lastFrame);
-        w.preroll_bits = doc_.preroll_bits(*s.source, s.firstFrame);
+        w.first = s.firstFrame;
+        w.last = s.lastFrame;
+        w.preroll = doc_.preroll_entry(s.firstFrame);
         return w;
     }
     std::size_t save_cursor = 0;
@@ -434,12 +434,12 @@ std::uint32_t CSondrelDoc::PasteFromClipboard(std::uint32_t cursor)
     return block->count;
 }
 
-std::uint64_t CSondrelDoc::preroll_bits(const FrameSource& source, std::uint32_t frame) const
+std::uint32_t CSondrelDoc::preroll_entry(std::uint32_t frame) const
 {
     // Layer II frames carry no reservoir: reading starts at the frame.
     if (GetLayerCode() == kLayer2)
-        return source.position_bits(frame);
-    return source.position_bits(frame >= kPrerollFrames ? frame - kPrerollFrames : 0);
+        return frame;
+    return frame >= kPrerollFrames ? frame - kPrerollFrames : 0;
 }
 
 void CSondrelDoc::AttachAudio(WaveOutput& output, Settings& settings)
@@ -451,14 +451,15 @@ void CSondrelDoc::segment_from(const Segment& s, std::uint32_t k, PlaySegment& o
 {
     const std::uint32_t frame = s.firstFrame + k;
     out.file = s.source->file();
-    out.start_bits = s.source->position_bits(frame);
-    out.seek_bits = static_cast<std::int64_t>(preroll_bits(*s.source, frame));
+    out.source = s.source;
+    out.first = frame;
+    out.preroll = preroll_entry(frame);
     framesLeft_ += k;
     if (s.count >= framesLeft_) {
-        out.end_bits = s.source->position_bits(s.firstFrame + framesLeft_ - 1);
+        out.last = s.firstFrame + framesLeft_ - 1;
         framesLeft_ = 0;
     } else {
-        out.end_bits = s.source->position_bits(s.lastFrame);
+        out.last = s.lastFrame;
         framesLeft_ -= s.count;
     }
 }

@@ -120,8 +120,8 @@ private:
     void frame_scanned(FrameSource* source, std::uint16_t level, std::uint64_t position_bits);
     void scan_finished();
     void move_up(std::uint32_t position, std::uint32_t count);
-    // Where reading starts for a segment that begins at a source frame.
-    std::uint64_t preroll_bits(const FrameSource& source, std::uint32_t frame) const;
+    // The entry reading starts at for a segment that begins at a source frame.
+    std::uint32_t preroll_entry(std::uint32_t frame) const;
 
     DocumentHost& host_;
     ClipboardService& clipboard_;

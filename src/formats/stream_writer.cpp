@@ -6,29 +6,24 @@
 #include "formats/stream_tags.h"
 #include "formats/xing_frame.h"
 #include "stream/file.h"
-#include "stream/frame_parser.h"
 #include "stream/frame_source.h"
 
 namespace sondrel {
 
 namespace {
 
-// Playback and saving read with the largest ring.
-constexpr std::size_t kWriterRingBytes = 60000;
 // What a decoder's synthesis adds in front of the first sample; gapless
 // players drop encoder delay plus this.
 constexpr std::uint16_t kDecoderDelaySamples = 529;
 
 bool starts_source(const WriteSegment& segment)
 {
-    return segment.source && segment.source->frame_count() > 0 &&
-           segment.start_bits == segment.source->position_bits(0);
+    return segment.first == 0;
 }
 
 bool ends_source(const WriteSegment& segment)
 {
-    return segment.source && segment.source->frame_count() > 0 &&
-           segment.end_bits == segment.source->position_bits(segment.source->frame_count() - 1);
+    return segment.last + 1 == segment.source->frame_count();
 }
 
 unsigned frame_samples(const FrameHeader& header)
@@ -74,10 +69,10 @@ bool StreamWriter::WriteAll(ByteSink& out, const WriteSegment& first, FrameSourc
     joiner_stats_ = {};
     has_source_delay_ = has_source_padding_ = false;
 
-    if (!first.file)
+    if (!first.valid())
         return false;
-    parser_ = create_frame_parser(kWriterRingBytes, true);
-    if (!parser_)
+    reader_ = std::make_unique<RangeReader>();
+    if (!reader_->ok())
         return false;
     joiner_ = std::make_unique<ReservoirJoiner>([this](OutputFrame& frame) { return emit(frame); });
 
@@ -94,7 +89,7 @@ bool StreamWriter::WriteAll(ByteSink& out, const WriteSegment& first, FrameSourc
     ok = ok && copy_from(*first.file, tags.trailing_offset, tags.trailing_bytes);
     ok = ok && finish_header();
     joiner_.reset();
-    parser_.reset();
+    reader_.reset();
     return ok;
 }
 
@@ -116,38 +111,20 @@ bool StreamWriter::write_segments(const WriteSegment& first)
 {
     WriteSegment segment = first;
     for (;;) {
-        if (!segment.file || segment.start_bits > segment.end_bits)
+        if (!reader_->begin(segment))
             return false;
-        FrameParser& parser = *parser_;
-        seek(parser, segment.preroll_bits / 8);
-        set_output_start(parser, segment.start_bits);
-        fill(parser, *segment.file);
-        bool reached_end = false;
-        while (!reached_end) {
+        for (;;) {
             let_ui_breathe();
-            const std::int16_t status = next_frame(parser);
-            if (status == kNeedMoreData) {
-                if (!fill(parser, *segment.file))
-                    break;
-                continue;
-            }
-            if (status != kFrameFound)
-                continue;
-            const std::uint64_t at = parser.frame_start_bits;
-            // Layer II frames of the preroll come back as frames too.
-            if (at < segment.start_bits)
-                continue;
-            if (at > segment.end_bits)
-                break;
-            take_frame(parser, joiner_->incoming());
-            if (!joiner_->push(parser.range_start, parser.range_prefix.data(), parser.range_prefix_bytes))
+            const RangeReader::Result result = reader_->next(joiner_->incoming());
+            // A source that no longer holds its entries' frames cannot give every frame.
+            if (result == RangeReader::Result::failed)
                 return false;
-            OnFrameWritten(at);
-            reached_end = at == segment.end_bits;
+            if (result == RangeReader::Result::end)
+                break;
+            if (!joiner_->push(reader_->range_start(), reader_->prefix(), reader_->prefix_bytes()))
+                return false;
+            OnFrameWritten(segment.source->position_bits(reader_->entry()));
         }
-        // A source that ends before its segment does cannot give every frame.
-        if (!reached_end)
-            return false;
         has_source_padding_ = ends_source(segment) && segment.source->encoder_info().has_delay_padding;
         if (has_source_padding_)
             source_padding_ = segment.source->encoder_info().end_padding;

@@ -5,25 +5,16 @@
 #include <vector>
 
 #include "formats/byte_sink.h"
+#include "stream/range_reader.h"
 #include "stream/reservoir_joiner.h"
 
 namespace sondrel {
 
 class File;
 class FrameSource;
-struct FrameParser;
 
-// A run of consecutive frames of one source file to write: from the frame
-// at start_bits through the one at end_bits, read from preroll_bits on so
-// that the frames before prime the reservoir.
-struct WriteSegment {
-    std::shared_ptr<const File> file;
-    // Its tags and encoder information; may be null.
-    const FrameSource* source = nullptr;
-    std::uint64_t start_bits = 0;
-    std::uint64_t end_bits = 0;
-    std::uint64_t preroll_bits = 0;
-};
+// A range of a source's entries to write.
+using WriteSegment = SourceRange;
 
 // Writes segments of frames from any files as one plain MPEG stream: the
 // first source's ID3v2 tag, a fresh Xing or Info frame describing what was
@@ -65,7 +56,7 @@ private:
 
     ByteSink* out_ = nullptr;
     FrameSource* target_ = nullptr;
-    std::unique_ptr<FrameParser> parser_;
+    std::unique_ptr<RangeReader> reader_;
     std::unique_ptr<ReservoirJoiner> joiner_;
     JoinStats joiner_stats_;
     std::uint64_t output_offset_ = 0;

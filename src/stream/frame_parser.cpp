@@ -203,6 +203,37 @@ std::int16_t next_frame(FrameParser& p)
     return status;
 }
 
+std::int16_t frame_at(FrameParser& p, const File& file, std::uint64_t position_bits)
+{
+    for (;;) {
+        if (p.position_bits > position_bits)
+            return kNoFrameThere;
+        const std::uint64_t gap = position_bits - p.position_bits;
+        if (gap > 0) {
+            const std::uint64_t ahead = static_cast<std::uint64_t>(std::max<std::int64_t>(bits_ahead(p), 0));
+            const std::uint64_t step = std::min(gap, ahead);
+            skip_bits(p.cursor, static_cast<std::uint32_t>(step));
+            p.position_bits += step;
+            if (step < gap) {
+                if (!fill(p, file))
+                    return kNoFrameThere;
+                continue;
+            }
+        }
+        const std::uint32_t frames_before = p.frame_number;
+        const std::int16_t status = next_frame(p);
+        if (status == kNeedMoreData) {
+            // A search that moved on found no header at the position.
+            if (p.position_bits != position_bits || !fill(p, file))
+                return kNoFrameThere;
+            continue;
+        }
+        if (p.frame_number == frames_before || p.frame_start_bits != position_bits)
+            return kNoFrameThere;
+        return status;
+    }
+}
+
 std::size_t copy_frame_bytes(const FrameParser& p, std::size_t offset, std::uint8_t* out, std::size_t count)
 {
     const std::size_t frame_bytes = p.header.frame_bits / 8u;

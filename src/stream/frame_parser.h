@@ -19,6 +19,8 @@ class File;
 inline constexpr std::int16_t kFrameFound = 0;
 inline constexpr std::int16_t kPassedOver = 1;
 inline constexpr std::int16_t kNeedMoreData = -2;
+// frame_at: no frame starts at the position asked for.
+inline constexpr std::int16_t kNoFrameThere = -3;
 
 // Reads an MPEG audio file frame by frame through a ring of bytes filled in
 // large blocks. All positions are bits from the start of the file.
@@ -96,6 +98,14 @@ void seek(FrameParser& parser, std::uint64_t byte_offset);
 
 // kFrameFound, kPassedOver or kNeedMoreData.
 std::int16_t next_frame(FrameParser& parser);
+
+// Parses the frame that starts exactly at position_bits, stepping over
+// whatever lies between the parse position and it and filling as it needs:
+// kFrameFound, kPassedOver (keep mode, before the output start) or
+// kNoFrameThere (no frame header there, the input ended, or the position
+// lies behind the parse position). Readers of a scanned file's entries use
+// it, so bytes the scan did not enter are never read as frames.
+std::int16_t frame_at(FrameParser& parser, const File& file, std::uint64_t position_bits);
 
 // Keep mode: the frame starting at start_bits is the first of a range to
 // output; frames before it only feed the reservoir (status kPassedOver).

@@ -75,12 +75,12 @@ PlaySegment segment(const test::ScannedFile& file, std::uint32_t first, std::uin
 {
     PlaySegment s;
     s.file = file.source->file();
-    s.start_bits = file.source->position_bits(first);
-    s.end_bits = file.source->position_bits(last);
+    s.source = file.source;
+    s.first = first;
+    s.last = last;
     s.first_index = first;
-    // From a frame nine frames before, as the document reads: a seek into
-    // the middle of a frame can lock onto a false sync.
-    s.seek_bits = static_cast<std::int64_t>(file.source->position_bits(first >= 9 ? first - 9 : 0));
+    // From nine frames before, as the document reads.
+    s.preroll = first >= 9 ? first - 9 : 0;
     return s;
 }
 
@@ -162,9 +162,10 @@ TEST(MpegPlayer, NothingToPlayEndsAtOnce)
     InMemorySettings settings;
     TestPlayer player(output, settings);
     test::ScannedFile file(test::fixture_path("cbr-crc.mp3"));
-    PlaySegment nowhere = segment(file, 10, 20);
-    nowhere.start_bits += 3;  // no frame starts there
-    nowhere.end_bits = nowhere.start_bits;
+    // An entry where no frame starts.
+    test::ListedSource listed(file.path, {file.source->position_bits(10) + 3});
+    PlaySegment nowhere;
+    static_cast<SourceRange&>(nowhere) = listed.segment(0, 0);
     ASSERT_TRUE(player.Play({nowhere}));
     EXPECT_TRUE(player.WaitForEnd(1s));
     EXPECT_TRUE(output.played().empty());

@@ -11,6 +11,7 @@
 #include "document/sondrel_doc.h"
 #include "support/mpg123_decode.h"
 #include "support/pcm_compare.h"
+#include "support/synthetic_frames.h"
 #include "support/test_files.h"
 
 namespace sondrel {
@@ -72,9 +73,13 @@ struct Playing {
     CSondrelDoc doc;
 
     explicit Playing(const std::string& fixture, bool real_time = false)
+        : Playing(real_time, test::fixture_path(fixture))
+    {
+    }
+    Playing(bool real_time, const std::string& path)
         : output({VirtualOutput::stereo_device("virtual")}, real_time), doc(host, clipboard)
     {
-        EXPECT_TRUE(doc.OnOpenDocument(test::fixture_path(fixture)));
+        EXPECT_TRUE(doc.OnOpenDocument(path));
         doc.RunScan();
         doc.AttachAudio(output, settings);
     }
@@ -111,6 +116,28 @@ TEST(DocumentPlay, RangeAcrossSegmentsSoundsAsItsFrames)
                                      played.begin() + static_cast<std::ptrdiff_t>((k + 1) * 2304));
         EXPECT_TRUE(test::same_pcm(got, decoded.frames[source])) << "document frame " << k;
     }
+}
+
+TEST(DocumentPlay, UnenteredFrameIsNotPlayedAndLevelsStayWithTheirFrames)
+{
+    // A Layer II frame between entries 50 and 51 of a real file: the
+    // playback sounds as the file without it, whatever targets the frames keep.
+    const std::string fixture = test::fixture_path("cbr-crc.mp3");
+    std::vector<std::uint8_t> bytes = test::read_file_bytes(fixture);
+    Playing plain("cbr-crc.mp3");
+    const std::size_t at = plain.doc.segments()[0].source->position_bits(51) / 8;
+    test::BitWriter w;
+    write_synth_frame(w, test::layer2_frame());
+    bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at), w.bytes().begin(), w.bytes().end());
+    test::TempFile file(bytes);
+    Playing inside(false, file.path());
+    ASSERT_EQ(inside.doc.GetFrameCount(), plain.doc.GetFrameCount());
+    ASSERT_TRUE(plain.doc.PlayRange(40, 70));
+    ASSERT_TRUE(inside.doc.PlayRange(40, 70));
+    ASSERT_TRUE(plain.host.WaitForEnd());
+    ASSERT_TRUE(inside.host.WaitForEnd());
+    ASSERT_EQ(inside.frames_played(), 31u);
+    EXPECT_EQ(inside.output.played(), plain.output.played());
 }
 
 TEST(DocumentPlay, UnselectedPlaysBothPartsAndJumpsOverTheSelection)

@@ -97,6 +97,44 @@ std::vector<int> marker_positions(const CSondrelDoc& doc)
     return out;
 }
 
+// A real file with a Layer II frame between its entries 50 and 51, which
+// the scan passes over.
+std::vector<std::uint8_t> with_layer2_frame_inside(const std::string& fixture)
+{
+    const std::vector<std::uint8_t> bytes = test::read_file_bytes(test::fixture_path(fixture));
+    test::ScannedFile scanned(test::fixture_path(fixture));
+    const std::size_t at = scanned.source->position_bits(51) / 8;
+    test::BitWriter w;
+    write_synth_frame(w, test::layer2_frame());
+    std::vector<std::uint8_t> out(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+    out.insert(out.end(), w.bytes().begin(), w.bytes().end());
+    out.insert(out.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end());
+    return out;
+}
+
+TEST(SondrelDoc, UnenteredFrameIsNeitherWrittenNorCounted)
+{
+    Docs docs;
+    const std::vector<std::uint8_t> source = with_layer2_frame_inside("cbr-crc.mp3");
+    auto doc = docs.open(source);
+    ASSERT_EQ(doc->GetFrameCount(), 149u);
+    test::TempFile out;
+    ASSERT_TRUE(doc->OnSaveDocument(out.path()));
+    EXPECT_EQ(doc->GetFrameCount(), 149u);
+    // Every Layer III frame as it was, global gains and main data.
+    std::vector<test::CheckedFrame> in;
+    for (const test::CheckedFrame& f : test::audio_frames(test::check_main_data(source), false))
+        if (f.layer == 1)
+            in.push_back(f);
+    const auto written = test::audio_frames(test::check_main_data(test::read_file_bytes(out.path())), false);
+    ASSERT_EQ(written.size(), in.size());
+    for (std::size_t k = 0; k < in.size(); ++k) {
+        EXPECT_EQ(written[k].layer, 1u) << k;
+        ASSERT_EQ(written[k].side, in[k].side) << "frame " << k;
+        ASSERT_EQ(written[k].main, in[k].main) << "frame " << k;
+    }
+}
+
 TEST(SondrelDoc, OpenMarksTheEndsAndBuildsOneSegment)
 {
     Docs docs;

@@ -369,11 +369,14 @@ TEST(StreamWriter, FailuresAreReportedAsFailures)
 {
     const ScannedFile& cbr = *fixture("cbr-crc.mp3").file;
     // A source that ends before its segment does.
-    WriteSegment beyond = cbr.segment(100, 148);
-    beyond.end_bits += 8 * 1000;
+    std::vector<std::uint64_t> positions;
+    for (std::uint32_t k = 100; k < cbr.source->frame_count(); ++k)
+        positions.push_back(cbr.source->position_bits(k));
+    positions.push_back(positions.back() + 8 * 1000);
+    test::ListedSource longer(cbr.path, positions);
     test::SegmentWriter writer;
     test::MemorySink sink;
-    EXPECT_FALSE(writer.write({cbr.segment(0, 10), beyond}, sink));
+    EXPECT_FALSE(writer.write({cbr.segment(0, 10), longer.segment(0, static_cast<std::uint32_t>(positions.size() - 1))}, sink));
     // A write that fails halfway.
     test::MemorySink full;
     full.fail_after = 20000;
@@ -400,14 +403,13 @@ TEST(StreamWriter, LayerTwoFramesAreWrittenUnchanged)
             packets.emplace_back(std::stoull(line.substr(comma + 1)), std::stoul(line.substr(0, comma)));
     }
     ASSERT_GT(packets.size(), 40u);
-    WriteSegment segment;
-    segment.file = File::open_for_reading(path);
-    segment.start_bits = packets[10].first * 8;
-    segment.end_bits = packets[30].first * 8;
-    segment.preroll_bits = segment.start_bits;
+    std::vector<std::uint64_t> positions;
+    for (const auto& packet : packets)
+        positions.push_back(packet.first * 8);
+    test::ListedSource listed(path, positions);
     test::SegmentWriter writer;
     test::MemorySink sink;
-    ASSERT_TRUE(writer.write({segment}, sink));
+    ASSERT_TRUE(writer.write({listed.segment(10, 30)}, sink));
     const std::vector<std::uint8_t> source = test::read_file_bytes(path);
     const std::size_t length = packets[31].first - packets[10].first;
     EXPECT_EQ(sink.bytes, slice(source, packets[10].first, length));
@@ -429,15 +431,8 @@ TEST(StreamWriter, LongestFramesSurviveARangeChange)
         write_synth_frame(w, f);
     }
     test::TempFile file(w.bytes());
-    const auto handle = File::open_for_reading(file.path());
-    auto segment = [&](unsigned first, unsigned last) {
-        WriteSegment s;
-        s.file = handle;
-        s.start_bits = starts[first];
-        s.end_bits = starts[last];
-        s.preroll_bits = starts[first];
-        return s;
-    };
+    test::ListedSource listed(file.path(), starts);
+    auto segment = [&](unsigned first, unsigned last) { return listed.segment(first, last); };
     test::SegmentWriter writer;
     test::MemorySink sink;
     ASSERT_TRUE(writer.write({segment(6, 8), segment(1, 2), segment(10, 11)}, sink));

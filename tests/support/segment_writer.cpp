@@ -27,9 +27,34 @@ WriteSegment ScannedFile::segment(std::uint32_t first, std::uint32_t last) const
     WriteSegment segment;
     segment.file = source->file();
     segment.source = source;
-    segment.start_bits = source->position_bits(first);
-    segment.end_bits = source->position_bits(last);
-    segment.preroll_bits = source->position_bits(first >= 9 ? first - 9 : 0);
+    segment.first = first;
+    segment.last = last;
+    segment.preroll = first >= 9 ? first - 9 : 0;
+    return segment;
+}
+
+ListedSource::ListedSource(const std::string& path, const std::vector<std::uint64_t>& positions)
+    : source(FrameSource::create())
+{
+    source->add_references(1);
+    source->set_path(path);
+    source->set_file(File::open_for_reading(path));
+    for (std::uint64_t at : positions)
+        source->add_frame(at, 0, 44100, 1, 128, 26, 0);
+}
+
+ListedSource::~ListedSource()
+{
+    source->release_references(source->frame_count() + 1);
+}
+
+WriteSegment ListedSource::segment(std::uint32_t first, std::uint32_t last) const
+{
+    WriteSegment segment;
+    segment.file = source->file();
+    segment.source = source;
+    segment.first = segment.preroll = first;
+    segment.last = last;
     return segment;
 }
 

@@ -25,6 +25,18 @@ struct ScannedFile {
     WriteSegment segment(std::uint32_t first, std::uint32_t last) const;
 };
 
+// A source whose entries sit at the given positions of a file, as a stored
+// table lists them, whether or not frames start there.
+struct ListedSource {
+    ListedSource(const std::string& path, const std::vector<std::uint64_t>& positions);
+    ~ListedSource();
+    ListedSource(const ListedSource&) = delete;
+    ListedSource& operator=(const ListedSource&) = delete;
+    FrameSource* source = nullptr;
+    // Entries first..last, read from the first on.
+    WriteSegment segment(std::uint32_t first, std::uint32_t last) const;
+};
+
 // Writes a list of segments, recording what leaves the writer.
 class SegmentWriter : public StreamWriter {
 public:

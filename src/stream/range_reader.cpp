@@ -1,0 +1,83 @@
+#include "stream/range_reader.h"
+
+#include "stream/file.h"
+#include "stream/frame_parser.h"
+#include "stream/frame_source.h"
+
+namespace sondrel {
+
+namespace {
+
+// Playback and saving read with the largest ring.
+constexpr std::size_t kReaderRingBytes = 60000;
+
+}  // namespace
+
+bool SourceRange::valid() const
+{
+    return file && source && preroll <= first && first <= last && last < source->frame_count();
+}
+
+std::uint64_t SourceRange::start_bits() const
+{
+    return source->position_bits(first);
+}
+
+std::uint64_t SourceRange::end_bits() const
+{
+    return source->position_bits(last);
+}
+
+RangeReader::RangeReader() : parser_(create_frame_parser(kReaderRingBytes, true)) {}
+
+RangeReader::~RangeReader() = default;
+
+bool RangeReader::begin(const SourceRange& range)
+{
+    if (!parser_ || !range.valid())
+        return false;
+    range_ = range;
+    next_ = range.preroll;
+    FrameParser& parser = *parser_;
+    seek(parser, range.source->position_bits(range.preroll) / 8);
+    set_output_start(parser, range.start_bits());
+    fill(parser, *range.file);
+    return true;
+}
+
+RangeReader::Result RangeReader::next(OutputFrame& frame)
+{
+    if (!range_.source)
+        return Result::end;
+    while (next_ <= range_.last) {
+        const std::uint32_t k = next_++;
+        if (frame_at(*parser_, *range_.file, range_.source->position_bits(k)) == kNoFrameThere) {
+            range_ = {};
+            return Result::failed;
+        }
+        if (k < range_.first)
+            continue;  // only primes the reservoir
+        entry_ = k;
+        take_frame(*parser_, frame);
+        return Result::frame;
+    }
+    range_ = {};
+    return Result::end;
+}
+
+bool RangeReader::range_start() const
+{
+    return parser_->range_start;
+}
+
+const std::uint8_t* RangeReader::prefix() const
+{
+    return parser_->range_prefix.data();
+}
+
+std::size_t RangeReader::prefix_bytes() const
+{
+    return parser_->range_prefix_bytes;
+}
+
+}  // namespace sondrel

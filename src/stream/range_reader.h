@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "stream/output_frame.h"
+#include "stream/source_range.h"
+
+namespace sondrel {
+
+struct FrameParser;
+
+// Reads the frames of one range after another with one keep-mode parser:
+// the entries' frames in order and nothing between them, so a frame the
+// scan did not enter is never written, counted or played. Saving and
+// playback both read through it.
+class RangeReader {
+public:
+    enum class Result { frame, end, failed };
+
+    RangeReader();
+    ~RangeReader();
+    RangeReader(const RangeReader&) = delete;
+    RangeReader& operator=(const RangeReader&) = delete;
+
+    // False when the parser could not be had.
+    bool ok() const { return parser_ != nullptr; }
+    // Starts reading a range; false when it names no frames of its source.
+    bool begin(const SourceRange& range);
+    // The next frame of the range, taken into frame. failed: the source no
+    // longer holds a frame where its entry says.
+    Result next(OutputFrame& frame);
+
+    // Of the frame last read: whether it starts its range, and the
+    // reservoir bytes it reaches back for, as far as they could be had.
+    bool range_start() const;
+    const std::uint8_t* prefix() const;
+    std::size_t prefix_bytes() const;
+    // Entry index of the frame last read.
+    std::uint32_t entry() const { return entry_; }
+
+private:
+    std::unique_ptr<FrameParser> parser_;
+    SourceRange range_;
+    std::uint32_t next_ = 0;
+    std::uint32_t entry_ = 0;
+};
+
+}  // namespace sondrel

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace sondrel {
+
+class File;
+class FrameSource;
+
+// A run of consecutive entries of one source to read: entries first..last,
+// read from entry preroll on so that the frames before prime the reservoir.
+// Only the frames the entries name are read; bytes between them are not.
+struct SourceRange {
+    std::shared_ptr<const File> file;
+    const FrameSource* source = nullptr;
+    std::uint32_t preroll = 0;
+    std::uint32_t first = 0;
+    std::uint32_t last = 0;
+
+    bool valid() const;
+    std::uint64_t start_bits() const;
+    std::uint64_t end_bits() const;
+};
+
+}  // namespace sondrel
