@@ -1,5 +1,6 @@
 #include "document/sondrel_doc.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
@@ -627,10 +628,13 @@ bool CSondrelDoc::OnSaveDocument(const std::string& target, SaveKind kind)
     host_.ShowProgress(true);
 
     bool ok = false;
+    std::vector<std::uint32_t> carriers_before;
     if (std::unique_ptr<ByteSink> sink = CreateSaveSink(temporary)) {
         Writer writer(*this);
         writer.save_cursor = 1;
         ok = writer.WriteAll(*sink, writer.segment_at(0), saved);
+        carriers_before = writer.carriers_before();
+        saved->set_reservoir_frame_bits(writer.leading_carrier_bits());
         ok = sink->finish() && ok;
         sink.reset();
         // The target is replaced in one step, never removed first.
@@ -653,6 +657,13 @@ bool CSondrelDoc::OnSaveDocument(const std::string& target, SaveKind kind)
     saved->set_version(GetVersionCode());
     saved->set_id3v2_size(id3v2_tag_size(*written));
     saved->set_encoder_info(read_encoder_header(*written));
+    // A carrier the save had to add is a frame of the saved file: the
+    // markers behind it move up with their frames.
+    for (MarkerRecord& m : markers_) {
+        const auto before = std::upper_bound(carriers_before.begin(), carriers_before.end(),
+                                             static_cast<std::uint32_t>(std::max(m.position, 0)));
+        m.position += static_cast<std::int32_t>(before - carriers_before.begin());
+    }
     release_all(frames_);
     for (std::uint32_t i = 0; i < saved->frame_count(); ++i)
         frames_.append({saved, i, saved->level(i), 0});

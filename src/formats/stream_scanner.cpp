@@ -197,6 +197,22 @@ void StreamScanner::scan_parsed()
             if (parse_encoder_info(bytes, length, header, info)) {
                 source_->set_encoder_info(info);
                 parser->frame_number = 0;
+                carrier_check_pending_ = true;
+                continue;
+            }
+        }
+        if (carrier_check_pending_) {
+            carrier_check_pending_ = false;
+            std::uint8_t bytes[64] = {};
+            copy_frame_bytes(*parser, 0, bytes, 56);
+            SideInfo side;
+            read_side_info(BitReader(bytes, 0), header, side);
+            EncoderInfo info = source_->encoder_info();
+            if (covered_leading_carrier(info, header, side)) {
+                drop_leading_carrier(info, header);
+                source_->set_encoder_info(info);
+                source_->set_reservoir_frame_bits(static_cast<std::int64_t>(parser->frame_start_bits));
+                parser->frame_number = 0;
                 continue;
             }
         }

@@ -12,9 +12,6 @@ namespace sondrel {
 
 namespace {
 
-// What a decoder's synthesis adds in front of the first sample; gapless
-// players drop encoder delay plus this.
-constexpr std::uint16_t kDecoderDelaySamples = 529;
 
 bool starts_source(const WriteSegment& segment)
 {
@@ -62,6 +59,8 @@ bool StreamWriter::WriteAll(ByteSink& out, const WriteSegment& first, FrameSourc
     running_ms_ = 0;
     have_header_frame_ = false;
     carrier_first_ = false;
+    carriers_before_.clear();
+    leading_carrier_bits_ = -1;
     first_bitrate_index_ = 0;
     vbr_ = false;
     music_crc_ = 0;
@@ -173,7 +172,14 @@ bool StreamWriter::emit(OutputFrame& frame)
     } else if (frame_offsets_.size() > 1) {
         vbr_ = true;  // a carrier between ranges is a frame of its own bitrate
     }
-    if (target_) {
+    // A leading carrier is not entered when the written file is scanned;
+    // every other one is a frame of the saved document.
+    const bool leading_carrier = frame.carrier && frames_written_ == 0;
+    if (leading_carrier)
+        leading_carrier_bits_ = static_cast<std::int64_t>(output_offset_ * 8);
+    if (frame.carrier && !leading_carrier)
+        carriers_before_.push_back(document_frames_);
+    if (target_ && !leading_carrier) {
         const double duration =
             frame_samples(frame.header) /
             static_cast<double>(sampling_frequency_khz(frame.header.version_ext, frame.header.ID,
@@ -208,8 +214,10 @@ bool StreamWriter::finish_header()
         fields.toc[k] = static_cast<std::uint8_t>(std::min<std::uint64_t>(255, offset * 256 / fields.bytes));
     }
     std::uint32_t delay = has_source_delay_ ? source_delay_ : 0;
+    // A leading carrier is no audio: gapless players drop it whole, and a
+    // scan knows it by being covered so.
     if (carrier_first_)
-        delay += carrier_samples_ - kDecoderDelaySamples;
+        delay += carrier_samples_;
     const std::uint32_t padding = has_source_padding_ ? source_padding_ : 0;
     fields.lame_tag = has_source_delay_ || has_source_padding_ || carrier_first_;
     fields.encoder_delay = static_cast<std::uint16_t>(std::min<std::uint32_t>(delay, 0xFFF));

@@ -36,6 +36,12 @@ public:
     const JoinStats& join_stats() const { return joiner_stats_; }
     std::uint32_t frames_written() const { return frames_written_; }
     std::uint64_t bytes_written() const { return output_offset_; }
+    // For each carrier the written table holds: the document frame index of
+    // the frame it stands before, in order.
+    const std::vector<std::uint32_t>& carriers_before() const { return carriers_before_; }
+    // Where the written file's leading carrier starts (its reservoir frame,
+    // which the written table leaves out), -1 when it has none.
+    std::int64_t leading_carrier_bits() const { return leading_carrier_bits_; }
 
 protected:
     // The segment after the current one; false when there is none.
@@ -70,6 +76,8 @@ private:
     FrameHeader header_like_;
     std::uint16_t header_size_ = 0;
     bool carrier_first_ = false;
+    std::vector<std::uint32_t> carriers_before_;
+    std::int64_t leading_carrier_bits_ = -1;
     std::uint16_t carrier_samples_ = 0;
     std::uint16_t first_bitrate_index_ = 0;
     bool vbr_ = false;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "stream/frame_header.h"
+#include "stream/side_info.h"
 
 namespace sondrel {
 
@@ -112,6 +113,25 @@ const char* encoder_info_kind_name(EncoderInfo::Kind kind)
     case EncoderInfo::Kind::none: break;
     }
     return "none";
+}
+
+namespace {
+// What a decoder's synthesis adds in front of the first sample; gapless
+// players drop encoder delay plus this.
+constexpr unsigned kDecoderDelaySamples = 529;
+}  // namespace
+
+bool covered_leading_carrier(const EncoderInfo& info, const FrameHeader& header, const SideInfo& side)
+{
+    const auto samples = static_cast<unsigned>(samples_per_frame(header.ID, header.layer));
+    return info.has_delay_padding && header.layer == kLayer3 && side.used_bits == 0 &&
+           info.encoder_delay + kDecoderDelaySamples >= samples;
+}
+
+void drop_leading_carrier(EncoderInfo& info, const FrameHeader& header)
+{
+    const auto samples = static_cast<unsigned>(samples_per_frame(header.ID, header.layer));
+    info.encoder_delay = static_cast<std::uint16_t>(info.encoder_delay >= samples ? info.encoder_delay - samples : 0);
 }
 
 }  // namespace sondrel

@@ -30,4 +30,14 @@ bool parse_encoder_info(const std::uint8_t* frame, std::size_t length, const Fra
 
 const char* encoder_info_kind_name(EncoderInfo::Kind kind);
 
+struct SideInfo;
+
+// Whether the first audio frame after the encoder header is a silent frame
+// that only carries reservoir bytes (as a save writes before a range it
+// could not otherwise join): it uses no bits, and the encoder delay covers
+// all its samples, so gapless players drop it whole. Such a frame is
+// reservoir, not audio: it gets no entry, and the delay loses its samples.
+bool covered_leading_carrier(const EncoderInfo& info, const FrameHeader& header, const SideInfo& side);
+void drop_leading_carrier(EncoderInfo& info, const FrameHeader& header);
+
 }  // namespace sondrel

@@ -74,6 +74,11 @@ public:
     const EncoderInfo& encoder_info() const { return encoder_info_; }
     void set_id3v2_size(std::uint64_t bytes) { id3v2_size_ = bytes; }
     std::uint64_t id3v2_size() const { return id3v2_size_; }
+    // A silent frame before the first entry that only carries the first
+    // frame's reservoir (a leading carrier): not audio, but read before the
+    // first entry whenever reading starts there. -1 when there is none.
+    void set_reservoir_frame_bits(std::int64_t position_bits) { reservoir_frame_bits_ = position_bits; }
+    std::int64_t reservoir_frame_bits() const { return reservoir_frame_bits_; }
 
 protected:
     FrameSource() = default;
@@ -88,6 +93,7 @@ private:
     std::shared_ptr<const File> file_;
     EncoderInfo encoder_info_;
     std::uint64_t id3v2_size_ = 0;
+    std::int64_t reservoir_frame_bits_ = -1;
 };
 
 }  // namespace sondrel

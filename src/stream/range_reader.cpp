@@ -38,8 +38,11 @@ bool RangeReader::begin(const SourceRange& range)
         return false;
     range_ = range;
     next_ = range.preroll;
+    const std::int64_t lead_in = range.preroll == 0 ? range.source->reservoir_frame_bits() : -1;
+    lead_in_pending_ = lead_in >= 0;
+    const std::uint64_t from = lead_in_pending_ ? static_cast<std::uint64_t>(lead_in) : range.source->position_bits(range.preroll);
     FrameParser& parser = *parser_;
-    seek(parser, range.source->position_bits(range.preroll) / 8);
+    seek(parser, from / 8);
     set_output_start(parser, range.start_bits());
     fill(parser, *range.file);
     return true;
@@ -49,6 +52,11 @@ RangeReader::Result RangeReader::next(OutputFrame& frame)
 {
     if (!range_.source)
         return Result::end;
+    if (lead_in_pending_) {
+        // Only feeds the reservoir; a source that lost it reads on without.
+        lead_in_pending_ = false;
+        frame_at(*parser_, *range_.file, static_cast<std::uint64_t>(range_.source->reservoir_frame_bits()));
+    }
     while (next_ <= range_.last) {
         const std::uint32_t k = next_++;
         if (frame_at(*parser_, *range_.file, range_.source->position_bits(k)) == kNoFrameThere) {

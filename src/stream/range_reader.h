@@ -45,6 +45,7 @@ private:
     SourceRange range_;
     std::uint32_t next_ = 0;
     std::uint32_t entry_ = 0;
+    bool lead_in_pending_ = false;  // the source's reservoir frame comes first
 };
 
 }  // namespace sondrel

@@ -1,35 +1,46 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "stream/output_frame.h"
 
 namespace sondrel {
 
 struct JoinStats {
-    std::uint32_t joins = 0;            // ranges after the first that needed a prefix
+    std::uint32_t joins = 0;            // ranges whose first frame needed a prefix
     std::uint32_t grown_frames = 0;     // frames written at a higher bitrate to hold one
+    std::uint32_t shifted = 0;          // prefixes taken in by their range's own stuffing
     std::uint32_t carriers = 0;         // silent frames added to hold one
     std::uint32_t silenced_frames = 0;  // frames whose reservoir was not there to be had
 };
 
 // Puts frames of consecutive ranges into one consistent bit reservoir
-// without moving any frame's main data. Within a range every frame keeps
-// its layout and main_data_begin. At the start of a range its prefix (the
-// bytes its first frame reaches back for) is placed so that it ends right
-// before that frame's header: in the free tail of the frame written before,
-// which grows to a higher bitrate when the tail is short, or in a silent
-// carrier frame when even the top bitrate gives no room, when nothing was
-// written before, or when the frame before is of another format or layer.
-// Output lags one frame: a frame leaves only when the next one has come (or
-// at finish), so its tail can still take the next range's prefix.
+// without changing any frame's main data. Within a range every frame keeps
+// its layout; only the prefix of a range's first frame (the bytes it
+// reaches back for) must be placed, in this order of preference:
+// - in the free tail of the frame written before;
+// - by growing that frame (same version, rate and mode only) or the range's
+//   first frame itself (the prefix at the start of its area, the bytes it
+//   gains after its own main data), or both with the prefix split between
+//   them, whichever adds the fewest bytes;
+// - when they cannot grow enough (at the top bitrate), by shifting the main
+//   data of the range's first frames later into stuffing the range already
+//   has, when such a gap follows within a few frames;
+// - in a silent carrier frame before the range.
+// Output lags at least one frame: a frame leaves only when nothing placed
+// later can change it.
 class ReservoirJoiner {
 public:
     // Called with each frame as it leaves, in output order; false stops.
     using Emit = std::function<bool(OutputFrame&)>;
     explicit ReservoirJoiner(Emit emit);
+    ~ReservoirJoiner();
 
     // The buffer for the next frame; fill it (take_frame), then push().
     OutputFrame& incoming() { return *incoming_; }
@@ -40,17 +51,37 @@ public:
 
     const JoinStats& stats() const { return stats_; }
 
+    // How many frames after a range's first the stuffing that takes in its
+    // prefix may lie.
+    static constexpr std::size_t kShiftFrames = 8;
+
 private:
-    // False on an emit failure; placed tells whether the bytes found a frame.
+    // False on an emit failure.
     bool place_prefix(const std::uint8_t* prefix, std::size_t bytes, bool& placed);
-    bool release_held();
+    bool emit_waiting(std::size_t keep);
+    // A frame joined the frames waiting for the prefix to be taken in.
+    bool go_on_shifting();
+    // The range ended (or the reservoir chain broke) while shifting.
+    bool end_shifting();
+    bool shift_into_gap(std::size_t before_gap);
+    bool give_up_shifting();
+    OutputFrame* take_buffer();
 
     Emit emit_;
-    OutputFrame buffers_[3];
-    OutputFrame* held_ = &buffers_[0];
-    OutputFrame* incoming_ = &buffers_[1];
-    OutputFrame* carrier_ = &buffers_[2];
-    bool has_held_ = false;
+    std::vector<std::unique_ptr<OutputFrame>> buffers_;
+    std::vector<OutputFrame*> free_;
+    OutputFrame* incoming_ = nullptr;
+    OutputFrame carrier_;
+    // Frames not yet emitted, in output order: the last frame written (its
+    // tail may still take the next range's prefix), or, while a prefix waits
+    // to be shifted in, the range's frames from its first on.
+    std::deque<OutputFrame*> waiting_;
+    bool shifting_ = false;
+    // The prefix that waits, and how much of it is to be shifted in (the
+    // rest is in the free tail of the frame before).
+    std::array<std::uint8_t, 512> prefix_{};
+    std::size_t prefix_bytes_ = 0;
+    std::size_t shift_bytes_ = 0;
     // Main-data bytes of the current range that the output holds before the
     // next frame: how far back its main_data_begin may reach.
     std::size_t reservoir_ = 0;

@@ -183,6 +183,51 @@ TEST(Cli, CutKeepsRangesInTheirOrder)
     expect_frames_of(out, {{in, {100, 120}}, {in, {39, 57}}, {in, {77, 95}}});
 }
 
+// The frame count the CLI reports for a file.
+unsigned frame_count_of(const std::string& path)
+{
+    return static_cast<unsigned>(std::stoul(info_values(cli("info '" + path + "'").out)["frames"]));
+}
+
+TEST(Cli, SplitThenJoinGivesTheOriginalFrames)
+{
+    // Real files of every kind, split at frames whose reservoir reaches back.
+    const std::pair<const char*, unsigned> cases[] = {
+        {"cbr-crc.mp3", 60},     {"vbr-xing.mp3", 75},  {"id3v2.mp3", 40},       {"ffmpeg-id3.mp3", 90},
+        {"mpeg2-22k.mp3", 70},  {"mono-crc.mp3", 33},  {"mpeg25-8k-mono.mp3", 20}, {"cbr-32k-32.mp3", 50},
+        {"cbr-256.mp3", 80},    {"cbr-320.mp3", 41},   {"cbr-320.mp3", 100},
+    };
+    for (const auto& [name, at] : cases) {
+        SCOPED_TRACE(std::string(name) + " at " + std::to_string(at));
+        const std::string in = test::fixture_path(name);
+        test::TempFile folder;
+        const std::string a = folder.folder() + "/a.mp3";
+        const std::string b = folder.folder() + "/b.mp3";
+        const std::string joined = folder.folder() + "/joined.mp3";
+        const unsigned frames = frame_count_of(in);
+        ASSERT_EQ(cli("cut '" + in + "' -o '" + a + "' --keep 0-" + std::to_string(at - 1)).status, 0);
+        ASSERT_EQ(cli("cut '" + in + "' -o '" + b + "' --keep " + std::to_string(at) + "-" +
+                      std::to_string(frames - 1)).status, 0);
+        // Each part holds exactly the frames it was given.
+        EXPECT_EQ(frame_count_of(a), at);
+        EXPECT_EQ(frame_count_of(b), frames - at);
+        EXPECT_EQ(info_values(cli("info '" + b + "'").out)["bitrate_min"],
+                  info_values(cli("info '" + in + "'").out)["bitrate_min"]);
+        ASSERT_EQ(cli("join '" + a + "' '" + b + "' -o '" + joined + "'").status, 0);
+        EXPECT_EQ(frame_count_of(joined), frames);
+        // Every frame's own main data and side information, in place.
+        const auto source = test::audio_frames(test::check_main_data(test::read_file_bytes(in)), false);
+        const auto written = test::audio_frames(test::check_main_data(test::read_file_bytes(joined)), false);
+        ASSERT_EQ(written.size(), source.size());
+        for (std::size_t k = 0; k < source.size(); ++k) {
+            ASSERT_TRUE(written[k].reservoir_ok) << k;
+            ASSERT_EQ(written[k].header_fixed, source[k].header_fixed) << k;
+            ASSERT_EQ(written[k].side, source[k].side) << k;
+            ASSERT_EQ(written[k].main, source[k].main) << k;
+        }
+    }
+}
+
 TEST(Cli, JoinAndCutOntoAnInput)
 {
     test::TempFile folder;

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <random>
+#include <memory>
 #include <vector>
 
-#include "support/bit_writer.h"
+#include "support/reservoir_stream.h"
 #include "support/main_data_checker.h"
 #include "support/segment_writer.h"
 #include "support/test_files.h"
@@ -11,57 +11,12 @@
 namespace sondrel {
 namespace {
 
-// MPEG-1 Layer III, 128 kbit/s, 44.1 kHz, stereo, no CRC: 417-byte frames
-// with 381 bytes of main-data area each.
-constexpr std::size_t kFrameBytes = 417;
-constexpr std::size_t kAreaBytes = 381;
+const test::ReservoirLayout k128{9};
+const test::ReservoirLayout k320{14};
 
-// A stream laid out as an encoder lays out its reservoir: each frame's main
-// data (needs[k] bytes of noise) starts where the previous one ended, at most
-// 511 bytes before the frame's own area. lead_in bytes are taken as if
-// frames before the first had used them (a stream cut badly).
 std::vector<std::uint8_t> reservoir_stream(const std::vector<std::size_t>& needs, std::size_t lead_in = 0)
 {
-    std::mt19937 random(5);
-    std::vector<std::uint8_t> main_stream(lead_in);  // main-data areas back to back
-    std::vector<std::size_t> begins;
-    std::size_t end = 0;  // end of the previous frame's data in main_stream
-    for (std::size_t k = 0; k < needs.size(); ++k) {
-        const std::size_t area_start = lead_in + k * kAreaBytes;
-        std::size_t start = std::max(end, area_start > 511 ? area_start - 511 : 0);
-        if (k == 0)
-            start = 0;
-        begins.push_back(area_start - start);
-        main_stream.resize(area_start + kAreaBytes, 0);
-        if (start + needs[k] > area_start + kAreaBytes)
-            throw std::runtime_error("frame needs more than the reservoir holds");
-        for (std::size_t b = 0; b < needs[k]; ++b)
-            main_stream[start + b] = static_cast<std::uint8_t>(random());
-        end = start + needs[k];
-    }
-    std::vector<std::uint8_t> file;
-    for (std::size_t k = 0; k < needs.size(); ++k) {
-        test::BitWriter w;
-        w.put(0xFFFB9044, 32);  // sync, MPEG-1, Layer III, no CRC, 128 kbit/s, 44.1 kHz, joint stereo
-        w.put(static_cast<std::uint32_t>(begins[k]), 9);
-        w.put(0, 3 + 8);
-        const std::uint32_t bits = static_cast<std::uint32_t>(needs[k] * 8);
-        for (unsigned g = 0; g < 4; ++g) {
-            const std::uint32_t part = bits / 4 + (g == 3 ? bits % 4 : 0);
-            w.put(part, 12);
-            w.put(0, 9);
-            w.put(120 + g, 8);
-            w.put(0, 4 + 1 + 22 + 1 + 1 + 1);
-        }
-        const std::size_t area_start = lead_in + k * kAreaBytes;
-        std::vector<std::uint8_t> frame = w.bytes();
-        frame.insert(frame.end(), main_stream.begin() + static_cast<std::ptrdiff_t>(area_start),
-                     main_stream.begin() + static_cast<std::ptrdiff_t>(area_start + kAreaBytes));
-        if (frame.size() != kFrameBytes)
-            throw std::runtime_error("frame layout");
-        file.insert(file.end(), frame.begin(), frame.end());
-    }
-    return file;
+    return test::reservoir_stream(k128, needs, lead_in);
 }
 
 struct Result {
@@ -70,15 +25,27 @@ struct Result {
     std::vector<test::CheckedFrame> out;
     std::vector<test::CheckedFrame> in;
     std::vector<bool> carriers;
+    std::vector<std::uint8_t> bytes;
 };
 
-Result join(const std::vector<std::uint8_t>& stream, const std::vector<std::pair<std::uint32_t, std::uint32_t>>& ranges)
+// A range of one of several streams.
+struct Piece {
+    std::size_t stream;
+    std::uint32_t first;
+    std::uint32_t last;
+};
+
+Result join(const std::vector<std::vector<std::uint8_t>>& streams, const std::vector<Piece>& pieces)
 {
-    test::TempFile file(stream);
-    test::ScannedFile scanned(file.path());
+    std::vector<std::unique_ptr<test::TempFile>> files;
+    std::vector<std::unique_ptr<test::ScannedFile>> scanned;
+    for (const auto& stream : streams) {
+        files.push_back(std::make_unique<test::TempFile>(stream));
+        scanned.push_back(std::make_unique<test::ScannedFile>(files.back()->path()));
+    }
     std::vector<WriteSegment> segments;
-    for (const auto& [first, last] : ranges)
-        segments.push_back(scanned.segment(first, last));
+    for (const Piece& p : pieces)
+        segments.push_back(scanned[p.stream]->segment(p.first, p.last));
     test::SegmentWriter writer;
     test::MemorySink sink;
     Result r;
@@ -86,30 +53,55 @@ Result join(const std::vector<std::uint8_t>& stream, const std::vector<std::pair
     r.stats = writer.join_stats();
     r.carriers = writer.carriers;
     r.out = test::audio_frames(test::check_main_data(sink.bytes), false);
-    r.in = test::check_main_data(stream);
+    for (const Piece& p : pieces) {
+        const auto in = test::check_main_data(streams[p.stream]);
+        for (std::uint32_t i = p.first; i <= p.last; ++i)
+            r.in.push_back(in[i]);
+    }
+    r.bytes = sink.bytes;
     return r;
 }
 
-// Every written frame but the carriers is its source frame, main data and all.
-void expect_kept(const Result& r, const std::vector<std::pair<std::uint32_t, std::uint32_t>>& ranges,
-                 std::uint32_t silenced_source_frame = UINT32_MAX)
+Result join(const std::vector<std::uint8_t>& stream, const std::vector<std::pair<std::uint32_t, std::uint32_t>>& ranges)
+{
+    std::vector<Piece> pieces;
+    for (const auto& [first, last] : ranges)
+        pieces.push_back({0, first, last});
+    return join(std::vector<std::vector<std::uint8_t>>{stream}, pieces);
+}
+
+// The bitrate index of each written frame.
+std::vector<unsigned> bitrates(const Result& r)
+{
+    std::vector<unsigned> out;
+    for (const test::CheckedFrame& f : r.out)
+        out.push_back(r.bytes[f.offset + 2] >> 4);
+    return out;
+}
+
+// Every written frame but the carriers is its source frame, main data and
+// all; nothing else is written.
+void expect_kept(const Result& r, std::size_t silenced_frame = SIZE_MAX)
 {
     ASSERT_TRUE(r.ok);
     ASSERT_EQ(r.out.size(), r.carriers.size());
     std::size_t k = 0;
-    for (const auto& [first, last] : ranges) {
-        for (std::uint32_t i = first; i <= last; ++i, ++k) {
-            while (r.carriers[k])
-                ++k;
-            ASSERT_TRUE(r.out[k].reservoir_ok) << i;
-            if (i == silenced_source_frame) {
-                EXPECT_TRUE(r.out[k].silent);
-                continue;
-            }
-            ASSERT_EQ(r.out[k].main, r.in[i].main) << "frame " << i;
-            ASSERT_EQ(r.out[k].side, r.in[i].side) << "frame " << i;
+    for (std::size_t i = 0; i < r.in.size(); ++i, ++k) {
+        while (k < r.out.size() && r.carriers[k]) {
+            EXPECT_TRUE(r.out[k].silent);
+            ++k;
         }
+        ASSERT_LT(k, r.out.size());
+        ASSERT_TRUE(r.out[k].reservoir_ok) << i;
+        if (i == silenced_frame) {
+            EXPECT_TRUE(r.out[k].silent);
+            continue;
+        }
+        ASSERT_EQ(r.out[k].main, r.in[i].main) << "frame " << i;
+        ASSERT_EQ(r.out[k].side, r.in[i].side) << "frame " << i;
+        ASSERT_EQ(r.out[k].header_fixed, r.in[i].header_fixed) << "frame " << i;
     }
+    EXPECT_EQ(k, r.out.size());
 }
 
 TEST(ReservoirJoin, PrefixLongerThanTheTailGrowsTheFrameBefore)
@@ -120,7 +112,7 @@ TEST(ReservoirJoin, PrefixLongerThanTheTailGrowsTheFrameBefore)
     const Result r = join(reservoir_stream(needs), ranges);
     EXPECT_EQ(r.stats.grown_frames, 1u);
     EXPECT_EQ(r.stats.carriers, 0u);
-    expect_kept(r, ranges);
+    expect_kept(r);
 }
 
 TEST(ReservoirJoin, TailExactlyThePrefixNeedsNothingMore)
@@ -132,7 +124,7 @@ TEST(ReservoirJoin, TailExactlyThePrefixNeedsNothingMore)
     const Result r = join(reservoir_stream(needs), ranges);
     EXPECT_EQ(r.stats.joins, 1u);
     EXPECT_EQ(r.stats.grown_frames + r.stats.carriers, 0u);
-    expect_kept(r, ranges);
+    expect_kept(r);
 }
 
 TEST(ReservoirJoin, RangesOfOneFrame)
@@ -141,7 +133,7 @@ TEST(ReservoirJoin, RangesOfOneFrame)
     const std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges = {{5, 5}, {8, 8}, {2, 2}, {11, 11}};
     const Result r = join(reservoir_stream(needs), ranges);
     EXPECT_EQ(r.stats.silenced_frames, 0u);
-    expect_kept(r, ranges);
+    expect_kept(r);
 }
 
 TEST(ReservoirJoin, FrameWhoseReservoirWasNeverThereIsSilenced)
@@ -151,7 +143,74 @@ TEST(ReservoirJoin, FrameWhoseReservoirWasNeverThereIsSilenced)
     const std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges = {{0, 4}};
     const Result r = join(reservoir_stream(needs, 120), ranges);
     EXPECT_EQ(r.stats.silenced_frames, 1u);
-    expect_kept(r, ranges, 0);
+    expect_kept(r, 0);
+}
+
+TEST(ReservoirJoin, AtTheOutputStartTheFirstFrameGrows)
+{
+    const std::vector<std::size_t> needs = {200, 300, 380, 381, 100, 60, 60, 700, 300, 300};
+    const Result r = join(reservoir_stream(needs), {{7, 9}});
+    EXPECT_EQ(r.stats.grown_frames, 1u);
+    EXPECT_EQ(r.stats.carriers, 0u);
+    EXPECT_EQ(r.out.size(), 3u);
+    expect_kept(r);
+    // It reaches back the whole 511 bytes: only 320 kbit/s holds them too.
+    EXPECT_EQ(bitrates(r), (std::vector<unsigned>{14, 9, 9}));
+    EXPECT_EQ(r.out[0].main_data_begin, 0u);
+}
+
+TEST(ReservoirJoin, GrowthTakesTheSmallerStep)
+{
+    // After a full 256 kbit/s frame, a 32 kbit/s frame reaching back 80
+    // bytes: the frame before alone would grow by 209 bytes to 320 kbit/s,
+    // the range's first frame alone by 104 to 64 kbit/s; a padding byte on
+    // the one and 79 bytes on the other (56 kbit/s, padded) are 80 in all.
+    const std::vector<std::uint8_t> full = test::reservoir_stream({13, 0}, {799, 799, 799, 799});
+    const std::vector<std::uint8_t> thin = test::reservoir_stream({1, 0}, std::vector<std::size_t>(14, 60));
+    // After a frame of another rate only the range's own first frame can
+    // grow: 80 bytes take it to 64 kbit/s.
+    const std::vector<std::uint8_t> other_rate = test::reservoir_stream({9, 1}, {200, 300, 380, 381, 100});
+    struct Case {
+        std::vector<Piece> pieces;
+        std::vector<unsigned> bitrates;
+    };
+    const Case cases[] = {
+        {{{0, 0, 3}, {1, 10, 12}}, {13, 13, 13, 13, 4, 1, 1}},
+        {{{0, 0, 1}, {1, 10, 11}, {0, 2, 2}}, {13, 13, 4, 1, 13}},
+        {{{2, 0, 1}, {1, 10, 11}}, {9, 9, 5, 1}},
+    };
+    for (const Case& c : cases) {
+        const Result r = join({full, thin, other_rate}, c.pieces);
+        EXPECT_EQ(r.stats.carriers, 0u);
+        expect_kept(r);
+        EXPECT_EQ(bitrates(r), c.bitrates);
+    }
+}
+
+TEST(ReservoirJoin, TopBitrateJoinsShiftIntoTheRangesOwnStuffing)
+{
+    // 320 kbit/s both sides of the join: frame 6 reaches back 48 bytes, the
+    // frame before has 16 free; 345 free bytes follow frame 6's main data,
+    // which moves 32 bytes later.
+    const std::vector<std::size_t> needs = {1000, 1000, 1000, 1000, 1000, 1000, 200, 1000, 1000, 500};
+    const Result r = join(test::reservoir_stream(k320, needs), {{0, 1}, {6, 9}});
+    EXPECT_EQ(r.stats.shifted, 1u);
+    EXPECT_EQ(r.stats.carriers + r.stats.grown_frames, 0u);
+    expect_kept(r);
+    EXPECT_EQ(bitrates(r), std::vector<unsigned>(6, 14));  // still one bitrate
+    EXPECT_EQ(r.out[2].main_data_begin, 16u);
+}
+
+TEST(ReservoirJoin, TopBitrateJoinWithoutStuffingTakesACarrier)
+{
+    // Frame 0 fills its area; frame 2 reaches back 8 bytes, and frame 3
+    // only 6, so nothing can move.
+    const std::vector<std::size_t> needs = {1008, 1000, 1010, 1000, 1000};
+    const Result r = join(test::reservoir_stream(k320, needs), {{0, 0}, {2, 3}});
+    EXPECT_EQ(r.stats.carriers, 1u);
+    EXPECT_EQ(r.stats.shifted, 0u);
+    expect_kept(r);
+    EXPECT_EQ(r.carriers, (std::vector<bool>{false, true, false, false}));
 }
 
 }  // namespace

@@ -132,13 +132,24 @@ void expect_decodes_like_sources(const std::vector<Piece>& pieces, const Written
     }
 }
 
+bool at_top_bitrate(const std::vector<Piece>& pieces)
+{
+    return std::any_of(pieces.begin(), pieces.end(), [](const Piece& p) { return p.file == "cbr-320.mp3"; });
+}
+
 // Writes the pieces and holds the output to both oracles; the join counts.
+// Only a join between top-bitrate frames may add a frame: everywhere else
+// exactly the frames kept are written, but for a leading carrier where the
+// first frame cannot grow enough (which a scan reads as reservoir).
 JoinStats expect_lossless(const std::vector<Piece>& pieces)
 {
     SCOPED_TRACE(describe(pieces));
     const Written w = write_pieces(pieces);
     EXPECT_TRUE(w.ok);
     EXPECT_EQ(w.stats.silenced_frames, 0u);
+    if (!at_top_bitrate(pieces)) {
+        EXPECT_EQ(std::count(w.carriers.begin() + 1, w.carriers.end(), true), 0);
+    }
     expect_main_data_kept(pieces, w);
     expect_decodes_like_sources(pieces, w);
     return w.stats;
@@ -147,7 +158,7 @@ JoinStats expect_lossless(const std::vector<Piece>& pieces)
 const char* const kLayer3Fixtures[] = {"cbr-crc.mp3",   "vbr-xing.mp3",      "id3v2.mp3",
                                        "ffmpeg-id3.mp3", "mpeg2-22k.mp3",     "mpeg2-22k-crc.mp3",
                                        "mono-crc.mp3",  "mpeg25-8k-mono.mp3", "cbr-320.mp3",
-                                       "cbr-32k-32.mp3"};
+                                       "cbr-32k-32.mp3", "cbr-256.mp3"};
 
 TEST(StreamWriter, UneditedFilesComeOutFrameForFrame)
 {
@@ -191,6 +202,8 @@ TEST(StreamWriter, CutsKeepEveryFramesMainData)
         {{"mono-crc.mp3", 20, 50}, {"mono-crc.mp3", 100, 140}},
         {{"cbr-32k-32.mp3", 20, 60}, {"cbr-32k-32.mp3", 80, 107}, {"cbr-32k-32.mp3", 5, 10}},
         {{"cbr-320.mp3", 20, 60}, {"cbr-320.mp3", 80, 120}},
+        {{"cbr-256.mp3", 30, 70}, {"cbr-256.mp3", 100, 140}, {"cbr-crc.mp3", 50, 60}},
+        {{"cbr-256.mp3", 90, 110}, {"cbr-32k-32.mp3", 30, 40}, {"mpeg2-22k.mp3", 60, 80}},
         {{"id3v2.mp3", 10, 50}, {"id3v2.mp3", 60, 100}},
     };
     for (const auto& pieces : cases)
@@ -215,11 +228,12 @@ TEST(StreamWriter, RandomJoinsLoseNothing)
         total.joins += stats.joins;
         total.grown_frames += stats.grown_frames;
         total.carriers += stats.carriers;
+        total.shifted += stats.shifted;
     }
-    // The joins exercised every way of placing a prefix.
+    // The joins exercised the ways of placing a prefix.
     EXPECT_GT(total.joins, 0u);
     EXPECT_GT(total.grown_frames, 0u);
-    EXPECT_GT(total.carriers, 0u);
+    EXPECT_GT(total.shifted + total.carriers, 0u);
 }
 
 }  // namespace
@@ -261,9 +275,11 @@ TEST(StreamWriter, HeaderFrameDescribesTheWrittenStream)
 
         const EncoderInfo& in = first.file->source->encoder_info();
         const EncoderInfo& out_end = last.file->source->encoder_info();
-        std::size_t trimmed = 0;
+        // The decoder's own delay always; the source's encoder delay where
+        // the output starts with the source; a leading carrier whole.
+        std::size_t trimmed = 529;
         if (pieces.front().first == 0)
-            trimmed += in.encoder_delay + 529u;
+            trimmed += in.encoder_delay;
         if (w.carriers.front())
             trimmed += spf;
         // The decoder's 529 samples of delay shift the end as well.
