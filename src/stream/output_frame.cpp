@@ -138,6 +138,22 @@ void silence(OutputFrame& frame)
             write_fields(cursor, fields.granule[gr][ch]);
 }
 
+std::vector<FrameGrowth> growths_of(const OutputFrame& frame)
+{
+    std::vector<FrameGrowth> out;
+    for (unsigned index = frame.header.bitrate_index; index < 15; ++index) {
+        for (unsigned padding = 0; padding < 2; ++padding) {
+            FrameHeader h = frame.header;
+            h.bitrate_index = static_cast<std::uint16_t>(index);
+            h.padding_bit = static_cast<std::uint16_t>(padding);
+            const std::size_t size = compute_frame_bits(h) / 8u;
+            if (size > frame.size && size <= kMaxFrameBytes && (out.empty() || size - frame.size > out.back().added))
+                out.push_back({index, padding, size - frame.size});
+        }
+    }
+    return out;
+}
+
 bool grow_frame(OutputFrame& frame, unsigned bitrate_index, unsigned padding)
 {
     FrameHeader wanted = frame.header;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "stream/frame_header.h"
 #include "stream/side_info.h"
@@ -47,6 +48,14 @@ void rewrite_main_data_begin(OutputFrame& frame, std::uint16_t value);
 // No audio: part2_3_length, global_gain, scalefac_compress and
 // main_data_begin become 0, written back through the side-information rows.
 void silence(OutputFrame& frame);
+// A longer size a frame can take by its bitrate and padding.
+struct FrameGrowth {
+    unsigned bitrate_index = 0;
+    unsigned padding = 0;
+    std::size_t added = 0;  // bytes
+};
+// Every longer size the frame can take, smallest first.
+std::vector<FrameGrowth> growths_of(const OutputFrame& frame);
 // Rewrites the header to the given bitrate index and padding and zero-fills
 // the bytes the frame gains; false when that would not make it longer.
 bool grow_frame(OutputFrame& frame, unsigned bitrate_index, unsigned padding);

@@ -25,37 +25,13 @@ void put_at_area_end(OutputFrame& frame, const std::uint8_t* bytes, std::size_t 
     std::memcpy(frame.bytes.data() + frame.size - count, bytes, count);
 }
 
-// The longer sizes a frame can take by bitrate and padding, smallest first,
-// as the bytes each adds.
-struct Growth {
-    unsigned bitrate_index = 0;
-    unsigned padding = 0;
-    std::size_t added = 0;
-};
-
-std::vector<Growth> growths(const OutputFrame& frame)
-{
-    std::vector<Growth> out;
-    for (unsigned index = frame.header.bitrate_index; index < 15; ++index) {
-        for (unsigned padding = 0; padding < 2; ++padding) {
-            FrameHeader h = frame.header;
-            h.bitrate_index = static_cast<std::uint16_t>(index);
-            h.padding_bit = static_cast<std::uint16_t>(padding);
-            const std::size_t size = compute_frame_bits(h) / 8u;
-            if (size > frame.size && size <= kMaxFrameBytes && (out.empty() || size - frame.size > out.back().added))
-                out.push_back({index, padding, size - frame.size});
-        }
-    }
-    return out;
-}
-
 // How a prefix is split between the frame before (its last `in_before`
 // bytes, that frame grown by its growth) and the range's first frame (the
 // rest at the start of its area, that frame grown by its growth).
 struct Split {
     bool possible = false;
-    const Growth* before = nullptr;  // none: no growth
-    const Growth* first = nullptr;
+    const FrameGrowth* before = nullptr;  // none: no growth
+    const FrameGrowth* first = nullptr;
     std::size_t in_before = 0;
     std::size_t added = SIZE_MAX;
 };
@@ -63,11 +39,11 @@ struct Split {
 // The split that adds the fewest bytes in all. When the first frame grows,
 // its own main data must reach into its area (first_data bytes of it at
 // most lie before), so that the bytes it gains can go right after it.
-Split cheapest_split(std::size_t prefix, std::size_t tail, bool before_takes, const std::vector<Growth>& before,
-                     const std::vector<Growth>& first, std::size_t first_data)
+Split cheapest_split(std::size_t prefix, std::size_t tail, bool before_takes, const std::vector<FrameGrowth>& before,
+                     const std::vector<FrameGrowth>& first, std::size_t first_data)
 {
     Split best;
-    auto consider = [&](const Growth* b, const Growth* f) {
+    auto consider = [&](const FrameGrowth* b, const FrameGrowth* f) {
         std::size_t room_before = before_takes ? tail + (b ? b->added : 0) : 0;
         if (f)
             room_before = std::min(room_before, first_data);
@@ -78,9 +54,9 @@ Split cheapest_split(std::size_t prefix, std::size_t tail, bool before_takes, co
         best = {true, b, f, std::min(prefix, room_before), added};
     };
     for (std::size_t i = 0; i <= (before_takes ? before.size() : 0); ++i) {
-        const Growth* b = i == 0 ? nullptr : &before[i - 1];
+        const FrameGrowth* b = i == 0 ? nullptr : &before[i - 1];
         for (std::size_t j = 0; j <= first.size(); ++j) {
-            const Growth* f = j == 0 ? nullptr : &first[j - 1];
+            const FrameGrowth* f = j == 0 ? nullptr : &first[j - 1];
             if (b || f)
                 consider(b, f);
         }
@@ -93,7 +69,7 @@ Split cheapest_split(std::size_t prefix, std::size_t tail, bool before_takes, co
 // frame before holds), with the bytes it gained put right after its own
 // main data, where they are its ancillary bytes and later frames, which
 // count back from their own headers, do not see them.
-void grow_first_frame(OutputFrame& frame, const Growth& growth, const std::uint8_t* prefix, std::size_t bytes,
+void grow_first_frame(OutputFrame& frame, const FrameGrowth& growth, const std::uint8_t* prefix, std::size_t bytes,
                       std::size_t in_before)
 {
     const std::size_t old_area = frame.area_bytes();
@@ -163,11 +139,10 @@ bool ReservoirJoiner::emit_waiting(std::size_t keep)
     return true;
 }
 
-bool ReservoirJoiner::place_prefix(const std::uint8_t* prefix, std::size_t bytes, bool& placed)
+bool ReservoirJoiner::place_prefix(const std::uint8_t* prefix, std::size_t bytes)
 {
     OutputFrame& first = *incoming_;
     OutputFrame* before = waiting_.empty() ? nullptr : waiting_.back();
-    placed = true;
     ++stats_.joins;
     reservoir_ = bytes;
     const bool before_takes = before && before->layer3() && same_format(before->header, first.header);
@@ -176,8 +151,8 @@ bool ReservoirJoiner::place_prefix(const std::uint8_t* prefix, std::size_t bytes
         put_at_area_end(*before, prefix, bytes);
         return true;
     }
-    const std::vector<Growth> before_growths = before_takes ? growths(*before) : std::vector<Growth>{};
-    const std::vector<Growth> first_growths = growths(first);
+    const std::vector<FrameGrowth> before_growths = before_takes ? growths_of(*before) : std::vector<FrameGrowth>{};
+    const std::vector<FrameGrowth> first_growths = growths_of(first);
     const Split split =
         cheapest_split(bytes, tail, before_takes, before_growths, first_growths, main_data_bytes(first));
     if (split.possible) {
@@ -194,108 +169,142 @@ bool ReservoirJoiner::place_prefix(const std::uint8_t* prefix, std::size_t bytes
         }
         return true;
     }
-    // Neither can grow enough: the free tail takes what it can, and stuffing
-    // in the range's next frames may take the rest.
-    if (tail > 0)
+    // Neither can grow enough: the free tail takes what it can, the first
+    // frame may still grow, and stuffing in the range's next frames may
+    // take the rest.
+    std::memcpy(prefix_.data(), prefix, bytes);
+    prefix_bytes_ = bytes;
+    const bool can_shift = first.side.main_data_begin == bytes;
+    if (can_shift && tail > 0)
         put_at_area_end(*before, prefix, tail);
     if (!emit_waiting(0))
         return false;
-    std::memcpy(prefix_.data(), prefix, bytes);
-    prefix_bytes_ = bytes;
-    if (first.side.main_data_begin == bytes) {
+    if (can_shift) {
         shifting_ = true;
-        shift_bytes_ = bytes - tail;
+        in_before_ = tail;
+        first_growth_ = {};
+        if (!first_growths.empty() && main_data_bytes(first) >= tail)
+            first_growth_ = first_growths.back();
         return true;
     }
-    if (!make_carrier(first.header, bytes, carrier_)) {
-        placed = false;  // no frame of this format holds it: the next frame goes silent
-        reservoir_ = 0;
+    return add_carrier();
+}
+
+bool ReservoirJoiner::add_carrier()
+{
+    OutputFrame& first = shifting_ ? *waiting_.front() : *incoming_;
+    if (!make_carrier(first.header, prefix_bytes_, carrier_)) {
+        reservoir_ = 0;  // no frame of this format holds it: the next frame goes silent
         return true;
     }
-    put_at_area_end(carrier_, prefix, bytes);
+    put_at_area_end(carrier_, prefix_.data(), prefix_bytes_);
     ++stats_.carriers;
     return emit_(carrier_);
 }
 
-bool ReservoirJoiner::shift_into_gap(std::size_t before_gap)
+ReservoirJoiner::ShiftPlan ReservoirJoiner::plan_shift(bool range_ended, std::size_t growth) const
 {
-    // One byte line: the prefix, then the areas of the frames up to the gap.
-    const auto shift = static_cast<std::int64_t>(shift_bytes_);
-    const std::uint8_t* part = prefix_.data() + (prefix_bytes_ - shift_bytes_);
-    std::vector<std::uint8_t> line(part, part + shift);
-    Extent last;
-    std::int64_t at = shift;
-    for (std::size_t k = 0; k <= before_gap; ++k) {
+    ShiftPlan plan;
+    plan.growth = growth;
+    std::size_t left = prefix_bytes_ - in_before_;
+    const OutputFrame& first = *waiting_.front();
+    // One byte line: the part of the prefix the first frame's area takes,
+    // then the areas; the frames' main data in it.
+    Extent e = extent_of(first, static_cast<std::int64_t>(left));
+    for (std::size_t k = 0; k < waiting_.size(); ++k) {
         const OutputFrame& frame = *waiting_[k];
+        if (k > 0)
+            e = extent_of(frame, e.area_end);
+        // A frame that moves must still reach back at least as far as it moves.
+        if ((k > 0 && !same_format(frame.header, first.header)) || frame.side.main_data_begin < left)
+            return plan;
+        std::int64_t gap = 0;
+        if (k + 1 < waiting_.size())
+            gap = extent_of(*waiting_[k + 1], e.area_end).data_start;
+        else if (range_ended)
+            gap = e.area_end;
+        else
+            break;
+        gap -= std::max<std::int64_t>(e.data_end, 0);
+        gap = std::max<std::int64_t>(gap, 0) + static_cast<std::int64_t>(k == 0 ? growth : 0);
+        const std::size_t take = std::min(left, static_cast<std::size_t>(gap));
+        plan.take.push_back(take);
+        left -= take;
+        if (left == 0) {
+            plan.status = ShiftPlan::Status::fits;
+            return plan;
+        }
+    }
+    if (!range_ended && waiting_.size() <= kShiftFrames)
+        plan.status = ShiftPlan::Status::wait;
+    return plan;
+}
+
+bool ReservoirJoiner::shift_in(const ShiftPlan& plan)
+{
+    const std::size_t moved = plan.take.size();
+    const std::size_t part = prefix_bytes_ - in_before_;
+    std::vector<std::uint8_t> line(prefix_.begin() + static_cast<std::ptrdiff_t>(in_before_),
+                                   prefix_.begin() + static_cast<std::ptrdiff_t>(prefix_bytes_));
+    std::vector<std::int64_t> data_ends;
+    Extent e;
+    for (std::size_t k = 0; k < moved; ++k) {
+        const OutputFrame& frame = *waiting_[k];
+        e = extent_of(frame, k == 0 ? static_cast<std::int64_t>(part) : e.area_end);
+        data_ends.push_back(std::max<std::int64_t>(e.data_end, 0));
         const std::uint8_t* area = frame.bytes.data() + frame.area_offset();
         line.insert(line.end(), area, area + frame.area_bytes());
-        last = extent_of(frame, at);
-        at = last.area_end;
     }
-    // Everything up to the last moved frame's main data moves shift bytes
-    // later; the gap after it loses as many (never bytes of the frame before).
-    const std::int64_t gap = std::max<std::int64_t>(last.data_end, 0);
-    line.erase(line.begin() + gap, line.begin() + gap + shift);
+    // Each gap loses what it takes, from its end of main data on; the first
+    // frame's growth adds its bytes there first. Later gaps first, so the
+    // places of earlier ones hold.
+    for (std::size_t k = moved; k-- > 0;) {
+        const auto at = line.begin() + data_ends[k];
+        const std::size_t added = k == 0 ? plan.growth : 0;
+        if (added >= plan.take[k])
+            line.insert(at, added - plan.take[k], std::uint8_t{0});
+        else
+            line.erase(at, at + static_cast<std::ptrdiff_t>(plan.take[k] - added));
+    }
+    if (plan.growth > 0) {
+        grow_frame(*waiting_.front(), first_growth_.bitrate_index, first_growth_.padding);
+        ++stats_.grown_frames;
+    }
     std::size_t from = 0;
-    for (std::size_t k = 0; k <= before_gap; ++k) {
+    std::size_t left = part;
+    for (std::size_t k = 0; k < moved; ++k) {
         OutputFrame& frame = *waiting_[k];
         std::memcpy(frame.bytes.data() + frame.area_offset(), line.data() + from, frame.area_bytes());
         from += frame.area_bytes();
-        rewrite_main_data_begin(frame, static_cast<std::uint16_t>(frame.side.main_data_begin - shift_bytes_));
+        rewrite_main_data_begin(frame, static_cast<std::uint16_t>(frame.side.main_data_begin - left));
+        left -= plan.take[k];
     }
-    reservoir_ -= std::min(reservoir_, shift_bytes_);
+    reservoir_ = reservoir_ + plan.growth - std::min(reservoir_, part);
     ++stats_.shifted;
     shifting_ = false;
     return emit_waiting(1);
 }
 
-bool ReservoirJoiner::give_up_shifting()
+bool ReservoirJoiner::go_on_shifting(bool range_ended)
 {
-    shifting_ = false;
-    OutputFrame& first = *waiting_.front();
-    if (make_carrier(first.header, prefix_bytes_, carrier_)) {
-        put_at_area_end(carrier_, prefix_.data(), prefix_bytes_);
-        ++stats_.carriers;
-        if (!emit_(carrier_))
-            return false;
-    }
-    return emit_waiting(1);
-}
-
-bool ReservoirJoiner::go_on_shifting()
-{
-    const std::size_t last = waiting_.size() - 1;
-    if (last == 0)
+    // The first frame grows only when the stuffing alone is not enough.
+    const ShiftPlan plan = plan_shift(range_ended, 0);
+    if (plan.status == ShiftPlan::Status::fits)
+        return shift_in(plan);
+    const ShiftPlan grown = first_growth_.added > 0 ? plan_shift(range_ended, first_growth_.added) : plan;
+    if (grown.status == ShiftPlan::Status::fits)
+        return shift_in(grown);
+    if (plan.status == ShiftPlan::Status::wait || grown.status == ShiftPlan::Status::wait)
         return true;
-    Extent before = extent_of(*waiting_[0], static_cast<std::int64_t>(shift_bytes_));
-    for (std::size_t k = 1; k < last; ++k)
-        before = extent_of(*waiting_[k], before.area_end);
-    const OutputFrame& frame = *waiting_[last];
-    const Extent now = extent_of(frame, before.area_end);
-    if (now.data_start - std::max<std::int64_t>(before.data_end, 0) >= static_cast<std::int64_t>(shift_bytes_))
-        return shift_into_gap(last - 1);
-    // A frame that moves must still reach back at least the shift.
-    if (frame.side.main_data_begin < shift_bytes_ || waiting_.size() > kShiftFrames ||
-        !same_format(frame.header, waiting_[0]->header))
-        return give_up_shifting();
-    return true;
-}
-
-bool ReservoirJoiner::end_shifting()
-{
-    Extent e = extent_of(*waiting_[0], static_cast<std::int64_t>(shift_bytes_));
-    for (std::size_t k = 1; k < waiting_.size(); ++k)
-        e = extent_of(*waiting_[k], e.area_end);
-    // The free tail of the range's last frame.
-    if (e.area_end - std::max<std::int64_t>(e.data_end, 0) >= static_cast<std::int64_t>(shift_bytes_))
-        return shift_into_gap(waiting_.size() - 1);
-    return give_up_shifting();
+    const bool ok = add_carrier();
+    shifting_ = false;
+    return ok && emit_waiting(1);
 }
 
 bool ReservoirJoiner::push(bool range_start, const std::uint8_t* prefix, std::size_t prefix_bytes)
 {
     OutputFrame& next = *incoming_;
-    if (shifting_ && (range_start || !next.layer3()) && !end_shifting())
+    if (shifting_ && (range_start || !next.layer3()) && !go_on_shifting(true))
         return false;
     if (!next.layer3()) {
         // Layer II carries no reservoir; the Layer III frame after it starts afresh.
@@ -307,8 +316,7 @@ bool ReservoirJoiner::push(bool range_start, const std::uint8_t* prefix, std::si
                 silence(next);  // its reservoir was never there to be had
                 ++stats_.silenced_frames;
             }
-            bool placed = false;
-            if (prefix_bytes > 0 && !place_prefix(prefix, prefix_bytes, placed))
+            if (prefix_bytes > 0 && !place_prefix(prefix, prefix_bytes))
                 return false;
         }
         if (next.side.main_data_begin > reservoir_) {
@@ -320,13 +328,13 @@ bool ReservoirJoiner::push(bool range_start, const std::uint8_t* prefix, std::si
     waiting_.push_back(incoming_);
     incoming_ = take_buffer();
     if (shifting_)
-        return go_on_shifting();
+        return go_on_shifting(false);
     return emit_waiting(1);
 }
 
 bool ReservoirJoiner::finish()
 {
-    if (shifting_ && !end_shifting())
+    if (shifting_ && !go_on_shifting(true))
         return false;
     return emit_waiting(0);
 }

@@ -31,7 +31,8 @@ struct JoinStats {
 //   them, whichever adds the fewest bytes;
 // - when they cannot grow enough (at the top bitrate), by shifting the main
 //   data of the range's first frames later into stuffing the range already
-//   has, when such a gap follows within a few frames;
+//   has (and the bytes its first frame gains), when such gaps follow within
+//   a few frames;
 // - in a silent carrier frame before the range.
 // Output lags at least one frame: a frame leaves only when nothing placed
 // later can change it.
@@ -56,15 +57,23 @@ public:
     static constexpr std::size_t kShiftFrames = 8;
 
 private:
+    // How the waiting prefix is taken in: bytes taken from the gap after
+    // each frame's main data, from the range's first frame on.
+    struct ShiftPlan {
+        enum class Status { wait, fits, fails };
+        Status status = Status::fails;
+        std::size_t growth = 0;  // bytes the range's first frame gains
+        std::vector<std::size_t> take;
+    };
     // False on an emit failure.
-    bool place_prefix(const std::uint8_t* prefix, std::size_t bytes, bool& placed);
+    bool place_prefix(const std::uint8_t* prefix, std::size_t bytes);
+    bool add_carrier();
     bool emit_waiting(std::size_t keep);
-    // A frame joined the frames waiting for the prefix to be taken in.
-    bool go_on_shifting();
-    // The range ended (or the reservoir chain broke) while shifting.
-    bool end_shifting();
-    bool shift_into_gap(std::size_t before_gap);
-    bool give_up_shifting();
+    ShiftPlan plan_shift(bool range_ended, std::size_t growth) const;
+    // A frame joined the frames waiting for the prefix to be taken in, or
+    // (range_ended) the range is over.
+    bool go_on_shifting(bool range_ended);
+    bool shift_in(const ShiftPlan& plan);
     OutputFrame* take_buffer();
 
     Emit emit_;
@@ -77,11 +86,12 @@ private:
     // to be shifted in, the range's frames from its first on.
     std::deque<OutputFrame*> waiting_;
     bool shifting_ = false;
-    // The prefix that waits, and how much of it is to be shifted in (the
-    // rest is in the free tail of the frame before).
+    // The prefix that waits, how much of it the free tail of the frame
+    // before holds, and how the range's first frame may grow to take more.
     std::array<std::uint8_t, 512> prefix_{};
     std::size_t prefix_bytes_ = 0;
-    std::size_t shift_bytes_ = 0;
+    std::size_t in_before_ = 0;
+    FrameGrowth first_growth_;
     // Main-data bytes of the current range that the output holds before the
     // next frame: how far back its main_data_begin may reach.
     std::size_t reservoir_ = 0;

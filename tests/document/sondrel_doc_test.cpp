@@ -10,6 +10,7 @@
 #include "document/sondrel_doc.h"
 #include "support/main_data_checker.h"
 #include "support/mpg123_decode.h"
+#include "support/reservoir_stream.h"
 #include "support/riff_builder.h"
 #include "support/segment_writer.h"
 #include "support/synthetic_frames.h"
@@ -133,6 +134,53 @@ TEST(SondrelDoc, UnenteredFrameIsNeitherWrittenNorCounted)
         ASSERT_EQ(written[k].side, in[k].side) << "frame " << k;
         ASSERT_EQ(written[k].main, in[k].main) << "frame " << k;
     }
+}
+
+TEST(SondrelDoc, MarkersStayOnTheirFramesPastACarrier)
+{
+    // 320 kbit/s frames whose join after erasing frame 1 takes a carrier:
+    // frame 2 reaches back 8 bytes, frame 0 has none free, frame 3 reaches
+    // back only 6. Frame k's level is 100 + k.
+    const test::ReservoirLayout layout{14, 0};
+    const std::vector<std::uint8_t> audio = test::reservoir_stream(layout, {1008, 1000, 1010, 1000, 1000});
+    std::vector<test::SyncRecord> records;
+    const std::uint32_t data_start = 12 + 8 + 40 + 8;
+    for (std::uint32_t k = 0; k < 5; ++k)
+        records.push_back({static_cast<std::uint32_t>((data_start + k * layout.frame_bytes()) * 8),
+                           static_cast<std::uint16_t>(100 + k), 44100, 1, 320, 26, 26 * (k + 1)});
+    std::vector<std::uint8_t> marks;
+    for (std::int32_t at : {0, 2, 4}) {
+        const auto one = test::mark_record(at, 0, at, "m" + std::to_string(at));
+        marks.insert(marks.end(), one.begin(), one.end());
+    }
+    const std::vector<std::uint8_t> riff = test::build_riff("WAVE", {{"fmt ", test::mpeg_wave_format(4, 0x10), {}},
+                                                                      {"data", audio, {}},
+                                                                      {"sync", test::sync_chunk_data(records), {}},
+                                                                      {"mark", marks, {}}});
+    Docs docs;
+    // A leading carrier is the reservoir of the saved file, not a frame.
+    auto leading = docs.open(riff, "show.rif");
+    ASSERT_TRUE(leading);
+    leading->EraseSelection(0, 1);
+    test::TempFile first_out;
+    ASSERT_TRUE(leading->OnSaveDocument(first_out.path()));
+    EXPECT_EQ(levels(*leading), (std::vector<int>{102, 103, 104}));
+    EXPECT_EQ(marker_positions(*leading), (std::vector<int>{0, 2}));
+    EXPECT_EQ(test::audio_frames(test::check_main_data(test::read_file_bytes(first_out.path())), false).size(), 4u);
+
+    auto doc = docs.open(riff, "show.rif");
+    ASSERT_TRUE(doc);
+    ASSERT_EQ(doc->GetFrameCount(), 5u);
+    doc->EraseSelection(1, 1);
+    EXPECT_EQ(marker_positions(*doc), (std::vector<int>{0, 1, 3}));
+    test::TempFile out;
+    ASSERT_TRUE(doc->OnSaveDocument(out.path()));
+    // The saved file holds the carrier as a frame of its own.
+    ASSERT_EQ(doc->GetFrameCount(), 5u);
+    EXPECT_EQ(levels(*doc), (std::vector<int>{100, 0, 102, 103, 104}));
+    EXPECT_EQ(marker_positions(*doc), (std::vector<int>{0, 2, 4}));
+    for (const MarkerRecord& m : doc->markers())
+        EXPECT_EQ(std::string(m.name), "m" + std::to_string(levels(*doc)[static_cast<std::size_t>(m.position)] - 100));
 }
 
 TEST(SondrelDoc, OpenMarksTheEndsAndBuildsOneSegment)

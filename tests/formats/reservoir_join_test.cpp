@@ -201,6 +201,42 @@ TEST(ReservoirJoin, TopBitrateJoinsShiftIntoTheRangesOwnStuffing)
     EXPECT_EQ(r.out[2].main_data_begin, 16u);
 }
 
+TEST(ReservoirJoin, AShiftMayTakeSeveralGaps)
+{
+    // Frame 3 reaches back 40 bytes after a full frame; 37 free bytes follow
+    // its main data and 8 more the next frame's, which moves 3 bytes later.
+    const std::vector<std::size_t> needs = {1008, 968, 1008, 500, 1000, 1000, 1000};
+    const Result r = join(test::reservoir_stream(k320, needs), {{0, 0}, {3, 6}});
+    EXPECT_EQ(r.stats.shifted, 1u);
+    EXPECT_EQ(r.stats.carriers + r.stats.grown_frames, 0u);
+    expect_kept(r);
+    std::vector<unsigned> begins;
+    for (const test::CheckedFrame& f : r.out)
+        begins.push_back(f.main_data_begin);
+    EXPECT_EQ(begins, (std::vector<unsigned>{0, 0, 508, 511, 511}));
+}
+
+TEST(ReservoirJoin, AFirstFrameThatCannotGrowEnoughGrowsAndShifts)
+{
+    // After a full 320 kbit/s frame, a 256 kbit/s frame reaching back 289
+    // bytes: growing it to 320 kbit/s gives 210 of them, the 87 free bytes
+    // after its main data the rest; the range is too long for the frames
+    // after it, which have no stuffing, to take the prefix on their own.
+    const std::vector<std::uint8_t> full = test::reservoir_stream(k320, {1008});
+    std::vector<std::size_t> needs = {799, 510, 490};
+    needs.resize(15, 799);
+    const std::vector<std::uint8_t> stream = test::reservoir_stream({13, 0}, needs);
+    const Result r = join({full, stream}, {{0, 0, 0}, {1, 2, 14}});
+    EXPECT_EQ(r.stats.shifted, 1u);
+    EXPECT_EQ(r.stats.grown_frames, 1u);
+    EXPECT_EQ(r.stats.carriers, 0u);
+    expect_kept(r);
+    std::vector<unsigned> expected(14, 13);
+    expected[0] = expected[1] = 14;
+    EXPECT_EQ(bitrates(r), expected);
+    EXPECT_EQ(r.out[1].main_data_begin, 0u);
+}
+
 TEST(ReservoirJoin, TopBitrateJoinWithoutStuffingTakesACarrier)
 {
     // Frame 0 fills its area; frame 2 reaches back 8 bytes, and frame 3

@@ -1,0 +1,118 @@
+// How the reservoir prefix of a join is placed on a real file: for COUNT
+// cuts that drop a stretch of frames from FILE (and for COUNT ranges that
+// start the output), prints how often the prefix went into the free tail
+// before, a grown frame, the range's own stuffing, or a carrier frame.
+// Usage: join_stats FILE [COUNT]  (default 500)
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include "formats/byte_sink.h"
+#include "formats/stream_scanner.h"
+#include "formats/stream_writer.h"
+#include "stream/frame_source.h"
+
+namespace {
+
+class NullSink : public sondrel::ByteSink {
+public:
+    bool write(const void*, std::size_t) override { return true; }
+    bool write_at(std::uint64_t, const void*, std::size_t) override { return true; }
+};
+
+class TwoRanges : public sondrel::StreamWriter {
+public:
+    sondrel::WriteSegment second;
+    bool has_second = false;
+
+protected:
+    bool NextSegment(sondrel::WriteSegment& next) override
+    {
+        if (!has_second)
+            return false;
+        has_second = false;
+        next = second;
+        return true;
+    }
+};
+
+struct Tally {
+    unsigned none = 0, tail = 0, grown = 0, shifted = 0, carrier = 0;
+    void add(const sondrel::JoinStats& s)
+    {
+        if (s.joins == 0)
+            ++none;
+        else if (s.carriers > 0)
+            ++carrier;
+        else if (s.shifted > 0)
+            ++shifted;
+        else if (s.grown_frames > 0)
+            ++grown;
+        else
+            ++tail;
+    }
+    void print(const char* what) const
+    {
+        const unsigned all = none + tail + grown + shifted + carrier;
+        std::printf("%s: %u; no prefix %u, free tail %u, grown %u, shifted %u, carrier %u (%.1f %%)\n", what, all,
+                    none, tail, grown, shifted, carrier, all ? 100.0 * carrier / all : 0.0);
+    }
+};
+
+sondrel::WriteSegment range(const sondrel::FrameSource& source, std::uint32_t first, std::uint32_t last)
+{
+    sondrel::WriteSegment s;
+    s.file = source.file();
+    s.source = &source;
+    s.first = first;
+    s.last = last;
+    s.preroll = first >= 9 ? first - 9 : 0;
+    return s;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: join_stats FILE [COUNT]\n");
+        return 2;
+    }
+    const unsigned count = argc > 2 ? static_cast<unsigned>(std::atoi(argv[2])) : 500;
+    sondrel::StreamScanner scanner;
+    std::vector<sondrel::MarkerRecord> markers;
+    if (!scanner.open(argv[1], markers)) {
+        std::fprintf(stderr, "cannot open %s\n", argv[1]);
+        return 1;
+    }
+    scanner.scan();
+    const sondrel::FrameSource& source = *scanner.source();
+    const std::uint32_t n = source.frame_count();
+    if (n < 40) {
+        std::fprintf(stderr, "too few frames\n");
+        return 1;
+    }
+    std::mt19937 random(11);
+    Tally cuts, starts;
+    for (unsigned k = 0; k < count; ++k) {
+        // Keep 0..a and b..b+20: the join at b.
+        const std::uint32_t a = 5 + static_cast<std::uint32_t>(random() % (n - 30));
+        const std::uint32_t b = a + 2 + static_cast<std::uint32_t>(random() % (n - a - 25));
+        NullSink sink;
+        TwoRanges cut;
+        cut.second = range(source, b, b + 20);
+        cut.has_second = true;
+        if (!cut.WriteAll(sink, range(source, 0, a), nullptr))
+            return 1;
+        cuts.add(cut.join_stats());
+        TwoRanges start;
+        if (!start.WriteAll(sink, range(source, b, b + 20), nullptr))
+            return 1;
+        starts.add(start.join_stats());
+    }
+    std::printf("%s: %u frames\n", argv[1], n);
+    cuts.print("joins");
+    starts.print("output starts");
+    return 0;
+}
