@@ -20,6 +20,13 @@ const char* container_name(Container container)
     return "mpeg";
 }
 
+std::string stored_table_text(const CSondrelDoc& doc)
+{
+    if (!doc.StoredTableProblem().empty())
+        return "ignored (" + doc.StoredTableProblem() + ")";
+    return doc.UsedStoredTable() ? "yes" : "no";
+}
+
 }  // namespace
 
 int run_info(const std::string& path)
@@ -42,7 +49,7 @@ int run_info(const std::string& path)
 
     std::cout << "file: " << path << "\n"
               << "container: " << container_name(doc->GetContainer()) << "\n"
-              << "stored_table: " << (doc->UsedStoredTable() ? "yes" : "no") << "\n"
+              << "stored_table: " << stored_table_text(*doc) << "\n"
               << "layer: " << layer_text(frames > 0 ? doc->GetLayerCode() : -1) << "\n"
               << "version: " << version_text(frames > 0 ? doc->GetVersionCode() : -1) << "\n"
               << "frames: " << frames << "\n"

@@ -13,6 +13,9 @@ std::unique_ptr<CSondrelDoc> Session::open(const std::string& path, std::string*
         return nullptr;
     }
     doc->RunScan();
+    if (!doc->StoredTableProblem().empty())
+        std::cerr << "sondrel-cli: warning: '" << path << "': stored frame table ignored ("
+                  << doc->StoredTableProblem() << "); the audio data was scanned instead\n";
     return doc;
 }
 

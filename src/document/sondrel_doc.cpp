@@ -151,8 +151,17 @@ bool CSondrelDoc::OnOpenDocument(const std::string& path)
 void CSondrelDoc::RunScan()
 {
     scanner_->scan();
+    if (!scanner_->stored_table_problem().empty())
+        host_.ShowMessage(path_ + "\nThe stored frame table is ignored: " + scanner_->stored_table_problem() +
+                              ".\nThe audio data was scanned instead.",
+                          MessageButtons::ok);
     // From here on the frames' references alone keep the source.
     scanner_->release_source();
+}
+
+const std::string& CSondrelDoc::StoredTableProblem() const
+{
+    return scanner_->stored_table_problem();
 }
 
 const std::string& CSondrelDoc::OpenError() const

@@ -45,6 +45,9 @@ public:
     // What the file the document was opened from is (container, stored table).
     Container GetContainer() const;
     bool UsedStoredTable() const;
+    // Why the file's stored frame table was ignored (and the file parsed);
+    // empty when it had none or it held.
+    const std::string& StoredTableProblem() const;
 
     bool OnSaveDocument(const std::string& target, SaveKind kind = SaveKind::document);
     // Whether the last save failed because the user said Cancel.

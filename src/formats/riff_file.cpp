@@ -117,6 +117,22 @@ std::uint32_t RiffFile::FindSync()
     return static_cast<std::uint32_t>((sync.end - sync.data) / kSyncRecordBytes);
 }
 
+bool RiffFile::FindDataChunk(std::uint64_t& begin, std::uint64_t& end)
+{
+    if (!file_)
+        return false;
+    const std::uint64_t walk = walk_;
+    walk_ = riff_.data;
+    Chunk data;
+    const bool found = find_chunk("data", data);
+    walk_ = walk;
+    if (found) {
+        begin = data.data;
+        end = data.end;
+    }
+    return found;
+}
+
 bool RiffFile::ReadSyncEntry(std::uint8_t (&record)[kSyncRecordBytes])
 {
     if (!file_ || !in_chunk_ || read_pos_ + kSyncRecordBytes > current_.end)

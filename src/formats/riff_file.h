@@ -35,6 +35,10 @@ public:
     // records that lie in the file, 0 when there is none.
     std::uint32_t FindSync();
 
+    // Where the "data" chunk's bytes lie, searched from the start of the RIFF
+    // chunk without moving the walk; false when there is none.
+    bool FindDataChunk(std::uint64_t& begin, std::uint64_t& end);
+
     // The next 20 bytes of the current chunk; false unless all were read.
     bool ReadSyncEntry(std::uint8_t (&record)[kSyncRecordBytes]);
 

@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "formats/stored_table.h"
+#include "formats/stream_tags.h"
 #include "stream/file.h"
 #include "stream/frame_parser.h"
 #include "stream/frame_source.h"
@@ -68,6 +70,8 @@ bool StreamScanner::open(const std::string& path, std::vector<MarkerRecord>& mar
     uses_stored_table_ = false;
     markers.clear();
     open_error_.clear();
+    stored_table_problem_.clear();
+    ring_bytes_ = ring_bytes;
     source_ = FrameSource::create();
     if (!source_) {
         open_error_ = "out of memory";
@@ -115,14 +119,23 @@ bool StreamScanner::open(const std::string& path, std::vector<MarkerRecord>& mar
         }
     }
 
-    parser_ = create_frame_parser(ring_bytes, false);
-    if (!parser_) {
+    if (!start_parsing(ring_bytes)) {
         open_error_ = "out of memory";
         file_.reset();
         release_source();
         return false;
     }
+    return true;
+}
+
+bool StreamScanner::start_parsing(std::size_t ring_bytes)
+{
+    parser_ = create_frame_parser(ring_bytes, false);
+    if (!parser_)
+        return false;
     parser_->gains_only = true;
+    parser_->scan_mode = true;
+    tags_start_bits_ = find_stream_tags(*file_).trailing_offset * 8;
     // A leading ID3v2 tag is skipped whole, so the first frame after it
     // counts as in step and is trusted.
     if (const std::uint64_t tag = id3v2_tag_size(*file_); tag > 0) {
@@ -145,6 +158,8 @@ void StreamScanner::scan()
 
 void StreamScanner::scan_stored()
 {
+    std::vector<FrameEntry> entries;
+    std::vector<std::uint32_t> numbers;
     const std::uint32_t records = container_reader_.FindSync();
     for (std::uint32_t i = 1; i <= records; ++i) {
         std::uint8_t r[kSyncRecordBytes];
@@ -152,18 +167,61 @@ void StreamScanner::scan_stored()
             continue;
         // | position_bits 4 | level 2 | sample_rate 4 | channel_mode 2 |
         // | bitrate 2 | duration_ms 2 | end_ms 4 |
-        const std::uint64_t position = le32(r);
-        const std::uint16_t level = le16(r + 4);
-        const std::uint32_t sample_rate = le32(r + 6);
-        const std::uint16_t mode = le16(r + 10);
-        const std::uint16_t bitrate = le16(r + 12);
-        const std::uint16_t duration = le16(r + 14);
-        const std::uint32_t end = le32(r + 16);
-        source_->add_frame(position, level, sample_rate, mode, bitrate, duration, end);
-        frame_scanned(source_, i, level, position, sample_rate, mode, bitrate, duration, end);
+        FrameEntry e;
+        e.position_bits = le32(r);
+        e.level = le16(r + 4);
+        e.sample_rate = le32(r + 6);
+        e.channel_mode = le16(r + 10);
+        e.bitrate = le16(r + 12);
+        e.duration_ms = le16(r + 14);
+        e.end_ms = le32(r + 16);
+        entries.push_back(e);
+        numbers.push_back(i);
     }
+    std::uint64_t data_begin = 0;
+    std::uint64_t data_end = 0;
+    container_reader_.FindDataChunk(data_begin, data_end);
     container_reader_.Close();
+    stored_table_problem_ = check_stored_table(*file_, entries, source_->get_layer(), data_begin, data_end);
+    if (!stored_table_problem_.empty()) {
+        // A table that lies is not believed: the file is parsed as one without.
+        stored_ = false;
+        uses_stored_table_ = false;
+        if (start_parsing(ring_bytes_))
+            scan_parsed();
+        else
+            scan_finished();
+        return;
+    }
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        const FrameEntry& e = entries[k];
+        source_->add_frame(e.position_bits, e.level, e.sample_rate, e.channel_mode, e.bitrate, e.duration_ms, e.end_ms);
+        frame_scanned(source_, numbers[k], e.level, e.position_bits, e.sample_rate, e.channel_mode, e.bitrate,
+                      e.duration_ms, e.end_ms);
+    }
     scan_finished();
+}
+
+namespace {
+
+bool same_format(const FrameHeader& a, const FrameHeader& b)
+{
+    return a.version_ext == b.version_ext && a.ID == b.ID && a.layer == b.layer &&
+           a.sampling_frequency == b.sampling_frequency;
+}
+
+}  // namespace
+
+bool StreamScanner::trusts(FrameParser& parser) const
+{
+    // A frame that begins where the one before ended (or where the data
+    // begins) is one; after junk, so is a frame of the stream's format.
+    // Any other is entered only when the frame right after it confirms it.
+    const FrameHeader& header = parser.header;
+    if (parser.in_step || (accepted_ && same_format(header, stream_format_)))
+        return true;
+    FrameHeader next;
+    return next_header(parser, next) && same_format(next, header);
 }
 
 void StreamScanner::scan_parsed()
@@ -173,6 +231,10 @@ void StreamScanner::scan_parsed()
         const std::int16_t status = next_frame(*parser);
         if (status == kNeedMoreData) {
             if (!fill(*parser, *file_)) {
+                if (!parser->input_ended) {
+                    parser->input_ended = true;  // the last frame needs no header after it
+                    continue;
+                }
                 scan_finished();
                 break;
             }
@@ -180,11 +242,16 @@ void StreamScanner::scan_parsed()
         }
         if (status != kFrameFound)
             continue;
-        if (!accepted_ && parser->in_step_count == 0) {
-            parser->frame_number = 0;
-            continue;
+        // The APEv2 and ID3v1 tags at the end hold no frames.
+        if (parser->position_bits > tags_start_bits_) {
+            scan_finished();
+            break;
         }
         const FrameHeader& header = parser->header;
+        if (!trusts(*parser)) {
+            reject_frame(*parser);
+            continue;
+        }
         if (header.layer != kLayer3)
             continue;
         if (!accepted_ && !encoder_header_checked_) {
@@ -219,6 +286,7 @@ void StreamScanner::scan_parsed()
 
         const double duration = layer3_frame_duration_ms(header);
         accepted_ = true;
+        stream_format_ = header;
         const std::uint16_t level = frame_level(parser->side_info);
         running_ms_ += duration;
         const auto duration_ms = static_cast<std::uint16_t>(std::trunc(duration));

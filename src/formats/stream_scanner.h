@@ -8,6 +8,7 @@
 
 #include "formats/marker_record.h"
 #include "formats/riff_file.h"
+#include "stream/frame_header.h"
 
 namespace sondrel {
 
@@ -45,6 +46,9 @@ public:
     Container container() const { return container_; }
     // Whether the last open took its entries from a stored table.
     bool uses_stored_table() const { return uses_stored_table_; }
+    // Why a stored table was not believed (the file was parsed instead);
+    // empty when there was none or it held.
+    const std::string& stored_table_problem() const { return stored_table_problem_; }
 
 protected:
     // frame_number is 1-based: the parser's count of frames found since the
@@ -60,6 +64,8 @@ protected:
 private:
     void scan_stored();
     void scan_parsed();
+    bool start_parsing(std::size_t ring_bytes);
+    bool trusts(FrameParser& parser) const;
 
     std::unique_ptr<FrameParser> parser_;
     FrameSource* source_ = nullptr;  // holds one reference while set
@@ -74,6 +80,10 @@ private:
     Container container_ = Container::mpeg;
     std::uint64_t file_bits_ = 0;
     std::string open_error_;
+    std::string stored_table_problem_;
+    std::size_t ring_bytes_ = 0;
+    FrameHeader stream_format_;            // of the last frame entered
+    std::uint64_t tags_start_bits_ = 0;    // where the trailing tags begin
 };
 
 }  // namespace sondrel

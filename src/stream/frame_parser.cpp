@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "stream/bit_reader.h"
 #include "stream/file.h"
 
 namespace sondrel {
@@ -53,7 +54,58 @@ std::int16_t keep_main_data(FrameParser& p)
     return start < p.output_start_bits ? kPassedOver : kFrameFound;
 }
 
+// Steps the parse position toward target as far as the ring holds;
+// whether it got there.
+bool advance_to(FrameParser& p, std::uint64_t target)
+{
+    const std::uint64_t ahead = static_cast<std::uint64_t>(std::max<std::int64_t>(bits_ahead(p), 0));
+    const std::uint64_t step = std::min(target - p.position_bits, ahead);
+    skip_bits(p.cursor, static_cast<std::uint32_t>(step));
+    p.position_bits += step;
+    return p.position_bits == target;
+}
+
+// The bytes of an ID3v2 tag (header, body, footer) that starts at the
+// cursor, 0 when none does. Ten bytes must be buffered.
+std::uint64_t id3v2_at_cursor(FrameParser& p)
+{
+    // | "ID3" | major | revision | flags | size: 4 x 7 bits |
+    BitReader r = head_reader_at_cursor(p);
+    std::uint8_t h[10];
+    for (std::uint8_t& b : h)
+        b = static_cast<std::uint8_t>(r.read(8));
+    if (h[0] != 'I' || h[1] != 'D' || h[2] != '3' || h[3] == 0xFF || h[4] == 0xFF)
+        return 0;
+    std::uint64_t body = 0;
+    for (int k = 6; k < 10; ++k) {
+        if (h[k] & 0x80)
+            return 0;
+        body = body << 7 | h[k];
+    }
+    return 10 + body + ((h[5] & 0x10) ? 10 : 0);
+}
+
 }  // namespace
+
+bool next_header(FrameParser& p, FrameHeader& header)
+{
+    if (bits_ahead(p) < 48)
+        return false;
+    BitReader reader = head_reader_at_cursor(p);
+    read_header(reader, header);
+    return header.syncword == 0x7FF && compute_frame_bits(header) != 0;
+}
+
+void reject_frame(FrameParser& p)
+{
+    p.cursor = p.frame_cursor;
+    skip_bits(p.cursor, 1);
+    p.position_bits = p.frame_start_bits + 1;
+    p.expected_bits = p.expected_before;
+    p.in_step_count = 0;
+    if (p.frame_number > 0)
+        --p.frame_number;
+}
 
 void set_output_start(FrameParser& p, std::uint64_t start_bits)
 {
@@ -114,6 +166,8 @@ void seek(FrameParser& p, std::uint64_t byte_offset)
     p.frame_start_bits = 0;
     p.expected_bits = 0;
     p.pending_frame_bits = 0;
+    p.skip_to_bits = 0;
+    p.input_ended = false;
     p.main_data.reset();
     p.position_bits = byte_offset * 8;
     p.written_bits = p.position_bits;
@@ -128,6 +182,11 @@ std::int16_t next_frame(FrameParser& p)
 {
     if (!p.written_any)
         return kNeedMoreData;
+    if (p.skip_to_bits > p.position_bits) {
+        if (!advance_to(p, p.skip_to_bits))
+            return kNeedMoreData;
+        p.expected_bits = p.position_bits;  // the frame after a tag is in step
+    }
     // The search needs 63 bits past the last offset it tries (11 sync bits,
     // 8 look-ahead bits and a whole 48-bit header fit in them).
     const std::int64_t available = bits_ahead(p) + p.cursor.unread_in_byte() - 16;
@@ -140,6 +199,16 @@ std::int16_t next_frame(FrameParser& p)
     // settles offset 0 without walking bit by bit.
     const std::uint32_t first = BitReader(head_reader).read(19);
     if (first >> 8 != kSyncWord || (first & 0xFF) == 0xFF) {
+        // An ID3v2 tag where a frame could have begun, as between files
+        // joined end to end: stepped over whole, never searched for frames.
+        if (p.scan_mode && p.cursor.bit == 0 && p.position_bits == p.expected_bits) {
+            if (bits_ahead(p) < 80 && !p.input_ended)
+                return kNeedMoreData;
+            if (const std::uint64_t tag = bits_ahead(p) >= 80 ? id3v2_at_cursor(p) : 0; tag > 0) {
+                p.skip_to_bits = p.position_bits + tag * 8;
+                return next_frame(p);
+            }
+        }
         std::uint32_t window = read_bits(p.cursor, 11);
         std::int64_t offset = 0;
         for (;;) {
@@ -167,9 +236,10 @@ std::int16_t next_frame(FrameParser& p)
         p.pending_frame_bits = 0;
         return kPassedOver;
     }
-    // The whole frame must be in the ring.
-    if (bits_ahead(p) < p.header.frame_bits) {
-        p.pending_frame_bits = p.header.frame_bits;
+    // The whole frame must be in the ring (in scan mode, the header after it too).
+    const std::uint32_t wanted = p.header.frame_bits + (p.scan_mode && !p.input_ended ? 48u : 0u);
+    if (bits_ahead(p) < wanted) {
+        p.pending_frame_bits = wanted;
         return kNeedMoreData;
     }
     p.pending_frame_bits = 0;
@@ -196,9 +266,11 @@ std::int16_t next_frame(FrameParser& p)
     p.frame_end = p.cursor.byte;
 
     p.frame_start_bits = p.position_bits;
-    if (p.expected_bits == p.frame_start_bits)
+    p.in_step = p.expected_bits == p.frame_start_bits;
+    if (p.in_step)
         ++p.in_step_count;
     p.position_bits += p.header.frame_bits;
+    p.expected_before = p.expected_bits;
     p.expected_bits = p.position_bits;
     return status;
 }
@@ -208,17 +280,11 @@ std::int16_t frame_at(FrameParser& p, const File& file, std::uint64_t position_b
     for (;;) {
         if (p.position_bits > position_bits)
             return kNoFrameThere;
-        const std::uint64_t gap = position_bits - p.position_bits;
-        if (gap > 0) {
-            const std::uint64_t ahead = static_cast<std::uint64_t>(std::max<std::int64_t>(bits_ahead(p), 0));
-            const std::uint64_t step = std::min(gap, ahead);
-            skip_bits(p.cursor, static_cast<std::uint32_t>(step));
-            p.position_bits += step;
-            if (step < gap) {
-                if (!fill(p, file))
-                    return kNoFrameThere;
-                continue;
-            }
+        const bool gap = position_bits > p.position_bits;
+        if (gap > 0 && !advance_to(p, position_bits)) {
+            if (!fill(p, file))
+                return kNoFrameThere;
+            continue;
         }
         const std::uint32_t frames_before = p.frame_number;
         const std::int16_t status = next_frame(p);

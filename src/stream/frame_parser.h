@@ -50,6 +50,16 @@ struct FrameParser {
     std::uint32_t in_step_count = 0;  // frames that began where the previous one ended
     std::uint64_t frame_start_bits = 0;
     std::uint64_t expected_bits = 0;
+    bool in_step = false;                // the current frame began where the previous one ended
+    std::uint64_t expected_before = 0;   // expected_bits before the current frame
+
+    // The scan's reading of junk: an ID3v2 tag found right where a frame
+    // ended is stepped over whole; and a frame is returned only with the
+    // header after it buffered too (unless the input ended), so that
+    // next_header can confirm it.
+    bool scan_mode = false;
+    bool input_ended = false;
+    std::uint64_t skip_to_bits = 0;  // an ID3v2 tag being stepped over ends here
     // Bits the frame at the parse position waits for; fill keeps reading
     // until they are buffered, however long the frame.
     std::uint32_t pending_frame_bits = 0;
@@ -106,6 +116,13 @@ std::int16_t next_frame(FrameParser& parser);
 // lies behind the parse position). Readers of a scanned file's entries use
 // it, so bytes the scan did not enter are never read as frames.
 std::int16_t frame_at(FrameParser& parser, const File& file, std::uint64_t position_bits);
+
+// Scan mode: the header right after the current frame, false when none
+// that is valid lies there.
+bool next_header(FrameParser& parser, FrameHeader& header);
+// Scan mode: the current frame was not one after all; the search goes on one
+// bit after its start, as if it had not been found.
+void reject_frame(FrameParser& parser);
 
 // Keep mode: the frame starting at start_bits is the first of a range to
 // output; frames before it only feed the reservoir (status kPassedOver).

@@ -84,9 +84,18 @@ TEST(Cli, InfoPrintsTheKeysInOrder)
 
 TEST(Cli, InfoOfAStoredTable)
 {
-    std::vector<test::SyncRecord> records = {{0, 1, 22050, 3, 64, 26, 26}, {1664, 2, 22050, 3, 64, 26, 52}};
+    // Two MPEG-2 single-channel frames of 208 bytes after a "fmt " chunk.
+    test::BitWriter w;
+    for (int k = 0; k < 2; ++k) {
+        test::SynthFrame f = test::mpeg2_frame();
+        f.mode = 3;
+        write_synth_frame(w, f);
+    }
+    const std::uint32_t data = (12 + 48 + 8) * 8;
+    std::vector<test::SyncRecord> records = {{data, 1, 22050, 3, 64, 26, 26}, {data + 1664, 2, 22050, 3, 64, 26, 52}};
     std::vector<std::uint8_t> marks = test::mark_record(1, 0, 0, "here");
     test::TempFile file(test::build_riff("WAVE", {{"fmt ", test::mpeg_wave_format(4, 0), {}},
+                                                  {"data", w.bytes(), {}},
                                                   {"sync", test::sync_chunk_data(records), {}},
                                                   {"mark", marks, {}}}),
                         "stored.rif");
@@ -116,9 +125,10 @@ TEST(Cli, FramesPrintsOneRowPerEntry)
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out,
               "index\tposition_bits\tlevel\tsample_rate\tchannel_mode\tbitrate\tduration_ms\tend_ms\n"
-              "0\t3339\t201\t44100\t1\t128\t26\t26\n"
-              "1\t6675\t202\t44100\t1\t128\t26\t52\n"
-              "2\t10011\t203\t44100\t1\t128\t26\t78\n");
+              "0\t3\t200\t44100\t1\t128\t26\t26\n"
+              "1\t3339\t201\t44100\t1\t128\t26\t52\n"
+              "2\t6675\t202\t44100\t1\t128\t26\t78\n"
+              "3\t10011\t203\t44100\t1\t128\t26\t104\n");
 }
 
 TEST(Cli, ExitCodes)
@@ -252,8 +262,11 @@ TEST(Cli, CutAndJoinFailuresLeaveNoOutput)
 {
     test::TempFile folder;
     const std::string in = test::fixture_path("cbr-crc.mp3");
-    const std::vector<test::SyncRecord> records = {{0, 1, 44100, 1, 128, 26, 26}};
+    const std::vector<test::SyncRecord> records = {{(12 + 48 + 8) * 8, 1, 44100, 1, 128, 26, 26}};
+    test::BitWriter frame;
+    write_synth_frame(frame, test::layer2_frame());
     test::TempFile layer2(test::build_riff("WAVE", {{"fmt ", test::mpeg_wave_format(2, 0x10), {}},
+                                                    {"data", frame.bytes(), {}},
                                                     {"sync", test::sync_chunk_data(records), {}}}),
                           "layer2.rif");
     const std::string out = folder.folder() + "/out.mp3";

@@ -35,7 +35,13 @@ std::vector<std::uint8_t> numbered_stream(unsigned n)
 std::vector<std::uint8_t> riff_with_markers(unsigned n, const std::vector<std::int32_t>& marker_positions,
                                             unsigned layer_code = 1)
 {
-    const std::vector<std::uint8_t> audio = numbered_stream(n);
+    std::vector<std::uint8_t> audio = numbered_stream(n);
+    if (layer_code == 2) {
+        test::BitWriter w;
+        for (unsigned k = 0; k < n; ++k)
+            write_synth_frame(w, test::layer2_frame());
+        audio = w.bytes();
+    }
     std::vector<test::SyncRecord> records;
     const std::uint32_t data_start = 12 + 8 + 40 + 8;
     for (unsigned k = 0; k < n; ++k)

@@ -66,13 +66,16 @@ TEST(StreamScanner, FirstFrameAtBitZeroAndRunningTimes)
     EXPECT_EQ(source.channel_mode(0), 1u);
 }
 
-TEST(StreamScanner, FirstFrameAfterJunkIsNotTrusted)
+TEST(StreamScanner, FirstFrameAfterJunkIsKeptWhenTheNextConfirmsIt)
 {
     Scan scan(frames(SynthFrame{}, 5, 21));
-    ASSERT_EQ(scan.source().frame_count(), 4u);
-    EXPECT_EQ(scan.source().position_bits(0), 21u + 3336);
+    ASSERT_EQ(scan.source().frame_count(), 5u);
+    EXPECT_EQ(scan.source().position_bits(0), 21u);
     EXPECT_EQ(scan.scanner.calls[0].frame_number, 1u);
-    EXPECT_EQ(scan.scanner.calls[3].frame_number, 4u);
+    EXPECT_EQ(scan.scanner.calls[4].frame_number, 5u);
+    // A lone frame after junk has nothing to confirm it.
+    Scan lone(frames(SynthFrame{}, 1, 21));
+    EXPECT_EQ(lone.source().frame_count(), 0u);
 }
 
 // With false_syncs the body holds what picture data may: bytes that look
@@ -110,9 +113,9 @@ TEST(StreamScanner, Id3v2TagWithAWrongSizeFallsBackToTheSyncSearch)
     bytes.insert(bytes.end(), audio.begin(), audio.end());
     Scan scan(bytes);
     EXPECT_EQ(scan.source().id3v2_size(), 0u);
-    // As after any junk, the first frame found is not trusted.
-    ASSERT_EQ(scan.source().frame_count(), 5u);
-    EXPECT_EQ(scan.source().position_bits(0), (310u + 417) * 8);
+    // As after any junk, the first frame found is kept: the next confirms it.
+    ASSERT_EQ(scan.source().frame_count(), 6u);
+    EXPECT_EQ(scan.source().position_bits(0), 310u * 8);
 }
 
 TEST(StreamScanner, EncoderHeaderFrameIsNoEntry)
