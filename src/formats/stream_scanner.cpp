@@ -119,6 +119,12 @@ bool StreamScanner::open(const std::string& path, std::vector<MarkerRecord>& mar
         }
     }
 
+    if (starts_free_format(*file_, id3v2_tag_size(*file_))) {
+        open_error_ = "free-format MPEG audio (no bitrate in its frame headers) is not supported";
+        file_.reset();
+        release_source();
+        return false;
+    }
     if (!start_parsing(ring_bytes)) {
         open_error_ = "out of memory";
         file_.reset();
@@ -142,6 +148,10 @@ bool StreamScanner::start_parsing(std::size_t ring_bytes)
         seek(*parser_, tag);
         parser_->expected_bits = parser_->position_bits;
         source_->set_id3v2_size(tag);
+    } else {
+        // A tag whose size is no size: it ends where the first frame begins.
+        std::uint8_t head[3] = {};
+        broken_id3v2_ = file_->read_exact(0, head, 3) && head[0] == 'I' && head[1] == 'D' && head[2] == '3';
     }
     fill(*parser_, *file_);
     return true;
@@ -252,19 +262,31 @@ void StreamScanner::scan_parsed()
             reject_frame(*parser);
             continue;
         }
+        if (broken_id3v2_) {
+            broken_id3v2_ = false;
+            source_->set_id3v2_size(parser->frame_start_bits / 8);
+        }
+        const bool after_tag = parser->after_tag;
+        parser->after_tag = false;
         if (header.layer != kLayer3)
             continue;
-        if (!accepted_ && !encoder_header_checked_) {
-            // An encoder's header frame describes the stream; it is no audio.
-            // Only the first trusted frame can be one.
+        // An encoder's header frame describes the stream; it is no audio.
+        // Only the first trusted frame can be one, or the first after a tag
+        // inside the stream (where another file begins).
+        if ((!accepted_ && !encoder_header_checked_) || (after_tag && parser->in_step)) {
+            const bool first = !accepted_;
             encoder_header_checked_ = true;
             std::uint8_t bytes[256];
             const std::size_t length = copy_frame_bytes(*parser, 0, bytes, sizeof bytes);
             EncoderInfo info;
             if (parse_encoder_info(bytes, length, header, info)) {
-                source_->set_encoder_info(info);
-                parser->frame_number = 0;
-                carrier_check_pending_ = true;
+                if (first) {
+                    source_->set_encoder_info(info);
+                    parser->frame_number = 0;
+                    carrier_check_pending_ = true;
+                } else {
+                    --parser->frame_number;
+                }
                 continue;
             }
         }

@@ -73,7 +73,8 @@ private:
     double running_ms_ = 0.0;
     bool accepted_ = false;
     bool encoder_header_checked_ = false;
-    bool carrier_check_pending_ = false;  // the frame after an encoder header may be a carrier
+    bool carrier_check_pending_ = false;
+    bool broken_id3v2_ = false;  // the file begins with an ID3v2 header whose size is wrong  // the frame after an encoder header may be a carrier
     bool stored_ = false;
     bool uses_stored_table_ = false;
     RiffFile container_reader_;

@@ -79,8 +79,10 @@ bool StreamWriter::WriteAll(ByteSink& out, const WriteSegment& first, FrameSourc
         has_source_delay_ = true;
         source_delay_ = first.source->encoder_info().encoder_delay;
     }
-    const StreamTags tags = find_stream_tags(*first.file);
-    bool ok = copy_from(*first.file, 0, tags.id3v2_bytes);
+    StreamTags tags = find_stream_tags(*first.file);
+    // The scan knows where a tag with a wrong size really ends.
+    tags.id3v2_bytes = first.source->id3v2_size();
+    bool ok = copy_from(*first.file, 0, tags.id3v2_bytes) && repair_id3v2_size(*first.file, tags.id3v2_bytes);
     ok = ok && write_segments(first);
     ok = ok && joiner_->finish();
     joiner_stats_ = joiner_->stats();
@@ -104,6 +106,21 @@ bool StreamWriter::copy_from(const File& file, std::uint64_t offset, std::uint64
         output_offset_ += n;
     }
     return true;
+}
+
+bool StreamWriter::repair_id3v2_size(const File& file, std::uint64_t bytes)
+{
+    // | "ID3" | major | revision | flags | size: 4 x 7 bits |
+    std::uint8_t header[10];
+    if (bytes < 20 || !file.read_exact(0, header, sizeof header))
+        return true;
+    const std::uint64_t body = bytes - 10 - ((header[5] & 0x10) ? 10 : 0);
+    std::uint8_t size[4];
+    for (int k = 0; k < 4; ++k)
+        size[k] = static_cast<std::uint8_t>((body >> (7 * (3 - k))) & 0x7F);
+    if (std::equal(size, size + 4, header + 6))
+        return true;
+    return out_->write_at(6, size, sizeof size);
 }
 
 bool StreamWriter::write_segments(const WriteSegment& first)

@@ -59,6 +59,8 @@ private:
     bool write_segments(const WriteSegment& first);
     bool finish_header();
     bool copy_from(const File& file, std::uint64_t offset, std::uint64_t count);
+    // A kept ID3v2 tag whose size field was wrong says its true size.
+    bool repair_id3v2_size(const File& file, std::uint64_t bytes);
 
     ByteSink* out_ = nullptr;
     FrameSource* target_ = nullptr;

@@ -167,6 +167,7 @@ void seek(FrameParser& p, std::uint64_t byte_offset)
     p.expected_bits = 0;
     p.pending_frame_bits = 0;
     p.skip_to_bits = 0;
+    p.after_tag = false;
     p.input_ended = false;
     p.main_data.reset();
     p.position_bits = byte_offset * 8;
@@ -186,6 +187,7 @@ std::int16_t next_frame(FrameParser& p)
         if (!advance_to(p, p.skip_to_bits))
             return kNeedMoreData;
         p.expected_bits = p.position_bits;  // the frame after a tag is in step
+        p.after_tag = true;
     }
     // The search needs 63 bits past the last offset it tries (11 sync bits,
     // 8 look-ahead bits and a whole 48-bit header fit in them).
@@ -201,7 +203,8 @@ std::int16_t next_frame(FrameParser& p)
     if (first >> 8 != kSyncWord || (first & 0xFF) == 0xFF) {
         // An ID3v2 tag where a frame could have begun, as between files
         // joined end to end: stepped over whole, never searched for frames.
-        if (p.scan_mode && p.cursor.bit == 0 && p.position_bits == p.expected_bits) {
+        // (The tag at the file's start is the scan's to judge.)
+        if (p.scan_mode && p.cursor.bit == 0 && p.position_bits == p.expected_bits && p.position_bits > 0) {
             if (bits_ahead(p) < 80 && !p.input_ended)
                 return kNeedMoreData;
             if (const std::uint64_t tag = bits_ahead(p) >= 80 ? id3v2_at_cursor(p) : 0; tag > 0) {

@@ -60,6 +60,7 @@ struct FrameParser {
     bool scan_mode = false;
     bool input_ended = false;
     std::uint64_t skip_to_bits = 0;  // an ID3v2 tag being stepped over ends here
+    bool after_tag = false;          // such a tag was stepped over; the reader clears it
     // Bits the frame at the parse position waits for; fill keeps reading
     // until they are buffered, however long the frame.
     std::uint32_t pending_frame_bits = 0;

@@ -1,6 +1,9 @@
 #include "stream/stream_prefix.h"
 
+#include <vector>
+
 #include "stream/bit_cursor.h"
+#include "stream/bit_reader.h"
 #include "stream/file.h"
 #include "stream/frame_header.h"
 
@@ -24,6 +27,42 @@ bool frame_header_at(const File& file, std::uint64_t offset)
     return compute_frame_bits(header) != 0;
 }
 
+// A tag whose size swallows frames: the start of the chain of frames, back
+// to back and of one format, that ends exactly where the tag says it ends,
+// when one begins in the tag's last bytes; else the size as declared.
+std::uint64_t swallowed_frames_start(const File& file, std::uint64_t size)
+{
+    constexpr std::uint64_t kLookBack = 2 * kMaxFrameBytes;
+    const std::uint64_t from = size > 10 + kLookBack ? size - kLookBack : 10;
+    if (size <= from)
+        return size;
+    // The bytes before the tag's end, and the frame header after it.
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size - from) + 4 + 8, 0);
+    if (!file.read_exact(from, bytes.data(), bytes.size() - 8))
+        return size;
+    FrameHeader after;
+    BitReader after_reader(bytes.data() + (size - from), 0);
+    read_header(after_reader, after);
+    auto same_format = [&after](const FrameHeader& h) {
+        return h.version_ext == after.version_ext && h.ID == after.ID && h.layer == after.layer &&
+               h.sampling_frequency == after.sampling_frequency;
+    };
+    for (std::uint64_t at = from; at + 4 <= size; ++at) {
+        std::uint64_t p = at;
+        while (p + 4 <= size) {
+            BitReader reader(bytes.data() + (p - from), 0);
+            FrameHeader h;
+            read_header(reader, h);
+            if (h.syncword != 0x7FF || bytes[p - from + 1] == 0xFF || compute_frame_bits(h) == 0 || !same_format(h))
+                break;
+            p += h.frame_bits / 8u;
+        }
+        if (p != at && p == size)
+            return at;
+    }
+    return size;
+}
+
 }  // namespace
 
 std::uint64_t id3v2_tag_size(const File& file)
@@ -40,8 +79,63 @@ std::uint64_t id3v2_tag_size(const File& file)
             return 0;
         body = body << 7 | h[k];
     }
-    std::uint64_t size = 10 + body + ((h[5] & kFooterFlag) ? 10 : 0);
-    return frame_header_at(file, size) ? size : 0;
+    const std::uint64_t size = 10 + body + ((h[5] & kFooterFlag) ? 10 : 0);
+    if (!frame_header_at(file, size))
+        return 0;
+    return swallowed_frames_start(file, size);
+}
+
+namespace {
+
+// The 32 header bits at p, when they look like a frame header of some
+// format whatever the bitrate index says.
+bool header_like(const std::uint8_t* p, std::uint32_t& word)
+{
+    word = static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
+           static_cast<std::uint32_t>(p[2]) << 8 | p[3];
+    // | sync 11 | version 2 (01 reserved) | layer 2 (00 reserved) | protection 1 |
+    // | bitrate 4 (1111 bad) | sampling 2 (11 reserved) | ...
+    return (word >> 21) == 0x7FF && ((word >> 19) & 3) != 1 && ((word >> 17) & 3) != 0 &&
+           ((word >> 12) & 15) != 15 && ((word >> 10) & 3) != 3;
+}
+
+// Same version, layer and sampling frequency, and bitrate index 0.
+bool free_format_like(std::uint32_t a, std::uint32_t b)
+{
+    constexpr std::uint32_t kFormat = 0xFFFE0C00u;
+    return (a & kFormat) == (b & kFormat) && ((b >> 12) & 15) == 0;
+}
+
+}  // namespace
+
+bool starts_free_format(const File& file, std::uint64_t offset)
+{
+    constexpr std::size_t kLook = 64 * 1024;
+    std::vector<std::uint8_t> bytes(kLook + 4, 0);
+    const std::int64_t got = file.read_at(offset, bytes.data(), kLook);
+    if (got < 8)
+        return false;
+    const auto n = static_cast<std::size_t>(got);
+    for (std::size_t at = 0; at + 4 <= n; ++at) {
+        std::uint32_t first = 0;
+        if (!header_like(bytes.data() + at, first))
+            continue;
+        if (((first >> 12) & 15) != 0)
+            return false;  // the stream's frames carry their bitrate
+        for (std::size_t next = at + 4; next + 4 <= n; ++next) {
+            std::uint32_t second = 0;
+            if (!header_like(bytes.data() + next, second) || !free_format_like(first, second))
+                continue;
+            const std::size_t distance = next - at;
+            for (std::size_t third = next + distance - 1; third <= next + distance + 1 && third + 4 <= n; ++third) {
+                std::uint32_t word = 0;
+                if (header_like(bytes.data() + third, word) && free_format_like(first, word))
+                    return true;
+            }
+        }
+        return false;
+    }
+    return false;
 }
 
 }  // namespace sondrel

@@ -238,6 +238,33 @@ TEST(Cli, SplitThenJoinGivesTheOriginalFrames)
     }
 }
 
+TEST(Cli, ATagWithAWrongSizeIsKeptWithItsTrueSize)
+{
+    const std::vector<std::uint8_t> show = test::read_file_bytes(test::fixture_path("cbr-crc.mp3"));
+    // The tag says 388 bytes of body for its 100: it reaches 288 bytes into
+    // the show, into lame's Info frame.
+    std::vector<std::uint8_t> bytes{'I', 'D', '3', 3, 0, 0, 0, 0, 0x03, 0x04};
+    bytes.resize(10 + 100, 'x');
+    bytes.insert(bytes.end(), show.begin(), show.end());
+    test::TempFile in(bytes, "in.mp3");
+    test::TempFile folder;
+    const std::string out = folder.folder() + "/out.mp3";
+    ASSERT_EQ(cli("cut '" + in.path() + "' -o '" + out + "' --keep 0-148").status, 0);
+    const std::vector<std::uint8_t> written = test::read_file_bytes(out);
+    // The tag says 100 bytes of body now, and everything after it decodes.
+    ASSERT_GT(written.size(), 110u);
+    EXPECT_EQ(std::vector<std::uint8_t>(written.begin(), written.begin() + 110),
+              [&] {
+                  std::vector<std::uint8_t> tag(bytes.begin(), bytes.begin() + 110);
+                  tag[8] = 0;
+                  tag[9] = 100;
+                  return tag;
+              }());
+    const test::Decoded decoded = test::decode_with_mpg123(out);
+    EXPECT_TRUE(decoded.ok);
+    EXPECT_EQ(frame_count_of(out), 149u);
+}
+
 TEST(Cli, JoinAndCutOntoAnInput)
 {
     test::TempFile folder;

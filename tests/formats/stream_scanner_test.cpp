@@ -112,10 +112,11 @@ TEST(StreamScanner, Id3v2TagWithAWrongSizeFallsBackToTheSyncSearch)
     const std::vector<std::uint8_t> audio = frames(SynthFrame{}, 6);
     bytes.insert(bytes.end(), audio.begin(), audio.end());
     Scan scan(bytes);
-    EXPECT_EQ(scan.source().id3v2_size(), 0u);
-    // As after any junk, the first frame found is kept: the next confirms it.
+    // As after any junk, the first frame found is kept: the next confirms
+    // it; the tag ends where it begins.
     ASSERT_EQ(scan.source().frame_count(), 6u);
     EXPECT_EQ(scan.source().position_bits(0), 310u * 8);
+    EXPECT_EQ(scan.source().id3v2_size(), 310u);
 }
 
 TEST(StreamScanner, EncoderHeaderFrameIsNoEntry)
@@ -258,6 +259,155 @@ TEST(StreamScanner, UnreadableFileCannotBeOpened)
     RecordingScanner scanner;
     EXPECT_FALSE(scanner.open_file(file.path()));
     EXPECT_FALSE(scanner.open_error().empty());
+}
+
+// Binary data as a picture holds it: noise, and now and then four bytes
+// that look like the header of a frame of any format.
+std::vector<std::uint8_t> picture_bytes(std::size_t count)
+{
+    static const std::uint8_t false_headers[][4] = {
+        {0xFF, 0xFB, 0x90, 0x64}, {0xFF, 0xF3, 0x80, 0xC4}, {0xFF, 0xE3, 0x18, 0xC4}, {0xFF, 0xFB, 0x94, 0x00}};
+    std::mt19937 random(7);
+    std::vector<std::uint8_t> bytes(count);
+    for (std::uint8_t& b : bytes)
+        b = static_cast<std::uint8_t>(random());
+    for (std::size_t at = 100; at + 4 < count; at += 150 + random() % 200)
+        std::copy(false_headers[at % 4], false_headers[at % 4] + 4, bytes.begin() + static_cast<std::ptrdiff_t>(at));
+    return bytes;
+}
+
+// The positions of a fixture's entries, as a scan of the file alone finds them.
+std::vector<std::uint64_t> entry_positions(const std::string& path)
+{
+    test::RecordingScanner scanner;
+    EXPECT_TRUE(scanner.open_file(path));
+    scanner.scan();
+    std::vector<std::uint64_t> out;
+    for (std::uint32_t k = 0; k < scanner.source()->frame_count(); ++k)
+        out.push_back(scanner.source()->position_bits(k));
+    return out;
+}
+
+std::vector<std::uint64_t> positions(const FrameSource& source)
+{
+    std::vector<std::uint64_t> out;
+    for (std::uint32_t k = 0; k < source.frame_count(); ++k)
+        out.push_back(source.position_bits(k));
+    return out;
+}
+
+TEST(StreamScanner, JunkInsideAStreamIsNotEnteredAsAudio)
+{
+    const std::string path = test::fixture_path("cbr-crc.mp3");
+    const std::vector<std::uint8_t> show = test::read_file_bytes(path);
+    const std::vector<std::uint64_t> alone = entry_positions(path);
+    ASSERT_EQ(alone.size(), 149u);
+
+    // The show, an ID3v2 tag with a 60 kB picture, the show again: the two
+    // shows' frames and nothing of the tag (the second show's Info frame
+    // is no audio either).
+    std::vector<std::uint8_t> tag{'I', 'D', '3', 3, 0, 0};
+    const std::vector<std::uint8_t> picture = picture_bytes(60000);
+    for (int shift = 21; shift >= 0; shift -= 7)
+        tag.push_back(static_cast<std::uint8_t>((picture.size() >> shift) & 0x7F));
+    tag.insert(tag.end(), picture.begin(), picture.end());
+    std::vector<std::uint8_t> twice = show;
+    twice.insert(twice.end(), tag.begin(), tag.end());
+    twice.insert(twice.end(), show.begin(), show.end());
+    std::vector<std::uint64_t> expected = alone;
+    for (std::uint64_t at : alone)
+        expected.push_back(at + (show.size() + tag.size()) * 8);
+    Scan joined(twice);
+    EXPECT_EQ(positions(joined.source()), expected);
+
+    // An APEv2 tag whose cover art holds frame headers, then an ID3v1 tag.
+    std::vector<std::uint8_t> tagged = show;
+    const std::vector<std::uint8_t> art = picture_bytes(5000);
+    std::vector<std::uint8_t> ape;
+    ape.insert(ape.end(), {0x88, 0x13, 0, 0, 0, 0, 0, 0});  // item: 5000 bytes, flags
+    ape.insert(ape.end(), {'C', 'o', 'v', 'e', 'r', ' ', 'A', 'r', 't', 0});
+    ape.insert(ape.end(), art.begin(), art.end());
+    const std::uint32_t size = static_cast<std::uint32_t>(ape.size() + 32);
+    ape.insert(ape.end(), {'A', 'P', 'E', 'T', 'A', 'G', 'E', 'X', 0xD0, 0x07, 0, 0});
+    ape.insert(ape.end(), {static_cast<std::uint8_t>(size), static_cast<std::uint8_t>(size >> 8), 0, 0, 1, 0, 0, 0});
+    ape.insert(ape.end(), 12, 0);
+    tagged.insert(tagged.end(), ape.begin(), ape.end());
+    std::vector<std::uint8_t> id3v1(128, 0);
+    std::copy_n("TAG", 3, id3v1.begin());
+    tagged.insert(tagged.end(), id3v1.begin(), id3v1.end());
+    Scan with_tags(tagged);
+    EXPECT_EQ(positions(with_tags.source()), alone);
+}
+
+TEST(StreamScanner, AStreamCutInsideAFrameKeepsItsFirstWholeFrame)
+{
+    // As a recording cut out of a broadcast begins: 215 bytes into a frame.
+    const std::string path = test::fixture_path("cbr-crc.mp3");
+    const std::vector<std::uint8_t> show = test::read_file_bytes(path);
+    const std::vector<std::uint64_t> alone = entry_positions(path);
+    const std::size_t cut = alone[20] / 8 + 215;
+    Scan scan(std::vector<std::uint8_t>(show.begin() + static_cast<std::ptrdiff_t>(cut), show.end()));
+    std::vector<std::uint64_t> expected;
+    for (std::size_t k = 21; k < alone.size(); ++k)
+        expected.push_back(alone[k] - cut * 8);
+    EXPECT_EQ(positions(scan.source()), expected);
+}
+
+TEST(StreamScanner, ALeadingTagWithAWrongSizeLosesNoFrame)
+{
+    // A real file behind a tag whose size is no synchsafe number, and behind
+    // one whose size swallows the first frame.
+    const std::string path = test::fixture_path("cbr-crc.mp3");
+    const std::vector<std::uint8_t> show = test::read_file_bytes(path);
+    const std::vector<std::uint64_t> alone = entry_positions(path);
+    const std::size_t first_frame = alone[0] / 8;  // after lame's Info frame
+    struct Case {
+        const char* name;
+        std::uint32_t declared;  // 0: FF FF FF FF
+    };
+    const std::size_t body = 200;
+    const Case cases[] = {{"not synchsafe", 0},
+                          {"swallows the first frame",
+                           static_cast<std::uint32_t>(body + first_frame + (alone[1] - alone[0]) / 8)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint8_t> bytes{'I', 'D', '3', 3, 0, 0};
+        for (int shift = 21; shift >= 0; shift -= 7)
+            bytes.push_back(c.declared ? static_cast<std::uint8_t>((c.declared >> shift) & 0x7F) : 0xFF);
+        bytes.resize(bytes.size() + body, 'x');
+        bytes.insert(bytes.end(), show.begin(), show.end());
+        Scan scan(bytes);
+        std::vector<std::uint64_t> expected;
+        for (std::uint64_t at : alone)
+            expected.push_back(at + (10 + body) * 8);
+        EXPECT_EQ(positions(scan.source()), expected);
+        EXPECT_EQ(scan.source().id3v2_size(), 10 + body);
+    }
+}
+
+TEST(StreamScanner, FreeFormatStreamsAreRefusedWithAReason)
+{
+    // Bitrate index 0: every frame 500 bytes, as the distance between the
+    // headers says.
+    std::vector<std::uint8_t> bytes;
+    for (int k = 0; k < 10; ++k) {
+        const std::size_t at = bytes.size();
+        bytes.resize(at + 500, 0);
+        bytes[at] = 0xFF;
+        bytes[at + 1] = 0xFB;
+        bytes[at + 2] = 0x00;
+        bytes[at + 3] = 0x44;
+    }
+    test::TempFile file(bytes);
+    RecordingScanner scanner;
+    EXPECT_FALSE(scanner.open_file(file.path()));
+    EXPECT_NE(scanner.open_error().find("free-format"), std::string::npos) << scanner.open_error();
+    // A regular stream with a stray header of index 0 further on opens.
+    std::vector<std::uint8_t> regular = frames(SynthFrame{}, 5);
+    regular.insert(regular.end(), bytes.begin(), bytes.begin() + 1500);
+    Scan scan(regular);
+    EXPECT_TRUE(scan.opened);
+    EXPECT_EQ(scan.source().frame_count(), 5u);
 }
 
 }  // namespace
