@@ -64,7 +64,7 @@ bool StreamWriter::WriteAll(ByteSink& out, const WriteSegment& first, FrameSourc
     first_bitrate_index_ = 0;
     vbr_ = false;
     music_crc_ = 0;
-    frame_offsets_.clear();
+    seek_table_ = {};
     joiner_stats_ = {};
     has_source_delay_ = has_source_padding_ = false;
 
@@ -178,7 +178,7 @@ bool StreamWriter::emit(OutputFrame& frame)
     OnFrameOutput(frame);
 
     if (have_header_frame_) {
-        frame_offsets_.push_back(static_cast<std::uint32_t>(output_offset_ - header_offset_));
+        seek_table_.add(output_offset_ - header_offset_);
         music_crc_ = lame_crc16(music_crc_, frame.bytes.data(), frame.size);
     }
     if (!frame.carrier) {
@@ -186,7 +186,7 @@ bool StreamWriter::emit(OutputFrame& frame)
             first_bitrate_index_ = frame.header.bitrate_index;
         else if (frame.header.bitrate_index != first_bitrate_index_)
             vbr_ = true;
-    } else if (frame_offsets_.size() > 1) {
+    } else if (seek_table_.frames() > 1) {
         vbr_ = true;  // a carrier between ranges is a frame of its own bitrate
     }
     // A leading carrier is not entered when the written file is scanned;
@@ -224,12 +224,8 @@ bool StreamWriter::finish_header()
         return true;
     XingFields fields;
     fields.vbr = vbr_ || joiner_stats_.grown_frames > 0;
-    fields.frames = static_cast<std::uint32_t>(frame_offsets_.size());
-    fields.bytes = static_cast<std::uint32_t>(frames_end_ - header_offset_);
-    for (std::size_t k = 0; k < fields.toc.size() && !frame_offsets_.empty(); ++k) {
-        const std::uint64_t offset = frame_offsets_[k * frame_offsets_.size() / fields.toc.size()];
-        fields.toc[k] = static_cast<std::uint8_t>(std::min<std::uint64_t>(255, offset * 256 / fields.bytes));
-    }
+    fields.frames = static_cast<std::uint32_t>(std::min<std::uint64_t>(seek_table_.frames(), 0xFFFFFFFFu));
+    seek_table_.fill(frames_end_ - header_offset_, fields);
     std::uint32_t delay = has_source_delay_ ? source_delay_ : 0;
     // A leading carrier is no audio: gapless players drop it whole, and a
     // scan knows it by being covered so.

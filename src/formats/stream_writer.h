@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "formats/byte_sink.h"
+#include "formats/xing_frame.h"
 #include "stream/range_reader.h"
 #include "stream/reservoir_joiner.h"
 
@@ -84,7 +85,7 @@ private:
     std::uint16_t first_bitrate_index_ = 0;
     bool vbr_ = false;
     std::uint16_t music_crc_ = 0;
-    std::vector<std::uint32_t> frame_offsets_;  // from the header frame
+    SeekTableSampler seek_table_;  // frame offsets from the header frame
     std::uint64_t frames_end_ = 0;
     // Gapless information carried over from the sources.
     std::uint16_t source_delay_ = 0;

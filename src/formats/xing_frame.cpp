@@ -1,5 +1,6 @@
 #include "formats/xing_frame.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -68,6 +69,36 @@ std::uint16_t lame_crc16(std::uint16_t crc, const std::uint8_t* bytes, std::size
     return crc;
 }
 
+void SeekTableSampler::add(std::uint64_t offset)
+{
+    if (frames_++ % stride_ != 0)
+        return;
+    if (samples_.size() == kMaxSamples) {
+        // Every other sample goes; the stride doubles.
+        for (std::size_t k = 0; k < kMaxSamples / 2; ++k)
+            samples_[k] = samples_[2 * k];
+        samples_.resize(kMaxSamples / 2);
+        stride_ *= 2;
+        if ((frames_ - 1) % stride_ != 0)
+            return;
+    }
+    samples_.push_back(offset);
+}
+
+void SeekTableSampler::fill(std::uint64_t total_bytes, XingFields& fields) const
+{
+    fields.has_bytes = total_bytes <= 0xFFFFFFFFu;
+    fields.bytes = fields.has_bytes ? static_cast<std::uint32_t>(total_bytes) : 0;
+    fields.toc.fill(0);
+    if (samples_.empty() || total_bytes == 0)
+        return;
+    for (std::size_t k = 0; k < fields.toc.size(); ++k) {
+        const std::uint64_t frame = k * frames_ / fields.toc.size();
+        const std::uint64_t offset = samples_[std::min<std::uint64_t>(frame / stride_, samples_.size() - 1)];
+        fields.toc[k] = static_cast<std::uint8_t>(std::min<std::uint64_t>(255, offset * 256 / total_bytes));
+    }
+}
+
 void build_xing_frame(const FrameHeader& like, const XingFields& fields, OutputFrame& frame)
 {
     FrameHeader h = like;
@@ -77,14 +108,22 @@ void build_xing_frame(const FrameHeader& like, const XingFields& fields, OutputF
     frame.carrier = false;
     std::uint8_t* tag = frame.bytes.data() + tag_at;
     std::memcpy(tag, fields.vbr ? "Xing" : "Info", 4);
-    put_be32(tag + 4, 0x0F);  // frames, bytes, toc, quality
-    put_be32(tag + 8, fields.frames);
-    put_be32(tag + 12, fields.bytes);
-    std::memcpy(tag + 16, fields.toc.data(), fields.toc.size());
-    put_be32(tag + 116, 0);
+    // Only the fields the flags name are there, one after another.
+    put_be32(tag + 4, fields.has_bytes ? 0x0F : 0x0D);  // frames, bytes, toc, quality
+    std::size_t at = 8;
+    put_be32(tag + at, fields.frames);
+    at += 4;
+    if (fields.has_bytes) {
+        put_be32(tag + at, fields.bytes);
+        at += 4;
+    }
+    std::memcpy(tag + at, fields.toc.data(), fields.toc.size());
+    at += fields.toc.size();
+    put_be32(tag + at, 0);
+    at += 4;
     if (!fields.lame_tag)
         return;
-    std::uint8_t* lame = tag + kXingBytes;
+    std::uint8_t* lame = tag + at;
     std::memcpy(lame, "LAME3.100", 9);
     lame[9] = fields.vbr ? 0x04 : 0x01;  // tag revision 0, method: VBR or CBR
     // | delay 12 | padding 12 | at offset 21
@@ -92,9 +131,9 @@ void build_xing_frame(const FrameHeader& like, const XingFields& fields, OutputF
     lame[22] = static_cast<std::uint8_t>((fields.encoder_delay & 0x0F) << 4 | (fields.end_padding >> 8));
     lame[23] = static_cast<std::uint8_t>(fields.end_padding);
     // | music length 4 | music CRC 2 | tag CRC 2 | at offset 28
-    put_be32(lame + 28, fields.bytes);
+    put_be32(lame + 28, fields.has_bytes ? fields.bytes : 0);
     put_be16(lame + 32, fields.music_crc);
-    put_be16(lame + kLameCrcAt, lame_crc16(0, frame.bytes.data(), tag_at + kXingBytes + kLameCrcAt));
+    put_be16(lame + kLameCrcAt, lame_crc16(0, frame.bytes.data(), tag_at + at + kLameCrcAt));
 }
 
 }  // namespace sondrel
