@@ -100,6 +100,7 @@ bool MpegPlayer::Start(const PlaySegment& segment)
     }
     report_device_error_ = true;
     awaiting_.clear();
+    held_.clear();
     have_last_header_ = false;
     next_index_ = segment.first_index >= 0 ? segment.first_index : 0;
     joiner_ = std::make_unique<ReservoirJoiner>([this](OutputFrame& frame) { return EmitFrame(frame); });
@@ -123,7 +124,7 @@ void MpegPlayer::ReleaseReader()
 
 void MpegPlayer::Fill()
 {
-    while (reader_) {
+    while (reader_ && held_.empty()) {
         OutputFrame& frame = joiner_->incoming();
         const RangeReader::Result result = reader_->next(frame);
         if (result != RangeReader::Result::frame) {
@@ -172,6 +173,7 @@ void MpegPlayer::Stop(bool request)
     if (!lock_.try_acquire_for(kStopWait))
         return;
     ReleaseReader();
+    held_.clear();
     if (device_)
         device_->Reset();  // every queued buffer comes back through BufferDone
     lock_.release();
@@ -228,8 +230,7 @@ bool MpegPlayer::QueueOutput(const std::uint8_t* bytes, std::size_t count, bool 
         if (!queue_it || length == 0)
             continue;
         const DecoderInfo& info = decoder_->GetInfo();
-        if (!OpenOutput(static_cast<unsigned>(info.sample_rate)))
-            return false;
+        const auto rate = static_cast<unsigned>(info.sample_rate);
         if (info.channels == 1) {
             // Mono to both channels, spread in place from the end.
             auto* samples = reinterpret_cast<std::int16_t*>(spare_->pcm.data());
@@ -239,14 +240,41 @@ bool MpegPlayer::QueueOutput(const std::uint8_t* bytes, std::size_t count, bool 
         }
         spare_->length = length;
         spare_->generation = generation_;
-        WaveBuffer* buffer = spare_.release();
-        ++queued_;
-        if (!device_->Write(buffer)) {
-            --queued_;
-            spare_.reset(buffer);
+        std::unique_ptr<WaveBuffer> buffer = std::move(spare_);
+        spare_ = std::make_unique<WaveBuffer>();
+        // A new rate waits until what the device holds at the old one has played.
+        if (!held_.empty() || (device_ && open_rate_ != rate && queued_ > 0)) {
+            held_.push_back({std::move(buffer), rate});
+            continue;
+        }
+        if (!OpenOutput(rate) || !WriteToDevice(std::move(buffer)))
+            return false;
+    }
+    return true;
+}
+
+bool MpegPlayer::WriteToDevice(std::unique_ptr<WaveBuffer> buffer)
+{
+    ++queued_;
+    if (!device_->Write(buffer.get())) {
+        --queued_;
+        return false;
+    }
+    buffer.release();  // the device's until it comes back as done
+    return true;
+}
+
+bool MpegPlayer::ReleaseHeld()
+{
+    while (!held_.empty()) {
+        HeldBuffer& next = held_.front();
+        if (device_ && open_rate_ != next.rate && queued_ > 0)
+            return true;  // a third rate: it waits in turn
+        if (!OpenOutput(next.rate) || !WriteToDevice(std::move(next.buffer))) {
+            held_.clear();
             return false;
         }
-        spare_ = std::make_unique<WaveBuffer>();
+        held_.pop_front();
     }
     return true;
 }
@@ -256,7 +284,7 @@ bool MpegPlayer::OpenOutput(unsigned rate)
     if (device_ && open_rate_ == rate)
         return true;
     if (device_) {
-        // Buffers of the old rate are dropped, never played at the new one.
+        // Nothing of the old rate is queued by now (see QueueOutput).
         device_->Reset();
         device_->Close();
         device_.reset();
@@ -318,17 +346,20 @@ void MpegPlayer::BufferDone(WaveBuffer* buffer)
         return;  // returned by a stop before the playback that runs now
     }
     --queued_;
+    if (running_ && queued_ == 0 && !held_.empty() && !ReleaseHeld())
+        ReleaseReader();  // the device will not take the new rate: the end
     if (running_) {
         OnBufferPlayed();
         Fill();
     }
-    if (!running_ && reader_) {
+    if (!running_ && (reader_ || !held_.empty())) {
         // A stop came while this thread held the lock: it finishes here.
         ReleaseReader();
+        held_.clear();
         if (device_)
             device_->Reset();
     }
-    if (queued_ == 0 && !reader_) {
+    if (queued_ == 0 && !reader_ && held_.empty()) {
         CloseDevice();
         if (running_) {
             running_ = false;

@@ -63,6 +63,9 @@ private:
     bool EmitFrame(OutputFrame& frame);
     bool QueueOutput(const std::uint8_t* bytes, std::size_t count, bool produces_audio);
     bool OpenOutput(unsigned rate);
+    bool WriteToDevice(std::unique_ptr<WaveBuffer> buffer);
+    // The old rate has played out: the device reopens for the held buffers.
+    bool ReleaseHeld();
     void CloseDevice();
     void ReleaseReader();
 
@@ -85,6 +88,13 @@ private:
 
     std::unique_ptr<WaveDevice> device_;
     unsigned open_rate_ = 0;
+    // Buffers of a new rate, held until the old rate's queued ones have
+    // played out and the device is reopened; reading waits meanwhile.
+    struct HeldBuffer {
+        std::unique_ptr<WaveBuffer> buffer;
+        unsigned rate = 0;
+    };
+    std::deque<HeldBuffer> held_;
     bool report_device_error_ = true;
     std::unique_ptr<WaveBuffer> spare_;
     bool shut_down_ = false;

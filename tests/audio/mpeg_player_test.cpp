@@ -141,6 +141,25 @@ TEST(MpegPlayer, RangesAndJoinsSoundAsTheirFrames)
     }
 }
 
+TEST(MpegPlayer, ARateChangeLetsTheQueuedSoundPlayOut)
+{
+    // In real time, so the device holds its full queue when the rate changes.
+    VirtualOutput output({VirtualOutput::stereo_device("virtual")}, true);
+    InMemorySettings settings;
+    TestPlayer player(output, settings);
+    test::ScannedFile at44(test::fixture_path("cbr-crc.mp3"));
+    test::ScannedFile at22(test::fixture_path("mpeg2-22k.mp3"));
+    ASSERT_TRUE(player.Play({segment(at44, 10, 29), segment(at22, 10, 29), segment(at44, 40, 44)}));
+    ASSERT_TRUE(player.WaitForEnd());
+    // Every frame heard: 25 of 1152 samples and 20 of 576, in stereo.
+    EXPECT_EQ(output.played().size(), (25u * 1152 + 20u * 576) * 2);
+    const auto opens = output.opens();
+    ASSERT_EQ(opens.size(), 3u);
+    EXPECT_EQ(opens[0].rate, 44100u);
+    EXPECT_EQ(opens[1].rate, 22050u);
+    EXPECT_EQ(opens[2].rate, 44100u);
+}
+
 TEST(MpegPlayer, MonoPlaysOnBothChannelsAndOneFrameIsHeard)
 {
     VirtualOutput output({VirtualOutput::stereo_device("virtual")});
