@@ -7,6 +7,7 @@
 #include <iostream>
 #include <mutex>
 #include <optional>
+#include <set>
 
 #include "audio/ini_settings.h"
 #include "audio/portaudio_output.h"
@@ -119,6 +120,37 @@ bool write_wav(const std::string& path, unsigned rate, const std::vector<std::in
     return std::rename(temporary.c_str(), path.c_str()) == 0;
 }
 
+// What a WAV of the playback would hold: the sampling rates of the frames
+// heard, and the bytes of their 16-bit stereo samples.
+struct WavExtent {
+    std::set<std::uint32_t> rates;
+    std::uint64_t bytes = 0;
+};
+
+WavExtent wav_extent(const CSondrelDoc& doc, std::uint32_t first, std::uint32_t last, bool unselected, unsigned turns)
+{
+    WavExtent extent;
+    auto add = [&](std::uint32_t from, std::uint32_t to) {
+        for (std::uint32_t i = from; i <= to; ++i) {
+            const std::uint32_t rate = doc.GetFrameSampleRate(i);
+            extent.rates.insert(rate);
+            // 1152 samples per frame at the MPEG-1 rates, 576 below them.
+            extent.bytes += (rate >= 32000 ? 1152u : 576u) * 4u;
+        }
+    };
+    if (unselected) {
+        add(0, first);
+        add(last, doc.GetFrameCount() - 1);
+    } else {
+        add(first, last);
+    }
+    extent.bytes *= turns;
+    return extent;
+}
+
+// The largest sound a WAV file's 32-bit sizes can describe.
+constexpr std::uint64_t kMaxWavDataBytes = 0xFFFFFFFFull - 36;
+
 }  // namespace
 
 int run_devices()
@@ -175,6 +207,23 @@ int run_play(const PlayOptions& options)
     }
 
     const bool to_wav = !options.wav.empty();
+    if (to_wav) {
+        // A WAV file holds one rate, and at most 4 GiB of sound.
+        const WavExtent extent = wav_extent(*doc, first, last, !options.unselected.empty(), std::max(1u, options.loops));
+        if (extent.rates.size() > 1) {
+            std::string rates;
+            for (std::uint32_t rate : extent.rates)
+                rates += (rates.empty() ? "" : ", ") + std::to_string(rate);
+            std::cerr << "sondrel-cli: the frames to play mix sampling rates (" << rates
+                      << " Hz); a WAV file holds one rate\n";
+            return 1;
+        }
+        if (extent.bytes > kMaxWavDataBytes) {
+            std::cerr << "sondrel-cli: the playback would make " << extent.bytes
+                      << " bytes of sound, more than a WAV file holds (4 GiB)\n";
+            return 1;
+        }
+    }
     VirtualOutput virtual_output({VirtualOutput::stereo_device("WAV file")});
     std::unique_ptr<PortAudioOutput> devices;
     IniFileSettings settings(IniFileSettings::default_path());

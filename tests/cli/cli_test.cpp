@@ -265,6 +265,29 @@ TEST(Cli, ATagWithAWrongSizeIsKeptWithItsTrueSize)
     EXPECT_EQ(frame_count_of(out), 149u);
 }
 
+TEST(Cli, PlayToWavRefusesWhatAWavCannotHold)
+{
+    // Two files end to end: 44.1 kHz frames, then 22.05 kHz ones.
+    std::vector<std::uint8_t> mixed = test::read_file_bytes(test::fixture_path("cbr-crc.mp3"));
+    const std::vector<std::uint8_t> low = test::read_file_bytes(test::fixture_path("mpeg2-22k.mp3"));
+    mixed.insert(mixed.end(), low.begin(), low.end());
+    test::TempFile in(mixed, "mixed.mp3");
+    test::TempFile folder;
+    const std::string wav = folder.folder() + "/out.wav";
+    CliRun run = cli("play '" + in.path() + "' --wav '" + wav + "'");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("22050, 44100 Hz"), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(wav));
+    // One rate of it plays.
+    run = cli("play '" + in.path() + "' --range 0-148 --wav '" + wav + "'");
+    EXPECT_EQ(run.status, 0) << run.err;
+    // Seven hours of sound at 44.1 kHz are more than 4 GiB.
+    run = cli("play '" + test::fixture_path("cbr-crc.mp3") + "' --loop 7000 --wav '" + folder.folder() + "/long.wav'");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("4 GiB"), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(folder.folder() + "/long.wav"));
+}
+
 TEST(Cli, JoinAndCutOntoAnInput)
 {
     test::TempFile folder;
