@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "formats/stream_tags.h"
+#include "formats/tag_length.h"
 #include "formats/xing_frame.h"
 #include "stream/file.h"
 #include "stream/frame_source.h"
@@ -89,6 +90,7 @@ bool StreamWriter::WriteAll(ByteSink& out, const WriteSegment& first, FrameSourc
     frames_end_ = output_offset_;
     ok = ok && copy_from(*first.file, tags.trailing_offset, tags.trailing_bytes);
     ok = ok && finish_header();
+    ok = ok && update_tag_length(*first.file, tags.id3v2_bytes);
     joiner_.reset();
     reader_.reset();
     return ok;
@@ -121,6 +123,19 @@ bool StreamWriter::repair_id3v2_size(const File& file, std::uint64_t bytes)
     if (std::equal(size, size + 4, header + 6))
         return true;
     return out_->write_at(6, size, sizeof size);
+}
+
+bool StreamWriter::update_tag_length(const File& file, std::uint64_t tag_bytes)
+{
+    // A tag too large to hold in memory keeps its length as it was.
+    constexpr std::uint64_t kLargestTag = 64 << 20;
+    if (tag_bytes < 10 || tag_bytes > kLargestTag)
+        return true;
+    std::vector<std::uint8_t> tag(static_cast<std::size_t>(tag_bytes));
+    if (!file.read_exact(0, tag.data(), tag.size()))
+        return false;
+    const std::vector<std::uint8_t> updated = tag_with_length(tag, static_cast<std::uint64_t>(std::trunc(running_ms_)));
+    return updated.empty() || out_->write_at(0, updated.data(), updated.size());
 }
 
 bool StreamWriter::write_segments(const WriteSegment& first)
@@ -196,12 +211,13 @@ bool StreamWriter::emit(OutputFrame& frame)
         leading_carrier_bits_ = static_cast<std::int64_t>(output_offset_ * 8);
     if (frame.carrier && !leading_carrier)
         carriers_before_.push_back(document_frames_);
-    if (target_ && !leading_carrier) {
-        const double duration =
-            frame_samples(frame.header) /
-            static_cast<double>(sampling_frequency_khz(frame.header.version_ext, frame.header.ID,
-                                                       frame.header.sampling_frequency));
+    const double duration =
+        frame_samples(frame.header) /
+        static_cast<double>(sampling_frequency_khz(frame.header.version_ext, frame.header.ID,
+                                                   frame.header.sampling_frequency));
+    if (!leading_carrier)
         running_ms_ += duration;
+    if (target_ && !leading_carrier) {
         target_->add_frame(output_offset_ * 8, level,
                            sampling_frequency_hz(frame.header.version_ext, frame.header.ID,
                                                  frame.header.sampling_frequency),

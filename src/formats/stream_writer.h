@@ -62,6 +62,8 @@ private:
     bool copy_from(const File& file, std::uint64_t offset, std::uint64_t count);
     // A kept ID3v2 tag whose size field was wrong says its true size.
     bool repair_id3v2_size(const File& file, std::uint64_t bytes);
+    // A kept ID3v2 tag's length frame says the written length.
+    bool update_tag_length(const File& file, std::uint64_t tag_bytes);
 
     ByteSink* out_ = nullptr;
     FrameSource* target_ = nullptr;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -286,6 +287,72 @@ TEST(Cli, PlayToWavRefusesWhatAWavCannotHold)
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("4 GiB"), std::string::npos) << run.err;
     EXPECT_FALSE(std::filesystem::exists(folder.folder() + "/long.wav"));
+}
+
+// An ID3v2.3 frame: id, size, no flags, the text with its encoding byte.
+std::vector<std::uint8_t> text_frame(const std::string& id, const std::string& text)
+{
+    std::vector<std::uint8_t> frame(id.begin(), id.end());
+    const std::size_t size = text.size() + 1;
+    frame.insert(frame.end(), {0, 0, static_cast<std::uint8_t>(size >> 8), static_cast<std::uint8_t>(size), 0, 0, 0});
+    frame.insert(frame.end(), text.begin(), text.end());
+    return frame;
+}
+
+std::vector<std::uint8_t> id3v23_tag(const std::vector<std::vector<std::uint8_t>>& frames, std::size_t padding)
+{
+    std::vector<std::uint8_t> body;
+    for (const auto& f : frames)
+        body.insert(body.end(), f.begin(), f.end());
+    body.resize(body.size() + padding, 0);
+    std::vector<std::uint8_t> tag{'I', 'D', '3', 3, 0, 0};
+    for (int shift = 21; shift >= 0; shift -= 7)
+        tag.push_back(static_cast<std::uint8_t>((body.size() >> shift) & 0x7F));
+    tag.insert(tag.end(), body.begin(), body.end());
+    return tag;
+}
+
+TEST(Cli, ACutSetsTheTagsLengthAndKeepsTheRest)
+{
+    const std::vector<std::uint8_t> show = test::read_file_bytes(test::fixture_path("cbr-crc.mp3"));
+    const auto title = text_frame("TIT2", "Sondrel");
+    const auto artist = text_frame("TPE1", "Karvo");
+    struct Case {
+        const char* name;
+        std::string old_length;
+        std::size_t padding;
+        bool kept;  // the new length fits: set; otherwise the frame goes
+    };
+    const Case cases[] = {{"room in the padding", "3892", 40, true}, {"no room", "5", 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::uint8_t> tag = id3v23_tag({title, text_frame("TLEN", c.old_length), artist}, c.padding);
+        std::vector<std::uint8_t> bytes = tag;
+        bytes.insert(bytes.end(), show.begin(), show.end());
+        test::TempFile in(bytes, "in.mp3");
+        test::TempFile folder;
+        const std::string out = folder.folder() + "/out.mp3";
+        const CliRun run = cli("cut '" + in.path() + "' -o '" + out + "' --keep 10-59");
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::string ms = run.out.substr(run.out.find('(') + 1, run.out.find(" ms)") - run.out.find('(') - 1);
+        const std::string probed = test::run_command("ffprobe -v error -show_entries format_tags=TLEN,title,artist "
+                                                     "-of default=nw=1 '" + out + "'");
+        EXPECT_NE(probed.find("TAG:title=Sondrel"), std::string::npos) << probed;
+        EXPECT_NE(probed.find("TAG:artist=Karvo"), std::string::npos) << probed;
+        if (c.kept) {
+            EXPECT_NE(probed.find("TAG:TLEN=" + ms + "\n"), std::string::npos) << probed << " against " << ms;
+        } else {
+            EXPECT_EQ(probed.find("TLEN"), std::string::npos) << probed;
+        }
+        // The tag keeps its size, its header and its other frames byte for byte.
+        const std::vector<std::uint8_t> written = test::read_file_bytes(out);
+        ASSERT_GT(written.size(), tag.size());
+        EXPECT_TRUE(std::equal(tag.begin(), tag.begin() + 10 + static_cast<std::ptrdiff_t>(title.size()), written.begin()));
+        const auto at = std::search(written.begin(), written.begin() + static_cast<std::ptrdiff_t>(tag.size()),
+                                    artist.begin(), artist.end());
+        EXPECT_NE(at, written.begin() + static_cast<std::ptrdiff_t>(tag.size()));
+        EXPECT_EQ(written[tag.size()], 0xFF);  // the frames start right after the tag
+    }
 }
 
 TEST(Cli, JoinAndCutOntoAnInput)
