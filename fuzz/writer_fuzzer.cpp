@@ -142,12 +142,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (ok && n > 0 && !sink.bytes.empty()) {
         // Every Layer III frame written must be found again by a scan (which
-        // enters no Layer II frames).
+        // enters no Layer II frames), but for a leading carrier, which it
+        // reads as the first frame's reservoir.
         const int out = memfd_with(sink.bytes.data(), sink.bytes.size());
         if (out >= 0) {
             const std::uint32_t found = scanned_frames(fd_path(out));
             close(out);
-            if (found != writer.layer3_frames) {
+            const std::uint32_t expected = writer.layer3_frames - (writer.leading_carrier_bits() >= 0 ? 1u : 0u);
+            if (found != expected) {
                 if (const char* dump = getenv("SONDREL_FUZZ_DUMP")) {
                     FILE* f = fopen(dump, "wb");
                     fwrite(sink.bytes.data(), 1, sink.bytes.size(), f);

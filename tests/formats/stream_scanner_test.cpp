@@ -373,7 +373,7 @@ TEST(StreamScanner, ALeadingTagWithAWrongSizeLosesNoFrame)
         SCOPED_TRACE(c.name);
         std::vector<std::uint8_t> bytes{'I', 'D', '3', 3, 0, 0};
         for (int shift = 21; shift >= 0; shift -= 7)
-            bytes.push_back(c.declared ? static_cast<std::uint8_t>((c.declared >> shift) & 0x7F) : 0xFF);
+            bytes.push_back(c.declared ? static_cast<std::uint8_t>((c.declared >> shift) & 0x7F) : std::uint8_t{0xFF});
         bytes.resize(bytes.size() + body, 'x');
         bytes.insert(bytes.end(), show.begin(), show.end());
         Scan scan(bytes);
