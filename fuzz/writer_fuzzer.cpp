@@ -11,6 +11,7 @@
 #include <string>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "formats/byte_sink.h"
@@ -83,16 +84,18 @@ std::string fd_path(int fd)
     return "/proc/self/fd/" + std::to_string(fd);
 }
 
-std::uint32_t scanned_frames(const std::string& path)
+// The frames a scan enters, and whether it read the first one as reservoir.
+std::pair<std::uint32_t, bool> scanned_frames(const std::string& path)
 {
     sondrel::StreamScanner scanner;
     std::vector<sondrel::MarkerRecord> markers;
     if (!scanner.open(path, markers))
-        return 0;
+        return {0, false};
     scanner.scan();
     const std::uint32_t n = scanner.source()->frame_count();
+    const bool reservoir = scanner.source()->reservoir_frame_bits() >= 0;
     scanner.source()->release_references(n);
-    return n;
+    return {n, reservoir};
 }
 
 }  // namespace
@@ -142,13 +145,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (ok && n > 0 && !sink.bytes.empty()) {
         // Every Layer III frame written must be found again by a scan (which
-        // enters no Layer II frames), but for a leading carrier, which it
-        // reads as the first frame's reservoir.
+        // enters no Layer II frames), but for a silent first frame that the
+        // encoder delay covers (a leading carrier, or one of the source's
+        // own), which it reads as the next frame's reservoir.
         const int out = memfd_with(sink.bytes.data(), sink.bytes.size());
         if (out >= 0) {
-            const std::uint32_t found = scanned_frames(fd_path(out));
+            const auto [found, reservoir] = scanned_frames(fd_path(out));
             close(out);
-            const std::uint32_t expected = writer.layer3_frames - (writer.leading_carrier_bits() >= 0 ? 1u : 0u);
+            const std::uint32_t expected = writer.layer3_frames - (reservoir ? 1u : 0u);
+            if (writer.leading_carrier_bits() >= 0 && !reservoir)
+                __builtin_trap();  // a leading carrier must read back as reservoir
             if (found != expected) {
                 if (const char* dump = getenv("SONDREL_FUZZ_DUMP")) {
                     FILE* f = fopen(dump, "wb");

@@ -252,8 +252,10 @@ void StreamScanner::scan_parsed()
         }
         if (status != kFrameFound)
             continue;
-        // The APEv2 and ID3v1 tags at the end hold no frames.
-        if (parser->position_bits > tags_start_bits_) {
+        // The APEv2 and ID3v1 tags at the end hold no frames. (Tag-like bytes
+        // that a frame in step runs over are that frame's, not a tag.)
+        if (parser->frame_start_bits >= tags_start_bits_ ||
+            (parser->position_bits > tags_start_bits_ && !parser->in_step)) {
             scan_finished();
             break;
         }

@@ -6,6 +6,7 @@
 #include "formats/stream_tags.h"
 #include "formats/tag_length.h"
 #include "formats/xing_frame.h"
+#include "stream/bit_reader.h"
 #include "stream/file.h"
 #include "stream/frame_source.h"
 
@@ -22,6 +23,21 @@ bool starts_source(const WriteSegment& segment)
 bool ends_source(const WriteSegment& segment)
 {
     return segment.last + 1 == segment.source->frame_count();
+}
+
+// Where the source's last frame ends, in bits.
+std::uint64_t frames_end_bits(const FrameSource& source)
+{
+    if (source.frame_count() == 0 || !source.file())
+        return 0;
+    const std::uint64_t at = source.position_bits(source.frame_count() - 1);
+    std::uint8_t bytes[16] = {};
+    if (!source.file()->read_exact(at / 8, bytes, 8))
+        return at;
+    BitReader reader(bytes, static_cast<unsigned>(at % 8));
+    FrameHeader header;
+    read_header(reader, header);
+    return at + compute_frame_bits(header);
 }
 
 unsigned frame_samples(const FrameHeader& header)
@@ -88,6 +104,9 @@ bool StreamWriter::WriteAll(ByteSink& out, const WriteSegment& first, FrameSourc
     ok = ok && joiner_->finish();
     joiner_stats_ = joiner_->stats();
     frames_end_ = output_offset_;
+    // Tag-like bytes inside the source's last frame are no tags.
+    if (tags.trailing_bytes > 0 && tags.trailing_offset * 8 < frames_end_bits(*first.source))
+        tags.trailing_bytes = 0;
     ok = ok && copy_from(*first.file, tags.trailing_offset, tags.trailing_bytes);
     ok = ok && finish_header();
     ok = ok && update_tag_length(*first.file, tags.id3v2_bytes);

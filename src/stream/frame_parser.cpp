@@ -242,6 +242,15 @@ std::int16_t next_frame(FrameParser& p)
     // The whole frame must be in the ring (in scan mode, the header after it too).
     const std::uint32_t wanted = p.header.frame_bits + (p.scan_mode && !p.input_ended ? 48u : 0u);
     if (bits_ahead(p) < wanted) {
+        if (p.input_ended) {
+            // A header whose frame would run past the end is none: the
+            // search goes on, so frames after it are still found.
+            skip_bits(p.cursor, 1);
+            p.position_bits += 1;
+            p.in_step_count = 0;
+            p.pending_frame_bits = 0;
+            return kPassedOver;
+        }
         p.pending_frame_bits = wanted;
         return kNeedMoreData;
     }

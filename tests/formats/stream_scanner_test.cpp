@@ -410,5 +410,23 @@ TEST(StreamScanner, FreeFormatStreamsAreRefusedWithAReason)
     EXPECT_EQ(scan.source().frame_count(), 5u);
 }
 
+TEST(StreamScanner, AFalseHeaderWhoseFrameRunsPastTheEndHidesNothing)
+{
+    // Five frames, a stray header of a 2880-byte frame, then three frames
+    // more before the file ends.
+    std::vector<std::uint8_t> bytes = frames(SynthFrame{}, 5);
+    SynthFrame stray = test::mpeg25_mono_frame();
+    stray.layer = 2;
+    stray.bitrate_index = 14;
+    BitWriter header;
+    write_synth_frame(header, stray);
+    bytes.insert(bytes.end(), header.bytes().begin(), header.bytes().begin() + 4);
+    const std::vector<std::uint8_t> tail = frames(SynthFrame{}, 3);
+    bytes.insert(bytes.end(), tail.begin(), tail.end());
+    Scan scan(bytes);
+    ASSERT_EQ(scan.source().frame_count(), 8u);
+    EXPECT_EQ(scan.source().position_bits(5), (5u * 417 + 4) * 8);
+}
+
 }  // namespace
 }  // namespace sondrel
