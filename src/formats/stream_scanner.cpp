@@ -150,8 +150,10 @@ bool StreamScanner::start_parsing(std::size_t ring_bytes)
         source_->set_id3v2_size(tag);
     } else {
         // A tag whose size is no size: it ends where the first frame begins.
-        std::uint8_t head[3] = {};
-        broken_id3v2_ = file_->read_exact(0, head, 3) && head[0] == 'I' && head[1] == 'D' && head[2] == '3';
+        // (Without a version of ID3v2 it is no tag, only junk.)
+        std::uint8_t head[5] = {};
+        broken_id3v2_ = file_->read_exact(0, head, 5) && head[0] == 'I' && head[1] == 'D' && head[2] == '3' &&
+                        head[3] >= 2 && head[3] <= 4 && head[4] != 0xFF;
     }
     fill(*parser_, *file_);
     return true;
