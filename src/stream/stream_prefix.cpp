@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "stream/bit_cursor.h"
-#include "stream/bit_reader.h"
 #include "stream/file.h"
 #include "stream/frame_header.h"
 
@@ -27,42 +26,6 @@ bool frame_header_at(const File& file, std::uint64_t offset)
     return compute_frame_bits(header) != 0;
 }
 
-// A tag whose size swallows frames: the start of the chain of frames, back
-// to back and of one format, that ends exactly where the tag says it ends,
-// when one begins in the tag's last bytes; else the size as declared.
-std::uint64_t swallowed_frames_start(const File& file, std::uint64_t size)
-{
-    constexpr std::uint64_t kLookBack = 2 * kMaxFrameBytes;
-    const std::uint64_t from = size > 10 + kLookBack ? size - kLookBack : 10;
-    if (size <= from)
-        return size;
-    // The bytes before the tag's end, and the frame header after it.
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size - from) + 4 + 8, 0);
-    if (!file.read_exact(from, bytes.data(), bytes.size() - 8))
-        return size;
-    FrameHeader after;
-    BitReader after_reader(bytes.data() + (size - from), 0);
-    read_header(after_reader, after);
-    auto same_format = [&after](const FrameHeader& h) {
-        return h.version_ext == after.version_ext && h.ID == after.ID && h.layer == after.layer &&
-               h.sampling_frequency == after.sampling_frequency;
-    };
-    for (std::uint64_t at = from; at + 4 <= size; ++at) {
-        std::uint64_t p = at;
-        while (p + 4 <= size) {
-            BitReader reader(bytes.data() + (p - from), 0);
-            FrameHeader h;
-            read_header(reader, h);
-            if (h.syncword != 0x7FF || bytes[p - from + 1] == 0xFF || compute_frame_bits(h) == 0 || !same_format(h))
-                break;
-            p += h.frame_bits / 8u;
-        }
-        if (p != at && p == size)
-            return at;
-    }
-    return size;
-}
-
 }  // namespace
 
 std::uint64_t id3v2_tag_size(const File& file)
@@ -80,9 +43,7 @@ std::uint64_t id3v2_tag_size(const File& file)
         body = body << 7 | h[k];
     }
     const std::uint64_t size = 10 + body + ((h[5] & kFooterFlag) ? 10 : 0);
-    if (!frame_header_at(file, size))
-        return 0;
-    return swallowed_frames_start(file, size);
+    return frame_header_at(file, size) ? size : 0;
 }
 
 namespace {

@@ -8,9 +8,7 @@ class File;
 
 // Size in bytes of the ID3v2 tag (header, body and footer) at the very start
 // of the file, or 0 when there is none. Only a tag followed by a valid frame
-// header counts, so a damaged size falls back to the sync search. A size
-// that swallows frames (a chain of frames inside the tag's last bytes leads
-// up to where it ends) is taken to end where that chain begins.
+// header counts, so a damaged size falls back to the sync search.
 std::uint64_t id3v2_tag_size(const File& file);
 
 // Whether the first frame-like header from offset on carries bitrate index

@@ -356,7 +356,8 @@ TEST(StreamScanner, AStreamCutInsideAFrameKeepsItsFirstWholeFrame)
 TEST(StreamScanner, ALeadingTagWithAWrongSizeLosesNoFrame)
 {
     // A real file behind a tag whose size is no synchsafe number, and behind
-    // one whose size swallows the first frame.
+    // one whose size swallows lame's Info frame and ends inside the first
+    // audio frame.
     const std::string path = test::fixture_path("cbr-crc.mp3");
     const std::vector<std::uint8_t> show = test::read_file_bytes(path);
     const std::vector<std::uint64_t> alone = entry_positions(path);
@@ -367,8 +368,7 @@ TEST(StreamScanner, ALeadingTagWithAWrongSizeLosesNoFrame)
     };
     const std::size_t body = 200;
     const Case cases[] = {{"not synchsafe", 0},
-                          {"swallows the first frame",
-                           static_cast<std::uint32_t>(body + first_frame + (alone[1] - alone[0]) / 8)}};
+                          {"swallows the first frame", static_cast<std::uint32_t>(body + first_frame + 100)}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::uint8_t> bytes{'I', 'D', '3', 3, 0, 0};
