@@ -17,7 +17,9 @@
 #include "formats/byte_sink.h"
 #include "formats/marker_record.h"
 #include "formats/stream_scanner.h"
+#include "formats/stream_tags.h"
 #include "formats/stream_writer.h"
+#include "stream/file.h"
 #include "stream/frame_source.h"
 
 namespace {
@@ -151,7 +153,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const int out = memfd_with(sink.bytes.data(), sink.bytes.size());
         if (out >= 0) {
             const auto [found, reservoir] = scanned_frames(fd_path(out));
+            // Frame bytes at the very end that look like a trailing tag make
+            // the file ambiguous; the scan takes them for the tag.
+            const auto output = sondrel::File::open_for_reading(fd_path(out));
+            const bool ambiguous = output && sondrel::find_stream_tags(*output).trailing_offset < writer.frames_end();
             close(out);
+            if (ambiguous)
+                return 0;
             const std::uint32_t expected = writer.layer3_frames - (reservoir ? 1u : 0u);
             if (writer.leading_carrier_bits() >= 0 && !reservoir)
                 __builtin_trap();  // a leading carrier must read back as reservoir

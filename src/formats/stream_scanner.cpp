@@ -141,7 +141,9 @@ bool StreamScanner::start_parsing(std::size_t ring_bytes)
         return false;
     parser_->gains_only = true;
     parser_->scan_mode = true;
-    tags_start_bits_ = find_stream_tags(*file_).trailing_offset * 8;
+    const StreamTags tags = find_stream_tags(*file_);
+    tags_start_bits_ = tags.trailing_offset * 8;
+    tags_are_apev2_ = tags.has_apev2;
     // A leading ID3v2 tag is skipped whole, so the first frame after it
     // counts as in step and is trusted.
     if (const std::uint64_t tag = id3v2_tag_size(*file_); tag > 0) {
@@ -254,10 +256,12 @@ void StreamScanner::scan_parsed()
         }
         if (status != kFrameFound)
             continue;
-        // The APEv2 and ID3v1 tags at the end hold no frames. (Tag-like bytes
-        // that a frame in step runs over are that frame's, not a tag.)
-        if (parser->frame_start_bits >= tags_start_bits_ ||
-            (parser->position_bits > tags_start_bits_ && !parser->in_step)) {
+        // The APEv2 and ID3v1 tags at the end hold no frames. Only a frame in
+        // step may run over the three letters of an ID3v1 tag, which frame
+        // bytes hold now and then; an APEv2 tag, signed with eight, ends
+        // the frames.
+        if ((parser->position_bits > tags_start_bits_ && !parser->in_step) ||
+            (tags_are_apev2_ && parser->frame_start_bits >= tags_start_bits_)) {
             scan_finished();
             break;
         }

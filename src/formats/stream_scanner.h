@@ -85,6 +85,7 @@ private:
     std::size_t ring_bytes_ = 0;
     FrameHeader stream_format_;            // of the last frame entered
     std::uint64_t tags_start_bits_ = 0;    // where the trailing tags begin
+    bool tags_are_apev2_ = false;          // and the first of them is APEv2
 };
 
 }  // namespace sondrel

@@ -30,8 +30,10 @@ StreamTags find_stream_tags(const File& file)
     if (end >= tags.id3v2_bytes + kApeFooterBytes && file.read_exact(end - kApeFooterBytes, footer, sizeof footer) &&
         std::memcmp(footer, "APETAGEX", 8) == 0) {
         const std::uint64_t size = le32(footer + 12) + ((le32(footer + 20) & kApeHasHeader) ? kApeFooterBytes : 0);
-        if (size >= kApeFooterBytes && size <= end - tags.id3v2_bytes)
+        if (size >= kApeFooterBytes && size <= end - tags.id3v2_bytes) {
             end -= size;
+            tags.has_apev2 = true;
+        }
     }
     tags.trailing_offset = end;
     tags.trailing_bytes = file.size() - end;

@@ -12,6 +12,7 @@ struct StreamTags {
     std::uint64_t id3v2_bytes = 0;
     std::uint64_t trailing_offset = 0;
     std::uint64_t trailing_bytes = 0;
+    bool has_apev2 = false;  // the trailing block begins with an APEv2 tag
 };
 
 StreamTags find_stream_tags(const File& file);

@@ -37,6 +37,8 @@ public:
     const JoinStats& join_stats() const { return joiner_stats_; }
     std::uint32_t frames_written() const { return frames_written_; }
     std::uint64_t bytes_written() const { return output_offset_; }
+    // Where the written frames end (the trailing tags follow).
+    std::uint64_t frames_end() const { return frames_end_; }
     // For each carrier the written table holds: the document frame index of
     // the frame it stands before, in order.
     const std::vector<std::uint32_t>& carriers_before() const { return carriers_before_; }
