@@ -260,13 +260,13 @@ void StreamScanner::scan_parsed()
         // step may run over the three letters of an ID3v1 tag, which frame
         // bytes hold now and then; an APEv2 tag, signed with eight, ends
         // the frames.
-        if ((parser->position_bits > tags_start_bits_ && !parser->in_step) ||
-            (tags_are_apev2_ && parser->frame_start_bits >= tags_start_bits_)) {
+        if (parser->position_bits > tags_start_bits_ &&
+            (!parser->in_step || (tags_are_apev2_ && parser->frame_start_bits >= tags_start_bits_))) {
             scan_finished();
             break;
         }
         const FrameHeader& header = parser->header;
-        if (!trusts(*parser)) {
+        if (!parser->in_step && !trusts(*parser)) {
             reject_frame(*parser);
             continue;
         }
