@@ -26,23 +26,25 @@ public:
         const std::uint64_t byte = position_bits / 8;
         const bool inside = has_ && byte >= at_ && byte + 8 <= at_ + filled_;
         if (!inside) {
-            std::fill(block_.begin(), block_.end(), std::uint8_t{0});
             const std::int64_t got = file_.read_at(byte, block_.data(), kBlockBytes);
             if (got < 5)
                 return 0;
             at_ = byte;
             filled_ = static_cast<std::size_t>(got);
             has_ = true;
+            // What lies past the file's end reads as zeros.
+            std::fill(block_.begin() + static_cast<std::ptrdiff_t>(filled_), block_.end(), std::uint8_t{0});
         }
         BitReader reader(block_.data() + (byte - at_), static_cast<unsigned>(position_bits % 8));
-        FrameHeader header;
-        read_header(reader, header);
-        if (header.syncword != 0x7FF || header.layer != layer)
+        read_header(reader, fields_);
+        if (header_.syncword != 0x7FF || header_.layer != layer)
             return 0;
-        return compute_frame_bits(header);
+        return compute_frame_bits(header_);
     }
 
 private:
+    FrameHeader header_;
+    HeaderFields fields_{header_};
     const File& file_;
     std::vector<std::uint8_t> block_;
     std::uint64_t at_ = 0;
@@ -59,18 +61,18 @@ std::string check_stored_table(const File& file, const std::vector<FrameEntry>& 
         return "the file has no data chunk";
     HeaderReader headers(file);
     std::uint64_t previous_end = data_begin * 8;
+    auto entry = [](std::size_t k) { return "entry " + std::to_string(k); };
     for (std::size_t k = 0; k < entries.size(); ++k) {
         const std::uint64_t at = entries[k].position_bits;
-        const std::string entry = "entry " + std::to_string(k);
         if (at < data_begin * 8 || at >= data_end * 8)
-            return entry + " lies outside the data chunk";
+            return entry(k) + " lies outside the data chunk";
         if (at < previous_end)
-            return entry + " overlaps the frame before";
+            return entry(k) + " overlaps the frame before";
         const unsigned bits = headers.frame_bits_at(at, layer);
         if (bits == 0)
-            return entry + " holds no frame header";
+            return entry(k) + " holds no frame header";
         if (at + bits > data_end * 8)
-            return entry + " runs past the data chunk";
+            return entry(k) + " runs past the data chunk";
         previous_end = at + bits;
     }
     return {};

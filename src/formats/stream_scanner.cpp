@@ -175,6 +175,8 @@ void StreamScanner::scan_stored()
     std::vector<FrameEntry> entries;
     std::vector<std::uint32_t> numbers;
     const std::uint32_t records = container_reader_.FindSync();
+    entries.reserve(records);
+    numbers.reserve(records);
     for (std::uint32_t i = 1; i <= records; ++i) {
         std::uint8_t r[kSyncRecordBytes];
         if (!container_reader_.ReadSyncEntry(r))
