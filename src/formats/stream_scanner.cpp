@@ -153,9 +153,8 @@ bool StreamScanner::start_parsing(std::size_t ring_bytes)
     } else {
         // A tag whose size is no size: it ends where the first frame begins.
         // (Without a version of ID3v2 it is no tag, only junk.)
-        std::uint8_t head[5] = {};
-        broken_id3v2_ = file_->read_exact(0, head, 5) && head[0] == 'I' && head[1] == 'D' && head[2] == '3' &&
-                        head[3] >= 2 && head[3] <= 4 && head[4] != 0xFF;
+        std::uint8_t head[kId3v2HeaderBytes] = {};
+        broken_id3v2_ = file_->read_exact(0, head, sizeof head) && names_id3v2(head);
     }
     fill(*parser_, *file_);
     return true;

@@ -9,6 +9,7 @@
 #include "stream/bit_reader.h"
 #include "stream/file.h"
 #include "stream/frame_source.h"
+#include "stream/stream_prefix.h"
 
 namespace sondrel {
 
@@ -131,17 +132,12 @@ bool StreamWriter::copy_from(const File& file, std::uint64_t offset, std::uint64
 
 bool StreamWriter::repair_id3v2_size(const File& file, std::uint64_t bytes)
 {
-    // | "ID3" | major | revision | flags | size: 4 x 7 bits |
-    std::uint8_t header[10];
-    if (bytes < 20 || !file.read_exact(0, header, sizeof header))
+    std::uint8_t header[kId3v2HeaderBytes];
+    if (bytes < 2 * kId3v2HeaderBytes || !file.read_exact(0, header, sizeof header) || !names_id3v2(header) ||
+        id3v2_size_in_header(header) == bytes)
         return true;
-    const std::uint64_t body = bytes - 10 - ((header[5] & 0x10) ? 10 : 0);
-    std::uint8_t size[4];
-    for (int k = 0; k < 4; ++k)
-        size[k] = static_cast<std::uint8_t>((body >> (7 * (3 - k))) & 0x7F);
-    if (std::equal(size, size + 4, header + 6))
-        return true;
-    return out_->write_at(6, size, sizeof size);
+    set_id3v2_size_in_header(header, bytes);
+    return out_->write_at(0, header, sizeof header);
 }
 
 bool StreamWriter::update_tag_length(const File& file, std::uint64_t tag_bytes)

@@ -6,6 +6,7 @@
 
 #include "stream/bit_reader.h"
 #include "stream/file.h"
+#include "stream/stream_prefix.h"
 
 namespace sondrel {
 
@@ -69,20 +70,11 @@ bool advance_to(FrameParser& p, std::uint64_t target)
 // cursor, 0 when none does. Ten bytes must be buffered.
 std::uint64_t id3v2_at_cursor(FrameParser& p)
 {
-    // | "ID3" | major | revision | flags | size: 4 x 7 bits |
     BitReader r = head_reader_at_cursor(p);
-    std::uint8_t h[10];
+    std::uint8_t h[kId3v2HeaderBytes];
     for (std::uint8_t& b : h)
         b = static_cast<std::uint8_t>(r.read(8));
-    if (h[0] != 'I' || h[1] != 'D' || h[2] != '3' || h[3] == 0xFF || h[4] == 0xFF)
-        return 0;
-    std::uint64_t body = 0;
-    for (int k = 6; k < 10; ++k) {
-        if (h[k] & 0x80)
-            return 0;
-        body = body << 7 | h[k];
-    }
-    return 10 + body + ((h[5] & 0x10) ? 10 : 0);
+    return id3v2_size_in_header(h);
 }
 
 }  // namespace

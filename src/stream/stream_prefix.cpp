@@ -28,22 +28,38 @@ bool frame_header_at(const File& file, std::uint64_t offset)
 
 }  // namespace
 
-std::uint64_t id3v2_tag_size(const File& file)
+bool names_id3v2(const std::uint8_t* h)
 {
-    // | "ID3" | major | revision | flags | size: 4 x 7 bits, syncsafe |
-    std::uint8_t h[10] = {};
-    if (!file.read_exact(0, h, sizeof h))
-        return 0;
-    if (h[0] != 'I' || h[1] != 'D' || h[2] != '3' || h[3] == 0xFF || h[4] == 0xFF)
+    return h[0] == 'I' && h[1] == 'D' && h[2] == '3' && h[3] >= 2 && h[3] <= 4 && h[4] != 0xFF;
+}
+
+std::uint64_t id3v2_size_in_header(const std::uint8_t* h)
+{
+    if (!names_id3v2(h))
         return 0;
     std::uint64_t body = 0;
-    for (int k = 6; k < 10; ++k) {
+    for (std::size_t k = 6; k < kId3v2HeaderBytes; ++k) {
         if (h[k] & 0x80)
             return 0;
         body = body << 7 | h[k];
     }
-    const std::uint64_t size = 10 + body + ((h[5] & kFooterFlag) ? 10 : 0);
-    return frame_header_at(file, size) ? size : 0;
+    return kId3v2HeaderBytes + body + ((h[5] & kFooterFlag) ? kId3v2HeaderBytes : 0);
+}
+
+void set_id3v2_size_in_header(std::uint8_t* h, std::uint64_t tag_bytes)
+{
+    const std::uint64_t body = tag_bytes - kId3v2HeaderBytes - ((h[5] & kFooterFlag) ? kId3v2HeaderBytes : 0);
+    for (std::size_t k = 0; k < 4; ++k)
+        h[6 + k] = static_cast<std::uint8_t>((body >> (7 * (3 - k))) & 0x7F);
+}
+
+std::uint64_t id3v2_tag_size(const File& file)
+{
+    std::uint8_t h[kId3v2HeaderBytes] = {};
+    if (!file.read_exact(0, h, sizeof h))
+        return 0;
+    const std::uint64_t size = id3v2_size_in_header(h);
+    return size > 0 && frame_header_at(file, size) ? size : 0;
 }
 
 namespace {

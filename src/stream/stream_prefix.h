@@ -1,10 +1,22 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace sondrel {
 
 class File;
+
+// | "ID3" | major | revision | flags | size: 4 x 7 bits, synchsafe |
+inline constexpr std::size_t kId3v2HeaderBytes = 10;
+// Whether the bytes begin an ID3v2 tag of a known version (2 to 4),
+// whatever its size field says.
+bool names_id3v2(const std::uint8_t* header);
+// The tag's whole size (header, body, footer) as its header gives it; 0
+// when the bytes are no ID3v2 header or the size is not synchsafe.
+std::uint64_t id3v2_size_in_header(const std::uint8_t* header);
+// Sets the header's size field for a tag of tag_bytes in all.
+void set_id3v2_size_in_header(std::uint8_t* header, std::uint64_t tag_bytes);
 
 // Size in bytes of the ID3v2 tag (header, body and footer) at the very start
 // of the file, or 0 when there is none. Only a tag followed by a valid frame
