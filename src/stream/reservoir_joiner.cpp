@@ -36,7 +36,8 @@ struct Split {
     std::size_t added = SIZE_MAX;
 };
 
-// The split that adds the fewest bytes in all. When the first frame grows,
+// The split that adds the fewest bytes in all (at equal cost: one frame grown
+// rather than two, the frame before rather than the first). When the first frame grows,
 // its own main data must reach into its area (first_data bytes of it at
 // most lie before), so that the bytes it gains can go right after it.
 Split cheapest_split(std::size_t prefix, std::size_t tail, bool before_takes, const std::vector<FrameGrowth>& before,
@@ -49,7 +50,12 @@ Split cheapest_split(std::size_t prefix, std::size_t tail, bool before_takes, co
             room_before = std::min(room_before, first_data);
         const std::size_t room_first = f ? f->added : 0;
         const std::size_t added = (b ? b->added : 0) + (f ? f->added : 0);
-        if (room_before + room_first < prefix || added >= best.added)
+        if (room_before + room_first < prefix || added > best.added)
+            return;
+        // At the same cost, one frame grown rather than two, and the frame
+        // before rather than the range's first.
+        if (added == best.added && (f != nullptr) + (b != nullptr) >= (best.first != nullptr) + (best.before != nullptr) &&
+            (f != nullptr || best.first == nullptr))
             return;
         best = {true, b, f, std::min(prefix, room_before), added};
     };

@@ -149,15 +149,26 @@ TEST(MpegPlayer, ARateChangeLetsTheQueuedSoundPlayOut)
     TestPlayer player(output, settings);
     test::ScannedFile at44(test::fixture_path("cbr-crc.mp3"));
     test::ScannedFile at22(test::fixture_path("mpeg2-22k.mp3"));
-    ASSERT_TRUE(player.Play({segment(at44, 10, 29), segment(at22, 10, 29), segment(at44, 40, 44)}));
+    ASSERT_TRUE(player.Play({segment(at44, 10, 29), segment(at22, 10, 29), segment(at44, 40, 44),
+                             segment(at22, 60, 60), segment(at44, 70, 74)}));
     ASSERT_TRUE(player.WaitForEnd());
-    // Every frame heard: 25 of 1152 samples and 20 of 576, in stereo.
-    EXPECT_EQ(output.played().size(), (25u * 1152 + 20u * 576) * 2);
+    // Every frame heard, in order: 30 of 1152 samples and 21 of 576, in stereo,
+    // also the one frame at 22.05 kHz between two runs at 44.1 kHz.
+    const std::vector<std::int16_t> played = output.played();
+    ASSERT_EQ(played.size(), (30u * 1152 + 21u * 576) * 2);
     const auto opens = output.opens();
-    ASSERT_EQ(opens.size(), 3u);
-    EXPECT_EQ(opens[0].rate, 44100u);
-    EXPECT_EQ(opens[1].rate, 22050u);
-    EXPECT_EQ(opens[2].rate, 44100u);
+    ASSERT_EQ(opens.size(), 5u);
+    for (std::size_t k = 0; k < opens.size(); ++k)
+        EXPECT_EQ(opens[k].rate, k % 2 ? 22050u : 44100u) << k;
+    const test::Decoded decoded = test::decode_with_mpg123(test::fixture_path("cbr-crc.mp3"));
+    auto frame_at = [&played](std::size_t from) {
+        return std::vector<short>(played.begin() + static_cast<std::ptrdiff_t>(from),
+                                  played.begin() + static_cast<std::ptrdiff_t>(from + 2304));
+    };
+    // The last run's third frame on sounds as decoded, where it belongs.
+    const std::size_t last_run = (25u * 1152 + 21u * 576) * 2;
+    for (std::size_t i = 72; i <= 74; ++i)
+        EXPECT_TRUE(test::same_pcm(frame_at(last_run + (i - 70) * 2304), decoded.frames[i])) << "frame " << i;
 }
 
 TEST(MpegPlayer, MonoPlaysOnBothChannelsAndOneFrameIsHeard)

@@ -352,7 +352,10 @@ TEST(Cli, ACutSetsTheTagsLengthAndKeepsTheRest)
         std::size_t padding;
         bool kept;  // the new length fits: set; otherwise the frame goes
     };
-    const Case cases[] = {{"room in the padding", "3892", 40, true}, {"no room", "5", 0, false}};
+    const Case cases[] = {{"room in the padding", "3892", 40, true},
+                          {"just room", "3892", 0, true},
+                          {"shorter", "123456", 0, true},
+                          {"no room", "5", 0, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::vector<std::uint8_t> tag = id3v23_tag({title, text_frame("TLEN", c.old_length), artist}, c.padding);
@@ -381,6 +384,11 @@ TEST(Cli, ACutSetsTheTagsLengthAndKeepsTheRest)
                                     artist.begin(), artist.end());
         EXPECT_NE(at, written.begin() + static_cast<std::ptrdiff_t>(tag.size()));
         EXPECT_EQ(written[tag.size()], 0xFF);  // the frames start right after the tag
+        // After the last frame, padding: zeros up to the tag's end.
+        const std::size_t frames_end = static_cast<std::size_t>(at - written.begin()) + artist.size();
+        EXPECT_TRUE(std::all_of(written.begin() + static_cast<std::ptrdiff_t>(frames_end),
+                                written.begin() + static_cast<std::ptrdiff_t>(tag.size()),
+                                [](std::uint8_t b) { return b == 0; }));
     }
 }
 

@@ -169,6 +169,11 @@ TEST(L3RiffScan, ATableThatLiesIsIgnoredAndTheDataScanned)
         EXPECT_EQ(scan.source().position_bits(0), kDataAfterFormat * 8);
         EXPECT_EQ(scan.scanner.finished, 1);
     }
+    // A table of Layer III whose entries hold Layer II headers.
+    RiffScan layer2(test::build_riff("WAVE", {{"fmt ", test::mpeg_wave_format(4, 0x10), {}},
+                                              {"data", mp3_frames(3, 2), {}},
+                                              {"sync", sync_of(3), {}}}));
+    EXPECT_EQ(layer2.scanner.stored_table_problem(), "entry 0 holds no frame header");
     // A table without its data chunk points at nothing.
     RiffScan none(test::build_riff("MPEG", {{"sync", sync_of(2, kDataFirst), {}}}));
     EXPECT_EQ(none.scanner.stored_table_problem(), "the file has no data chunk");

@@ -106,13 +106,15 @@ void expect_kept(const Result& r, std::size_t silenced_frame = SIZE_MAX)
 
 TEST(ReservoirJoin, PrefixLongerThanTheTailGrowsTheFrameBefore)
 {
-    // Frame 3 fills its area; frame 7 reaches 450 bytes back.
+    // Frame 7 reaches 511 bytes back, frame 3 has 263 free: 314 bytes more
+    // either way (224 kbit/s), and at equal cost the frame before grows.
     const std::vector<std::size_t> needs = {200, 300, 380, 381, 100, 60, 60, 700, 300, 300};
     const std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges = {{0, 3}, {7, 9}};
     const Result r = join(reservoir_stream(needs), ranges);
     EXPECT_EQ(r.stats.grown_frames, 1u);
     EXPECT_EQ(r.stats.carriers, 0u);
     expect_kept(r);
+    EXPECT_EQ(bitrates(r), (std::vector<unsigned>{9, 9, 9, 12, 9, 9, 9}));
 }
 
 TEST(ReservoirJoin, TailExactlyThePrefixNeedsNothingMore)

@@ -428,5 +428,79 @@ TEST(StreamScanner, AFalseHeaderWhoseFrameRunsPastTheEndHidesNothing)
     EXPECT_EQ(scan.source().position_bits(5), (5u * 417 + 4) * 8);
 }
 
+TEST(StreamScanner, WhatAFrameAfterJunkNeeds)
+{
+    // 417-byte frames of the stream (MPEG-1, 44.1 kHz); at 48 kHz the same
+    // header makes 384-byte frames.
+    const std::vector<std::uint8_t> five = frames(SynthFrame{}, 5);
+    SynthFrame at48;
+    at48.sampling_frequency = 1;
+    SynthFrame layer2 = test::layer2_frame();
+    auto header_of = [](const SynthFrame& f) {
+        BitWriter w;
+        write_synth_frame(w, f);
+        return std::vector<std::uint8_t>(w.bytes().begin(), w.bytes().begin() + 4);
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        std::vector<std::uint64_t> expected;  // byte offsets of the entries
+    };
+    std::vector<Case> cases;
+    {
+        // Junk, then a last frame of the stream's format with nothing after it.
+        Case c{"a frame of the stream's format after junk", five, {}};
+        c.bytes.insert(c.bytes.end(), {1, 2, 3, 4, 5, 6, 7});
+        const auto last = frames(SynthFrame{}, 1);
+        c.bytes.insert(c.bytes.end(), last.begin(), last.end());
+        c.expected = {0, 417, 834, 1251, 1668, 5 * 417 + 7};
+        cases.push_back(c);
+    }
+    for (const std::size_t junk : {std::size_t{0}, std::size_t{7}}) {
+        // A 48 kHz header, in step or after junk, whose 384 bytes end on a
+        // header of the stream: another format confirms nothing.
+        Case c{junk ? "a header of another rate after junk" : "a header of another rate in step", five, {}};
+        c.bytes.resize(c.bytes.size() + junk, 0x11);
+        const auto h = header_of(at48);
+        c.bytes.insert(c.bytes.end(), h.begin(), h.end());
+        c.bytes.resize(5 * 417 + junk + 384, 0x11);
+        const auto more = frames(SynthFrame{}, 2);
+        c.bytes.insert(c.bytes.end(), more.begin(), more.end());
+        c.expected = {0, 417, 834, 1251, 1668, 5 * 417 + junk + 384, 5 * 417 + junk + 384 + 417};
+        cases.push_back(c);
+    }
+    {
+        // A Layer II header in step, over the start of a real frame, its
+        // frame ending inside the next: nothing confirms it, and the frame
+        // it covers is kept.
+        Case c{"a header of another layer", five, {}};
+        const auto h = header_of(layer2);
+        c.bytes.insert(c.bytes.end(), h.begin(), h.end());
+        const auto more = frames(SynthFrame{}, 3);
+        c.bytes.insert(c.bytes.end(), more.begin(), more.end());
+        c.expected = {0, 417, 834, 1251, 1668, 5 * 417 + 4, 5 * 417 + 4 + 417, 5 * 417 + 4 + 834};
+        cases.push_back(c);
+    }
+    {
+        // An ID3v1 tag whose title holds a header of the stream.
+        Case c{"a header inside an ID3v1 tag", five, {}};
+        std::vector<std::uint8_t> id3v1(128, 0);
+        std::copy_n("TAG", 3, id3v1.begin());
+        const auto h = header_of(SynthFrame{});
+        std::copy(h.begin(), h.end(), id3v1.begin() + 3);
+        c.bytes.insert(c.bytes.end(), id3v1.begin(), id3v1.end());
+        c.expected = {0, 417, 834, 1251, 1668};
+        cases.push_back(c);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scan scan(c.bytes);
+        std::vector<std::uint64_t> got;
+        for (std::uint64_t at : positions(scan.source()))
+            got.push_back(at / 8);
+        EXPECT_EQ(got, c.expected);
+    }
+}
+
 }  // namespace
 }  // namespace sondrel
