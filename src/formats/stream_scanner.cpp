@@ -229,20 +229,15 @@ bool same_format(const FrameHeader& a, const FrameHeader& b)
 
 bool StreamScanner::trusts(FrameParser& parser) const
 {
-    // A frame of the stream's format is one, in step or after junk; so is a
-    // frame in step before anything was entered (where the data begins, or
-    // after a frame that was). Any other is entered only when the frame
-    // right after it confirms it: one of its own format, or, for a frame of
-    // another layer in step, one of the stream's (a Layer II frame among
-    // Layer III ones).
+    // A frame that begins where the one before ended (or where the data
+    // begins) is one, whatever its format: a saved document may join runs
+    // of any rate. After junk, so is a frame of the stream's format; any
+    // other is entered only when the frame right after it confirms it.
     const FrameHeader& header = parser.header;
-    if (accepted_ ? same_format(header, stream_format_) : parser.in_step)
+    if (parser.in_step || (accepted_ && same_format(header, stream_format_)))
         return true;
     FrameHeader next;
-    if (!next_header(parser, next))
-        return false;
-    return same_format(next, header) ||
-           (accepted_ && parser.in_step && header.layer != stream_format_.layer && same_format(next, stream_format_));
+    return next_header(parser, next) && same_format(next, header);
 }
 
 void StreamScanner::scan_parsed()
@@ -273,7 +268,7 @@ void StreamScanner::scan_parsed()
             break;
         }
         const FrameHeader& header = parser->header;
-        if (!trusts(*parser)) {
+        if (!parser->in_step && !trusts(*parser)) {
             reject_frame(*parser);
             continue;
         }

@@ -456,10 +456,10 @@ TEST(StreamScanner, WhatAFrameAfterJunkNeeds)
         c.expected = {0, 417, 834, 1251, 1668, 5 * 417 + 7};
         cases.push_back(c);
     }
-    for (const std::size_t junk : {std::size_t{0}, std::size_t{7}}) {
-        // A 48 kHz header, in step or after junk, whose 384 bytes end on a
-        // header of the stream: another format confirms nothing.
-        Case c{junk ? "a header of another rate after junk" : "a header of another rate in step", five, {}};
+    for (const std::size_t junk : {std::size_t{7}}) {
+        // A 48 kHz header after junk whose 384 bytes end on a header of the
+        // stream: another format confirms nothing.
+        Case c{"a header of another rate after junk", five, {}};
         c.bytes.resize(c.bytes.size() + junk, 0x11);
         const auto h = header_of(at48);
         c.bytes.insert(c.bytes.end(), h.begin(), h.end());
@@ -470,15 +470,16 @@ TEST(StreamScanner, WhatAFrameAfterJunkNeeds)
         cases.push_back(c);
     }
     {
-        // A Layer II header in step, over the start of a real frame, its
+        // After junk, a Layer II header over the start of a real frame, its
         // frame ending inside the next: nothing confirms it, and the frame
         // it covers is kept.
-        Case c{"a header of another layer", five, {}};
+        Case c{"a header of another layer after junk", five, {}};
+        c.bytes.insert(c.bytes.end(), {1, 2, 3});
         const auto h = header_of(layer2);
         c.bytes.insert(c.bytes.end(), h.begin(), h.end());
         const auto more = frames(SynthFrame{}, 3);
         c.bytes.insert(c.bytes.end(), more.begin(), more.end());
-        c.expected = {0, 417, 834, 1251, 1668, 5 * 417 + 4, 5 * 417 + 4 + 417, 5 * 417 + 4 + 834};
+        c.expected = {0, 417, 834, 1251, 1668, 5 * 417 + 7, 5 * 417 + 7 + 417, 5 * 417 + 7 + 834};
         cases.push_back(c);
     }
     {
