@@ -10,6 +10,7 @@
 
 #include "formats/byte_sink.h"
 #include "formats/stream_scanner.h"
+#include "scanned_file.h"
 #include "formats/stream_writer.h"
 #include "stream/frame_source.h"
 
@@ -81,13 +82,10 @@ int main(int argc, char** argv)
     }
     const unsigned count = argc > 2 ? static_cast<unsigned>(std::atoi(argv[2])) : 500;
     sondrel::StreamScanner scanner;
-    std::vector<sondrel::MarkerRecord> markers;
-    if (!scanner.open(argv[1], markers)) {
-        std::fprintf(stderr, "cannot open %s\n", argv[1]);
+    const sondrel::FrameSource* scanned = scan_file(scanner, argv[1]);
+    if (!scanned)
         return 1;
-    }
-    scanner.scan();
-    const sondrel::FrameSource& source = *scanner.source();
+    const sondrel::FrameSource& source = *scanned;
     const std::uint32_t n = source.frame_count();
     if (n < 40) {
         std::fprintf(stderr, "too few frames\n");

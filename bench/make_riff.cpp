@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "formats/stream_scanner.h"
+#include "scanned_file.h"
 #include "stream/file.h"
 #include "stream/frame_source.h"
 
@@ -26,13 +27,10 @@ int main(int argc, char** argv)
         return 2;
     }
     sondrel::StreamScanner scanner;
-    std::vector<sondrel::MarkerRecord> markers;
-    if (!scanner.open(argv[1], markers)) {
-        std::fprintf(stderr, "cannot open %s\n", argv[1]);
+    const sondrel::FrameSource* scanned = scan_file(scanner, argv[1]);
+    if (!scanned)
         return 1;
-    }
-    scanner.scan();
-    const sondrel::FrameSource& source = *scanner.source();
+    const sondrel::FrameSource& source = *scanned;
     const auto file = sondrel::File::open_for_reading(argv[1]);
     std::vector<char> audio(file->size());
     if (!file->read_exact(0, audio.data(), audio.size()))

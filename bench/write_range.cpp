@@ -9,6 +9,7 @@
 
 #include "formats/byte_sink.h"
 #include "formats/stream_scanner.h"
+#include "scanned_file.h"
 #include "formats/stream_writer.h"
 #include "stream/frame_source.h"
 
@@ -24,12 +25,9 @@ int main(int argc, char** argv)
 
     const auto scan_start = Clock::now();
     sondrel::StreamScanner scanner;
-    std::vector<sondrel::MarkerRecord> markers;
-    if (!scanner.open(argv[1], markers)) {
-        std::fprintf(stderr, "cannot open %s\n", argv[1]);
+    const sondrel::FrameSource* scanned = scan_file(scanner, argv[1]);
+    if (!scanned)
         return 1;
-    }
-    scanner.scan();
     sondrel::FrameSource& source = *scanner.source();
     const auto scan_end = Clock::now();
 

@@ -55,6 +55,17 @@ std::int16_t keep_main_data(FrameParser& p)
     return start < p.output_start_bits ? kPassedOver : kFrameFound;
 }
 
+// The header at the parse position is no frame's: the search goes on one
+// bit later.
+std::int16_t pass_over_header(FrameParser& p)
+{
+    skip_bits(p.cursor, 1);
+    p.position_bits += 1;
+    p.in_step_count = 0;
+    p.pending_frame_bits = 0;
+    return kPassedOver;
+}
+
 // Steps the parse position toward target as far as the ring holds;
 // whether it got there.
 bool advance_to(FrameParser& p, std::uint64_t target)
@@ -224,25 +235,15 @@ std::int16_t next_frame(FrameParser& p)
     read_header(head_reader, p.header_fields);
     compute_frame_bits(p.header);
 
-    if (p.header.frame_bits == 0) {
-        skip_bits(p.cursor, 1);
-        p.position_bits += 1;
-        p.in_step_count = 0;
-        p.pending_frame_bits = 0;
-        return kPassedOver;
-    }
+    if (p.header.frame_bits == 0)
+        return pass_over_header(p);
     // The whole frame must be in the ring (in scan mode, the header after it too).
     const std::uint32_t wanted = p.header.frame_bits + (p.scan_mode && !p.input_ended ? 48u : 0u);
     if (bits_ahead(p) < wanted) {
-        if (p.input_ended) {
-            // A header whose frame would run past the end is none: the
-            // search goes on, so frames after it are still found.
-            skip_bits(p.cursor, 1);
-            p.position_bits += 1;
-            p.in_step_count = 0;
-            p.pending_frame_bits = 0;
-            return kPassedOver;
-        }
+        // A header whose frame would run past the end is none: the search
+        // goes on, so frames after it are still found.
+        if (p.input_ended)
+            return pass_over_header(p);
         p.pending_frame_bits = wanted;
         return kNeedMoreData;
     }
@@ -284,8 +285,7 @@ std::int16_t frame_at(FrameParser& p, const File& file, std::uint64_t position_b
     for (;;) {
         if (p.position_bits > position_bits)
             return kNoFrameThere;
-        const bool gap = position_bits > p.position_bits;
-        if (gap > 0 && !advance_to(p, position_bits)) {
+        if (position_bits > p.position_bits && !advance_to(p, position_bits)) {
             if (!fill(p, file))
                 return kNoFrameThere;
             continue;

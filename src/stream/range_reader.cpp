@@ -23,11 +23,6 @@ std::uint64_t SourceRange::start_bits() const
     return source->position_bits(first);
 }
 
-std::uint64_t SourceRange::end_bits() const
-{
-    return source->position_bits(last);
-}
-
 RangeReader::RangeReader() : parser_(create_frame_parser(kReaderRingBytes, true)) {}
 
 RangeReader::~RangeReader() = default;

@@ -20,7 +20,6 @@ struct SourceRange {
 
     bool valid() const;
     std::uint64_t start_bits() const;
-    std::uint64_t end_bits() const;
 };
 
 }  // namespace sondrel

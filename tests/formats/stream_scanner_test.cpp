@@ -456,9 +456,10 @@ TEST(StreamScanner, WhatAFrameAfterJunkNeeds)
         c.expected = {0, 417, 834, 1251, 1668, 5 * 417 + 7};
         cases.push_back(c);
     }
-    for (const std::size_t junk : {std::size_t{7}}) {
+    {
         // A 48 kHz header after junk whose 384 bytes end on a header of the
         // stream: another format confirms nothing.
+        const std::size_t junk = 7;
         Case c{"a header of another rate after junk", five, {}};
         c.bytes.resize(c.bytes.size() + junk, 0x11);
         const auto h = header_of(at48);
