@@ -49,10 +49,9 @@ void BM_ScanFile(benchmark::State& state)
         bytes += scanner.file_bits() / 8;
         scanner.scan();
         frames += scanner.source()->frame_count();
-        benchmark::DoNotOptimize(scanner.source());
+        benchmark::DoNotOptimize(scanner.source().get());
         heap_after_scan = mallinfo2().uordblks;
-        // The frames' references: a document would hold them.
-        scanner.source()->release_references(scanner.source()->frame_count());
+        scanner.release_source();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
     state.counters["frames/s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);

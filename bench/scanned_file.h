@@ -16,5 +16,5 @@ inline const sondrel::FrameSource* scan_file(sondrel::StreamScanner& scanner, co
         return nullptr;
     }
     scanner.scan();
-    return scanner.source();
+    return scanner.source().get();
 }

@@ -56,9 +56,8 @@ int main(int argc, char** argv)
     }
     sondrel::StreamWriter writer;
     const auto write_start = Clock::now();
-    const bool ok = writer.WriteAll(*out, segment, nullptr) && out->close();
+    const bool ok = writer.WriteAll(*out, segment, nullptr) && out->finish();
     const auto write_end = Clock::now();
-    source.release_references(source.frame_count());
     if (!ok) {
         std::fprintf(stderr, "write failed\n");
         return 1;

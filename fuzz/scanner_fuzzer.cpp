@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!scanner.open("/proc/self/fd/" + std::to_string(fd), markers, ring))
         return 0;
     scanner.scan();
-    sondrel::FrameSource* source = scanner.source();
+    const sondrel::FrameSource* source = scanner.source().get();
     std::uint64_t last = 0;
     for (std::uint32_t k = 0; k < source->frame_count(); ++k) {
         // Entries of a parsed file lie inside it, in order.
@@ -79,6 +79,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (markers.size() > sondrel::kMaxMarkers)
         __builtin_trap();
-    source->release_references(source->frame_count());
     return 0;
 }

@@ -96,7 +96,6 @@ std::pair<std::uint32_t, bool> scanned_frames(const std::string& path)
     scanner.scan();
     const std::uint32_t n = scanner.source()->frame_count();
     const bool reservoir = scanner.source()->reservoir_frame_bits() >= 0;
-    scanner.source()->release_references(n);
     return {n, reservoir};
 }
 
@@ -119,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     scanner.scan();
-    sondrel::FrameSource* source = scanner.source();
+    sondrel::FrameSource* source = scanner.source().get();
     const std::uint32_t n = source->frame_count();
 
     std::vector<sondrel::WriteSegment> segments;
@@ -142,7 +141,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     writer.level = (control[9] & 1) ? 0xFFFF : control[10];
     MemorySink sink;
     const bool ok = writer.WriteAll(sink, segments.front(), nullptr);
-    source->release_references(n);
     close(fd);
 
     if (ok && n > 0 && !sink.bytes.empty()) {

@@ -1,6 +1,5 @@
 #include "audio/mpeg_player.h"
 
-#include <chrono>
 #include <cstring>
 
 #include "stream/file.h"
@@ -12,7 +11,6 @@ namespace {
 constexpr std::uint32_t kDecodeCapacity = 4608;
 // Fill returns once more buffers than this are at the device.
 constexpr int kBuffersAhead = 14;
-constexpr auto kStopWait = std::chrono::milliseconds(200);
 
 // The capability a stream's rate needs of a device.
 bool device_takes(const WaveCapabilities& caps, unsigned rate)
@@ -58,6 +56,8 @@ void MpegPlayer::Shutdown()
     }
 }
 
+void MpegPlayer::OnStarting() {}
+
 std::uint16_t MpegPlayer::GetTargetLevel(std::int64_t)
 {
     return 0xFFFF;
@@ -86,6 +86,7 @@ bool MpegPlayer::SeekTo(const PlaySegment& segment)
 bool MpegPlayer::Start(const PlaySegment& segment)
 {
     lock_.acquire();
+    OnStarting();
     ++generation_;
     queued_ = 0;
     running_ = true;
@@ -99,6 +100,7 @@ bool MpegPlayer::Start(const PlaySegment& segment)
         return false;
     }
     report_device_error_ = true;
+    device_error_.reset();
     awaiting_.clear();
     held_.clear();
     have_last_header_ = false;
@@ -113,7 +115,20 @@ bool MpegPlayer::Start(const PlaySegment& segment)
     Fill();
     EndIfDrained();
     lock_.release();
+    ReportDeviceError();
     return true;
+}
+
+void MpegPlayer::ReportDeviceError()
+{
+    // Outside the lock: a host may show the message at once, and a stop
+    // asked for meanwhile must not wait for it.
+    std::optional<std::pair<std::string, std::string>> error;
+    lock_.acquire();
+    error.swap(device_error_);
+    lock_.release();
+    if (error)
+        OnDeviceError(error->first, error->second);
 }
 
 void MpegPlayer::ReleaseReader()
@@ -168,10 +183,9 @@ void MpegPlayer::Stop(bool request)
         return;
     }
     running_ = false;
-    // The worker may hold the lock for a refill; then it sees running_ clear
-    // when it is done and lets go of the reader itself.
-    if (!lock_.try_acquire_for(kStopWait))
-        return;
+    // The worker may hold the lock for a refill or a device open; it never
+    // waits for this thread, so the wait ends.
+    lock_.acquire();
     ReleaseReader();
     held_.clear();
     if (device_)
@@ -312,7 +326,7 @@ bool MpegPlayer::OpenOutput(unsigned rate)
     }
     if (report_device_error_) {
         report_device_error_ = false;
-        OnDeviceError(error, caption);
+        device_error_ = {error, caption};
     }
     return false;
 }
@@ -367,6 +381,7 @@ void MpegPlayer::BufferDone(WaveBuffer* buffer)
         }
     }
     lock_.release();
+    ReportDeviceError();
 }
 
 }  // namespace sondrel

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <semaphore>
 #include <string>
 
@@ -39,6 +40,7 @@ public:
     bool Start(const PlaySegment& segment);
     // request: the user's stop (buffers are returned unplayed, no hook is
     // called); otherwise the end of the data (queued buffers play out).
+    // Returns only when the worker is out of every fill, open and hook.
     void Stop(bool request);
     void Pause();
     void Resume();
@@ -46,6 +48,8 @@ public:
     void Shutdown();
 
 protected:
+    // Under the player's lock, before Start reads anything.
+    virtual void OnStarting();
     virtual std::uint16_t GetTargetLevel(std::int64_t frame);
     virtual void OnBufferPlayed();
     virtual bool NextSegment(PlaySegment& next);
@@ -96,6 +100,9 @@ private:
     };
     std::deque<HeldBuffer> held_;
     bool report_device_error_ = true;
+    // Found under the lock, told after it: text and caption.
+    std::optional<std::pair<std::string, std::string>> device_error_;
+    void ReportDeviceError();
     std::unique_ptr<WaveBuffer> spare_;
     bool shut_down_ = false;
     CWaveThread thread_;

@@ -52,7 +52,10 @@ private:
             {
                 std::lock_guard record(output_.mutex_);
                 const auto* samples = reinterpret_cast<const std::int16_t*>(buffer->pcm.data());
-                output_.played_.insert(output_.played_.end(), samples, samples + buffer->length / 2);
+                if (output_.recorder_)
+                    output_.recorder_(samples, buffer->length / 2);
+                else
+                    output_.played_.insert(output_.played_.end(), samples, samples + buffer->length / 2);
             }
             lock.unlock();
             notices_(WaveNoticeKind::done, buffer);
@@ -105,6 +108,12 @@ std::unique_ptr<WaveDevice> VirtualOutput::Open(unsigned device, unsigned rate, 
         opens_.push_back({device, rate});
     }
     return std::make_unique<OpenDevice>(*this, rate, std::move(notices));
+}
+
+void VirtualOutput::set_recorder(Recorder recorder)
+{
+    std::lock_guard lock(mutex_);
+    recorder_ = std::move(recorder);
 }
 
 std::vector<std::int16_t> VirtualOutput::played() const

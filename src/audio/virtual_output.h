@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -30,6 +31,11 @@ public:
     // A device that reports all three formats and two channels.
     static Device stereo_device(const std::string& name);
 
+    // Where played samples go instead of memory (from the device's clock
+    // thread): a render of any length then takes no memory for its sound.
+    using Recorder = std::function<void(const std::int16_t* samples, std::size_t count)>;
+    void set_recorder(Recorder recorder);
+
     std::vector<std::int16_t> played() const;
     struct OpenRecord {
         unsigned device;
@@ -44,6 +50,7 @@ private:
     bool real_time_;
     mutable std::mutex mutex_;
     std::vector<std::int16_t> played_;
+    Recorder recorder_;
     std::vector<OpenRecord> opens_;
 };
 

@@ -61,7 +61,7 @@ int save(CSondrelDoc& result, const std::string& out)
         return 1;
     }
     if (!result.OnSaveDocument(out)) {
-        std::cerr << "sondrel-cli: cannot write '" << out << "'\n";
+        std::cerr << "sondrel-cli: " << result.SaveError() << "\n";
         return 1;
     }
     const std::uint32_t frames = result.GetFrameCount();

@@ -1,9 +1,6 @@
 #include <atomic>
-#include <bit>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <mutex>
 #include <optional>
@@ -16,6 +13,8 @@
 #include "cli/commands.h"
 #include "cli/range_spec.h"
 #include "cli/source_loader.h"
+#include "formats/wav_writer.h"
+#include "stream/file.h"
 #include "stream/display_text.h"
 
 namespace sondrel::cli {
@@ -31,11 +30,15 @@ class PlayHost : public DocumentHost {
 public:
     explicit PlayHost(unsigned turns) : turns_(turns) {}
 
+    // What the document says while it opens is said once by the command
+    // itself; from the playback on (device errors) it goes to standard error.
     MessageAnswer ShowMessage(const std::string& text, MessageButtons) override
     {
-        std::cerr << text << "\n";
+        if (echo_)
+            std::cerr << text << "\n";
         return MessageAnswer::ok;
     }
+    void EchoMessages() { echo_ = true; }
     void PlaybackEnded() override
     {
         std::lock_guard lock(mutex_);
@@ -75,50 +78,11 @@ private:
     mutable std::atomic<unsigned> turns_read_{0};
     std::atomic<std::uint32_t> cursor_{0};
     std::atomic<bool> played_{false};
+    std::atomic<bool> echo_{false};
     std::mutex mutex_;
     std::condition_variable changed_;
     bool ended_ = false;
 };
-
-void put_le(std::ostream& out, std::uint32_t value, int bytes)
-{
-    for (int k = 0; k < bytes; ++k)
-        out.put(static_cast<char>((value >> (8 * k)) & 0xFF));
-}
-
-bool write_wav(const std::string& path, unsigned rate, const std::vector<std::int16_t>& samples)
-{
-    const std::string temporary = path + ".TMP";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        const auto data = static_cast<std::uint32_t>(samples.size() * 2);
-        // | "RIFF" size "WAVE" | "fmt " 16: PCM, 2 channels, rate, 4 * rate, 4, 16 | "data" size |
-        out.write("RIFF", 4);
-        put_le(out, 36 + data, 4);
-        out.write("WAVEfmt ", 8);
-        put_le(out, 16, 4);
-        put_le(out, 1, 2);
-        put_le(out, 2, 2);
-        put_le(out, rate, 4);
-        put_le(out, rate * 4, 4);
-        put_le(out, 4, 2);
-        put_le(out, 16, 2);
-        out.write("data", 4);
-        put_le(out, data, 4);
-        if constexpr (std::endian::native == std::endian::little) {
-            out.write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(samples.size() * 2));
-        } else {
-            for (std::int16_t s : samples)
-                put_le(out, static_cast<std::uint16_t>(s), 2);
-        }
-        out.flush();
-        if (!out) {
-            std::remove(temporary.c_str());
-            return false;
-        }
-    }
-    return std::rename(temporary.c_str(), path.c_str()) == 0;
-}
 
 // What a WAV of the playback would hold: the sampling rates of the frames
 // heard, and the bytes of their 16-bit stereo samples.
@@ -147,9 +111,6 @@ WavExtent wav_extent(const CSondrelDoc& doc, std::uint32_t first, std::uint32_t 
     extent.bytes *= turns;
     return extent;
 }
-
-// The largest sound a WAV file's 32-bit sizes can describe.
-constexpr std::uint64_t kMaxWavDataBytes = 0xFFFFFFFFull - 36;
 
 }  // namespace
 
@@ -195,6 +156,12 @@ int run_play(const PlayOptions& options)
     if (!doc->OnOpenDocument(options.path))
         return report_open_failure(options.path, doc->OpenError());
     doc->RunScan();
+    if (!doc->ScanError().empty())
+        return report_open_failure(options.path, doc->ScanError());
+    if (!doc->StoredTableProblem().empty())
+        std::cerr << "sondrel-cli: warning: '" << options.path << "': stored frame table ignored ("
+                  << doc->StoredTableProblem() << "); the audio data was scanned instead\n";
+    host.EchoMessages();
     if (doc->GetFrameCount() == 0) {
         std::cerr << "sondrel-cli: '" << options.path << "' holds no Layer III frames to play\n";
         return 1;
@@ -218,13 +185,29 @@ int run_play(const PlayOptions& options)
                       << " Hz); a WAV file holds one rate\n";
             return 1;
         }
-        if (extent.bytes > kMaxWavDataBytes) {
+        if (extent.bytes > WavWriter::kMaxDataBytes) {
             std::cerr << "sondrel-cli: the playback would make " << extent.bytes
                       << " bytes of sound, more than a WAV file holds (4 GiB)\n";
             return 1;
         }
     }
     VirtualOutput virtual_output({VirtualOutput::stereo_device("WAV file")});
+    std::unique_ptr<WavWriter> wav;
+    if (to_wav) {
+        // Rendering into the file played would destroy it before it is read.
+        if (doc->segments()[0].source->file()->is_same_file(options.wav)) {
+            std::cerr << "sondrel-cli: '" << options.wav << "' is the file being played; choose another WAV file\n";
+            return kUsageError;
+        }
+        std::string why;
+        wav = WavWriter::create(options.wav, &why);
+        if (!wav) {
+            std::cerr << "sondrel-cli: cannot write '" << options.wav << "': " << why << "\n";
+            return 1;
+        }
+        virtual_output.set_recorder(
+            [&wav](const std::int16_t* samples, std::size_t count) { wav->write(samples, count); });
+    }
     std::unique_ptr<PortAudioOutput> devices;
     IniFileSettings settings(IniFileSettings::default_path());
     if (options.device >= 0)
@@ -248,19 +231,20 @@ int run_play(const PlayOptions& options)
         return host.played_anything() ? 0 : 1;
     }
     host.WaitForEnd();
+    doc.reset();  // the device has played its last buffer into the file
     const auto opens = virtual_output.opens();
-    const std::vector<std::int16_t> samples = virtual_output.played();
-    if (opens.empty() || samples.empty()) {
+    if (opens.empty() || wav->samples_written() == 0) {
         std::cerr << "sondrel-cli: nothing was played\n";
         return 1;
     }
-    if (!write_wav(options.wav, opens.back().rate, samples)) {
-        std::cerr << "sondrel-cli: cannot write '" << options.wav << "'\n";
+    const unsigned rate = opens.back().rate;
+    if (!wav->finish(rate)) {
+        std::cerr << "sondrel-cli: cannot write '" << options.wav << "': " << wav->error() << "\n";
         return 1;
     }
-    const std::uint64_t ms = samples.size() / 2 * 1000 / opens.back().rate;
-    std::cout << "wrote " << options.wav << ": " << samples.size() / 2 << " samples at " << opens.back().rate
-              << " Hz, " << format_time_ms(static_cast<std::int64_t>(ms)) << "\n";
+    const std::uint64_t frames = wav->samples_written() / 2;
+    std::cout << "wrote " << options.wav << ": " << frames << " samples at " << rate << " Hz, "
+              << format_time_ms(static_cast<std::int64_t>(frames * 1000 / rate)) << "\n";
     return 0;
 }
 

@@ -6,13 +6,6 @@
 
 namespace sondrel {
 
-void release_all(FrameList& list)
-{
-    for (std::uint32_t i = 0; i < list.count(); ++i)
-        release(list.get(i));
-    list.truncate(0);
-}
-
 struct ClipboardRegistry::Impl {
     mutable std::mutex mutex;
     std::map<std::uint64_t, std::shared_ptr<ClipboardBlock>> blocks;

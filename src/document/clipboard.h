@@ -7,16 +7,11 @@
 
 namespace sondrel {
 
-// Frames on the clipboard: copies of FrameRefs, each holding a reference.
+// Frames on the clipboard, with a share of their sources.
 struct ClipboardBlock {
-    ClipboardBlock() = default;
-    ~ClipboardBlock() { release_content(); }
-    ClipboardBlock(const ClipboardBlock&) = delete;
-    ClipboardBlock& operator=(const ClipboardBlock&) = delete;
-
     void release_content()
     {
-        release_all(frames);
+        frames.clear();
         count = 0;
     }
 

@@ -1,14 +1,16 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "stream/frame_source.h"
 #include "stream/frame_table.h"
 
 namespace sondrel {
 
-// One entry of a document's frame list: a frame of a source. Every FrameRef
-// that exists holds one reference on its source.
+// One entry of a document's frame list: a frame of a source. The list it
+// is in keeps the source alive.
 struct FrameRef {
     FrameSource* source = nullptr;
     std::uint32_t index = 0;     // in the source's table
@@ -18,26 +20,52 @@ struct FrameRef {
 // With the source's 24-byte entry this keeps a document within 64 bytes a frame.
 static_assert(sizeof(FrameRef) <= 16);
 
-using FrameList = FrameTable<FrameRef>;
+// Frames of any sources in order, and a share of every source they name:
+// a source lives while any list (a document's, an undo step's, the
+// clipboard's) names one of its frames. Owning per list rather than per
+// frame keeps edits of a million frames free of reference counting.
+class FrameList {
+public:
+    std::uint32_t count() const { return refs_.count(); }
+    bool is_empty() const { return refs_.is_empty(); }
+    std::uint32_t last_index() const { return refs_.last_index(); }
+    const FrameRef& get(std::uint32_t i) const { return refs_.get(i); }
 
-// A copy of ref that holds a reference of its own.
-inline FrameRef retain(const FrameRef& ref)
-{
-    ref.source->add_references(1);
-    return ref;
-}
+    void append(const FrameRef& ref)
+    {
+        hold(ref.source);
+        refs_.append(ref);
+    }
+    void set(std::uint32_t i, const FrameRef& ref)
+    {
+        hold(ref.source);
+        refs_.set(i, ref);
+    }
+    // The fields that keep the frame's source.
+    void set_boundary(std::uint32_t i, bool boundary) { refs_.get(i).boundary = boundary ? 1 : 0; }
+    void truncate(std::uint32_t n) { refs_.truncate(n); }
+    void clear()
+    {
+        refs_.truncate(0);
+        sources_.clear();
+        last_held_ = nullptr;
+    }
+    // Lets go of the sources no frame of the list names any more.
+    void drop_unused_sources();
+    // The sources the list holds, in no order.
+    const std::vector<std::shared_ptr<FrameSource>>& sources() const { return sources_; }
 
-inline void release(const FrameRef& ref)
-{
-    ref.source->release_references(1);
-}
+private:
+    void hold(FrameSource* source);
 
-// Releases every entry of the list and empties it.
-void release_all(FrameList& list);
+    FrameTable<FrameRef> refs_;
+    std::vector<std::shared_ptr<FrameSource>> sources_;
+    const FrameSource* last_held_ = nullptr;
+};
 
 // A maximal run of consecutive frames of one source in the frame list.
 struct Segment {
-    FrameSource* source = nullptr;  // no reference: the run's FrameRefs hold it
+    FrameSource* source = nullptr;  // held by the frame list the run is of
     std::uint32_t firstFrame = 0;
     std::uint32_t lastFrame = 0;
     std::uint32_t firstDocIndex = 0;

@@ -1,9 +1,6 @@
 #include "document/sondrel_doc.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "formats/encoder_header.h"
 #include "formats/stream_scanner.h"
@@ -17,8 +14,6 @@ namespace sondrel {
 namespace {
 
 constexpr std::uint16_t kBoundaryLevelBit = 0x8000;
-// Layer III segments are read from nine frames before their first.
-constexpr std::uint32_t kPrerollFrames = 9;
 
 class WaitCursor {
 public:
@@ -30,18 +25,6 @@ public:
 private:
     DocumentHost& host_;
 };
-
-// Makes a rename durable: the directory entry is on disk too.
-void sync_directory_of(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
 
 }  // namespace
 
@@ -97,19 +80,33 @@ private:
     CSondrelDoc& doc_;
 };
 
+// Plays from a plan of its own: on the worker thread it reads nothing of
+// the document, and reaches the host only through calls the host posts.
 class CSondrelDoc::Player : public MpegPlayer {
 public:
     Player(CSondrelDoc& doc, WaveOutput& output, Settings& settings) : MpegPlayer(output, settings), doc_(doc) {}
     ~Player() override { Shutdown(); }
 
-protected:
-    std::uint16_t GetTargetLevel(std::int64_t frame) override
+    bool Play(std::unique_ptr<PlayPlan> plan, const PlaySegment& first)
     {
-        return frame >= 0 && frame < doc_.frames_.count() ? doc_.frames_.get(static_cast<std::uint32_t>(frame)).level
-                                                           : 0xFFFF;
+        pending_ = std::move(plan);
+        const bool started = Start(first);
+        pending_.reset();
+        return started;
     }
-    void OnBufferPlayed() override { doc_.OnBufferPlayedHook(); }
-    bool NextSegment(PlaySegment& next) override { return doc_.NextSegmentHook(next); }
+
+protected:
+    void OnStarting() override { plan_ = std::move(pending_); }
+    std::uint16_t GetTargetLevel(std::int64_t frame) override { return plan_->TargetLevel(frame); }
+    void OnBufferPlayed() override
+    {
+        std::uint32_t jump_to = 0;
+        if (plan_->BufferPlayed(jump_to))
+            doc_.host_.SetPlayCursor(jump_to);
+        else
+            doc_.host_.AdvancePlayCursor();
+    }
+    bool NextSegment(PlaySegment& next) override { return plan_->Next(next, doc_.host_.IsLoopMode()); }
     void OnPlaybackEnd() override { doc_.OnPlaybackEndHook(); }
     void OnDeviceError(const std::string& text, const std::string&) override
     {
@@ -118,6 +115,8 @@ protected:
 
 private:
     CSondrelDoc& doc_;
+    std::unique_ptr<PlayPlan> pending_;  // the UI thread's, until the start takes it
+    std::unique_ptr<PlayPlan> plan_;     // read under the player's lock
 };
 
 CSondrelDoc::CSondrelDoc(DocumentHost& host, ClipboardService& clipboard)
@@ -127,10 +126,7 @@ CSondrelDoc::CSondrelDoc(DocumentHost& host, ClipboardService& clipboard)
 
 CSondrelDoc::~CSondrelDoc()
 {
-    player_.reset();  // stops, and ends the worker, before the lists go
-    undo_.clear();
-    segments_.clear();
-    release_all(frames_);
+    player_.reset();  // stops, and ends the worker
 }
 
 bool CSondrelDoc::OnOpenDocument(const std::string& path)
@@ -151,12 +147,23 @@ bool CSondrelDoc::OnOpenDocument(const std::string& path)
 void CSondrelDoc::RunScan()
 {
     scanner_->scan();
+    if (!scanner_->scan_error().empty()) {
+        // Half a file is no document: saving it would lose the rest.
+        frames_.clear();
+        BuildSegments();
+        host_.ShowMessage(path_ + "\n" + scanner_->scan_error(), MessageButtons::ok);
+    }
     if (!scanner_->stored_table_problem().empty())
         host_.ShowMessage(path_ + "\nThe stored frame table is ignored: " + scanner_->stored_table_problem() +
                               ".\nThe audio data was scanned instead.",
                           MessageButtons::ok);
-    // From here on the frames' references alone keep the source.
+    // From here on the frame list alone keeps the source.
     scanner_->release_source();
+}
+
+const std::string& CSondrelDoc::ScanError() const
+{
+    return scanner_->scan_error();
 }
 
 const std::string& CSondrelDoc::StoredTableProblem() const
@@ -190,8 +197,8 @@ void CSondrelDoc::scan_finished()
 {
     host_.ShowProgress(false);
     if (!frames_.is_empty()) {
-        frames_.get(0).boundary = 1;
-        frames_.get(frames_.last_index()).boundary = 1;
+        frames_.set_boundary(0, true);
+        frames_.set_boundary(frames_.last_index(), true);
         frames_.get(0).source->set_path(path_);
     }
     BuildSegments();
@@ -215,6 +222,7 @@ void CSondrelDoc::BuildSegments()
         }
         segments_.push_back({ref.source, ref.index, ref.index, i, i, 1});
     }
+    frames_.drop_unused_sources();
 }
 
 std::uint16_t CSondrelDoc::GetFrameLevel(std::uint32_t i) const
@@ -280,11 +288,9 @@ void CSondrelDoc::RemoveFrames(std::uint32_t first, std::uint32_t last)
         return;
     const std::uint32_t n = last - first + 1;
     if (first > 0)
-        frames_.get(first - 1).boundary = 1;
+        frames_.set_boundary(first - 1, true);
     if (last < frames_.last_index())
-        frames_.get(last + 1).boundary = 1;
-    for (std::uint32_t i = first; i <= last; ++i)
-        release(frames_.get(i));
+        frames_.set_boundary(last + 1, true);
     for (std::uint32_t i = last + 1; i < count; ++i)
         frames_.set(i - n, frames_.get(i));
     frames_.truncate(count - n);
@@ -302,7 +308,7 @@ void CSondrelDoc::RemoveFrames(std::uint32_t first, std::uint32_t last)
 
 void CSondrelDoc::EraseSelection(std::uint32_t first, std::uint32_t last)
 {
-    if (frames_.is_empty() || first > last || last >= frames_.count())
+    if (!CanEdit() || frames_.is_empty() || first > last || last >= frames_.count())
         return;
     WaitCursor wait(host_);
     PushUndo(UndoKind::FramesRemoved, first, last - first + 1);
@@ -313,7 +319,7 @@ void CSondrelDoc::EraseSelection(std::uint32_t first, std::uint32_t last)
 
 void CSondrelDoc::ClearUnselected(std::uint32_t first, std::uint32_t last)
 {
-    if (frames_.is_empty() || isPlaying || first > last || last >= frames_.count())
+    if (!CanEdit() || frames_.is_empty() || first > last || last >= frames_.count())
         return;
     WaitCursor wait(host_);
     const std::uint32_t last_index = frames_.last_index();
@@ -321,12 +327,12 @@ void CSondrelDoc::ClearUnselected(std::uint32_t first, std::uint32_t last)
     if (last < last_index)
         RemoveFrames(last + 1, last_index);
     else
-        frames_.get(last_index).boundary = 1;
+        frames_.set_boundary(last_index, true);
     PushUndo(UndoKind::FramesRemoved, 0, first);
     if (first > 0)
         RemoveFrames(0, first - 1);
     else
-        frames_.get(0).boundary = 1;
+        frames_.set_boundary(0, true);
     SetModifiedFlag();
     BuildSegments();
 }
@@ -343,15 +349,15 @@ void CSondrelDoc::move_up(std::uint32_t position, std::uint32_t count)
 void CSondrelDoc::InsertFrames(const ClipboardBlock& block, std::uint32_t position)
 {
     const std::uint32_t count = block.frames.count();
-    if (count == 0 || isPlaying || position > frames_.count())
+    if (count == 0 || !CanEdit() || position > frames_.count())
         return;
     WaitCursor wait(host_);
     PushUndo(UndoKind::FramesInserted, position, count);
     move_up(position, count);
     for (std::uint32_t j = 0; j < count; ++j)
-        frames_.set(position + j, retain(block.frames.get(j)));
-    frames_.get(position).boundary = 1;
-    frames_.get(position + count - 1).boundary = 1;
+        frames_.set(position + j, block.frames.get(j));
+    frames_.set_boundary(position, true);
+    frames_.set_boundary(position + count - 1, true);
     for (MarkerRecord& m : markers_)
         if (m.position >= static_cast<std::int64_t>(position))
             m.position += static_cast<std::int32_t>(count);
@@ -370,14 +376,14 @@ void CSondrelDoc::PushUndo(UndoKind kind, std::uint32_t start, std::uint32_t cou
     record->count = count;
     if (kind == UndoKind::FramesRemoved)
         for (std::uint32_t i = start; i < start + count && i < frames_.count(); ++i)
-            record->frames.append(retain(frames_.get(i)));
+            record->frames.append(frames_.get(i));
     record->markers = markers_;
     undo_.push_front(std::move(record));
 }
 
 void CSondrelDoc::Undo()
 {
-    if (isPlaying)
+    if (!CanEdit())
         return;
     if (undo_.empty()) {
         host_.ShowMessage("Undo-Buffer is empty.", MessageButtons::ok);
@@ -389,10 +395,8 @@ void CSondrelDoc::Undo()
     if (record->kind == UndoKind::FramesRemoved) {
         const std::uint32_t count = record->frames.count();
         move_up(record->start, count);
-        // The saved copies move into the list with their references.
         for (std::uint32_t j = 0; j < count; ++j)
             frames_.set(record->start + j, record->frames.get(j));
-        record->frames.truncate(0);
     } else if (record->count > 0) {
         RemoveFrames(record->start, record->start + record->count - 1);
     }
@@ -418,7 +422,7 @@ void CSondrelDoc::CopyToClipboard(std::uint32_t first, std::uint32_t last)
         WaitCursor wait(host_);
         block->count = last - first + 1;
         for (std::uint32_t i = first; i <= last; ++i)
-            block->frames.append(retain(frames_.get(i)));
+            block->frames.append(frames_.get(i));
     }
     block->layer = GetLayerCode();
     clipboard_.place(registry.add(std::move(block)));
@@ -446,10 +450,7 @@ std::uint32_t CSondrelDoc::PasteFromClipboard(std::uint32_t cursor)
 
 std::uint32_t CSondrelDoc::preroll_entry(std::uint32_t frame) const
 {
-    // Layer II frames carry no reservoir: reading starts at the frame.
-    if (GetLayerCode() == kLayer2)
-        return frame;
-    return frame >= kPrerollFrames ? frame - kPrerollFrames : 0;
+    return sondrel::preroll_entry(GetLayerCode(), frame);
 }
 
 void CSondrelDoc::AttachAudio(WaveOutput& output, Settings& settings)
@@ -457,87 +458,43 @@ void CSondrelDoc::AttachAudio(WaveOutput& output, Settings& settings)
     player_ = std::make_unique<Player>(*this, output, settings);
 }
 
-void CSondrelDoc::segment_from(const Segment& s, std::uint32_t k, PlaySegment& out)
-{
-    const std::uint32_t frame = s.firstFrame + k;
-    out.file = s.source->file();
-    out.source = s.source;
-    out.first = frame;
-    out.preroll = preroll_entry(frame);
-    framesLeft_ += k;
-    if (s.count >= framesLeft_) {
-        out.last = s.firstFrame + framesLeft_ - 1;
-        framesLeft_ = 0;
-    } else {
-        out.last = s.lastFrame;
-        framesLeft_ -= s.count;
-    }
-}
-
-bool CSondrelDoc::PreparePlayRange(std::uint32_t first, std::uint32_t last, PlaySegment& segment)
-{
-    if (frames_.is_empty() || first > last || last >= frames_.count())
-        return false;
-    framesLeft_ = last - first + 1;
-    playSegment_ = 0;
-    while (playSegment_ < segments_.size() && segments_[playSegment_].lastDocIndex < first)
-        ++playSegment_;
-    if (playSegment_ >= segments_.size())
-        return false;
-    const Segment& s = segments_[playSegment_++];
-    segment_from(s, first - s.firstDocIndex, segment);
-    segment.first_index = first;
-    return true;
-}
-
-void CSondrelDoc::NextPlaySegment(PlaySegment& segment)
-{
-    const Segment& s = segments_[playSegment_++];
-    segment_from(s, 0, segment);
-}
-
 bool CSondrelDoc::PlayRange(std::uint32_t first, std::uint32_t last)
 {
     if (!player_)
         return false;
-    playPhase_ = 0;
-    rangeFirst_ = first;
-    rangeLast_ = last;
-    cursorJumpFrame_ = first;
-    cursorCountdown_ = cursorReload_ = last - first + 1;
-    return StartPlayback(first, last);
+    auto plan = std::make_unique<PlayPlan>(frames_, segments_, GetLayerCode());
+    PlaySegment segment;
+    if (!plan->StartRange(first, last, segment))
+        return false;
+    return StartPlayback(std::move(plan), segment);
 }
 
-bool CSondrelDoc::StartPlayback(std::uint32_t first, std::uint32_t last)
+bool CSondrelDoc::PlayUnselected(std::uint32_t a, std::uint32_t b)
 {
-    PlaySegment segment;
-    if (!PreparePlayRange(first, last, segment))
+    if (!player_)
         return false;
+    auto plan = std::make_unique<PlayPlan>(frames_, segments_, GetLayerCode());
+    PlaySegment segment;
+    if (!plan->StartUnselected(a, b, segment))
+        return false;
+    return StartPlayback(std::move(plan), segment);
+}
+
+bool CSondrelDoc::StartPlayback(std::unique_ptr<PlayPlan> plan, const PlaySegment& first)
+{
     isPlaying = true;
-    if (!player_->Start(segment)) {
+    if (!player_->Play(std::move(plan), first)) {
         isPlaying = false;
         return false;
     }
     return true;
 }
 
-bool CSondrelDoc::PlayUnselected(std::uint32_t a, std::uint32_t b)
-{
-    if (!player_ || frames_.is_empty())
-        return false;
-    playPhase_ = 1;
-    rangeFirst_ = a;
-    rangeLast_ = b;
-    cursorJumpFrame_ = 0;
-    cursorCountdown_ = cursorReload_ = a;
-    return StartPlayback(0, a);
-}
-
 void CSondrelDoc::StopPlayback()
 {
-    isPlaying = false;
     if (player_)
         player_->Stop(true);
+    isPlaying = false;
 }
 
 void CSondrelDoc::PausePlayback()
@@ -552,74 +509,41 @@ void CSondrelDoc::ResumePlayback()
         player_->Resume();
 }
 
-bool CSondrelDoc::NextSegmentHook(PlaySegment& next)
-{
-    next.first_index = -1;
-    if (framesLeft_ != 0 && playSegment_ < segments_.size()) {
-        NextPlaySegment(next);
-        return true;
-    }
-    const std::uint32_t last_index = frames_.last_index();
-    if (playPhase_ == 1) {
-        // The part before the selection is done: on to the part behind it.
-        if (!PreparePlayRange(rangeLast_, last_index, next))
-            return false;
-        playPhase_ = 2;
-        cursorJumpFrame_ = rangeLast_;
-        cursorReload_ = last_index - rangeLast_;
-        next.first_index = rangeLast_;
-        return true;
-    }
-    if (!host_.IsLoopMode()) {
-        isPlaying = false;
-        return false;
-    }
-    if (playPhase_ == 2) {
-        playPhase_ = 1;
-        cursorJumpFrame_ = 0;
-        cursorReload_ = rangeFirst_;
-        if (!PreparePlayRange(0, rangeFirst_, next))
-            return false;
-        next.first_index = 0;
-        return true;
-    }
-    cursorJumpFrame_ = rangeFirst_;
-    cursorReload_ = rangeLast_ - rangeFirst_ + 1;
-    if (!PreparePlayRange(rangeFirst_, rangeLast_, next))
-        return false;
-    next.first_index = rangeFirst_;
-    return true;
-}
-
-void CSondrelDoc::OnBufferPlayedHook()
-{
-    if (cursorCountdown_ > 0)
-        --cursorCountdown_;
-    if (cursorCountdown_ == 0) {
-        host_.SetPlayCursor(cursorJumpFrame_);
-        cursorCountdown_ = cursorReload_;
-    } else {
-        host_.AdvancePlayCursor();
-    }
-}
-
 void CSondrelDoc::OnPlaybackEndHook()
 {
     isPlaying = false;
     host_.PlaybackEnded();
 }
 
-std::unique_ptr<ByteSink> CSondrelDoc::CreateSaveSink(const std::string& path)
+std::unique_ptr<ByteSink> CSondrelDoc::CreateSaveSink(const std::string& target, std::string* why)
 {
-    return FileSink::create(path);
+    return FileSink::create(target, why);
+}
+
+bool CSondrelDoc::WriteTo(ByteSink& sink, const std::string& target, FrameSource* saved,
+                          std::vector<std::uint32_t>& carriers_before)
+{
+    Writer writer(*this);
+    writer.save_cursor = 1;
+    const bool written = writer.WriteAll(sink, writer.segment_at(0), saved);
+    carriers_before = writer.carriers_before();
+    saved->set_reservoir_frame_bits(writer.leading_carrier_bits());
+    if (written && sink.finish())
+        return true;
+    // A source at fault is named as such; otherwise the output says why.
+    const std::string why = sink.error().empty() ? std::string("the write failed") : sink.error();
+    saveError_ = !writer.fault().empty() ? writer.fault() : "cannot write '" + target + "': " + why;
+    return false;
 }
 
 bool CSondrelDoc::OnSaveDocument(const std::string& target, SaveKind kind)
 {
-    const std::string temporary = target + ".TMP";
     saveCancelled_ = false;
-    if (segments_.empty())
+    saveError_.clear();
+    if (segments_.empty()) {
+        saveError_ = "nothing to save: the document holds no frames";
         return false;
+    }
     if (!markers_.empty()) {
         const std::string text = path_ + " contains markers.\n" + "If you save in plain MPEG, they will be lost!\n" +
                                  "Ok to continue?";
@@ -628,37 +552,27 @@ bool CSondrelDoc::OnSaveDocument(const std::string& target, SaveKind kind)
             return false;
         }
     }
-    FrameSource* saved = FrameSource::create();
-    if (!saved)
+    std::string why;
+    std::unique_ptr<ByteSink> sink = CreateSaveSink(target, &why);
+    if (!sink) {
+        saveError_ = "cannot write '" + target + "': " + (why.empty() ? std::string("it cannot be created") : why);
         return false;
-    saved->add_references(1);  // ours until the document takes the frames over
+    }
+    std::shared_ptr<FrameSource> saved = FrameSource::create();
+    if (!saved) {
+        saveError_ = "out of memory";
+        return false;
+    }
     host_.SetProgressRange(frames_.count());
     host_.SetProgressPosition(0);
     host_.ShowProgress(true);
-
-    bool ok = false;
     std::vector<std::uint32_t> carriers_before;
-    if (std::unique_ptr<ByteSink> sink = CreateSaveSink(temporary)) {
-        Writer writer(*this);
-        writer.save_cursor = 1;
-        ok = writer.WriteAll(*sink, writer.segment_at(0), saved);
-        carriers_before = writer.carriers_before();
-        saved->set_reservoir_frame_bits(writer.leading_carrier_bits());
-        ok = sink->finish() && ok;
-        sink.reset();
-        // The target is replaced in one step, never removed first.
-        ok = ok && std::rename(temporary.c_str(), target.c_str()) == 0;
-        if (!ok)
-            std::remove(temporary.c_str());
-        else
-            sync_directory_of(target);
-    }
+    const bool ok = WriteTo(*sink, target, saved.get(), carriers_before);
+    sink.reset();  // an unfinished sink takes its temporary file with it
     host_.ShowProgress(false);
     std::shared_ptr<File> written = ok && kind == SaveKind::document ? File::open_for_reading(target) : nullptr;
-    if (!ok || kind == SaveKind::copy || !written) {
-        saved->release_references(saved->frame_count() + 1);
+    if (!ok || kind == SaveKind::copy || !written)
         return ok;
-    }
 
     saved->set_path(target);
     saved->set_file(written);
@@ -673,10 +587,9 @@ bool CSondrelDoc::OnSaveDocument(const std::string& target, SaveKind kind)
                                              static_cast<std::uint32_t>(std::max(m.position, 0)));
         m.position += static_cast<std::int32_t>(before - carriers_before.begin());
     }
-    release_all(frames_);
+    frames_.clear();
     for (std::uint32_t i = 0; i < saved->frame_count(); ++i)
-        frames_.append({saved, i, saved->level(i), 0});
-    saved->release_references(1);
+        frames_.append({saved.get(), i, saved->level(i), 0});
     undo_.clear();
     ReleaseClipboardContent();
     BuildSegments();

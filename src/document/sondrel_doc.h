@@ -10,6 +10,7 @@
 #include "document/clipboard.h"
 #include "document/document_host.h"
 #include "document/frame_ref.h"
+#include "document/play_plan.h"
 #include "document/undo_record.h"
 #include "formats/byte_sink.h"
 #include "formats/marker_record.h"
@@ -49,9 +50,16 @@ public:
     // empty when it had none or it held.
     const std::string& StoredTableProblem() const;
 
+    // Writes the document in place of target (see FileSink). Allowed while
+    // it plays: the playback goes on from what it took at its start.
     bool OnSaveDocument(const std::string& target, SaveKind kind = SaveKind::document);
     // Whether the last save failed because the user said Cancel.
     bool SaveCancelled() const { return saveCancelled_; }
+    // Why the last save failed, for the user: the output's fault
+    // ("cannot write 'OUT': No space left on device") or a source's.
+    const std::string& SaveError() const { return saveError_; }
+    // Why the last scan stopped before the end of the file; empty when it did not.
+    const std::string& ScanError() const;
 
     // Queries (i: document frame index).
     std::uint32_t GetFrameCount() const { return frames_.count(); }
@@ -67,7 +75,11 @@ public:
     // Leaves name as it is when k is beyond the last marker.
     void GetMarkerName(std::uint32_t k, std::string& name) const;
 
-    // Edits.
+    // The one question every edit asks, and the command enabling with it:
+    // no edit while the document plays, in any of its views.
+    bool CanEdit() const { return !isPlaying; }
+
+    // Edits; each does nothing when the document cannot be edited now.
     void EraseSelection(std::uint32_t first, std::uint32_t last);
     void ClearUnselected(std::uint32_t first, std::uint32_t last);
     void InsertFrames(const ClipboardBlock& block, std::uint32_t position);
@@ -96,12 +108,13 @@ public:
     void PausePlayback();
     void ResumePlayback();
 
-    // Set while playback reads the lists: edits that would change them refuse.
+    // Set from the start of a playback to its end.
     std::atomic<bool> isPlaying{false};
 
 protected:
-    // Where a save writes its ".TMP" file; tests put a failing sink here.
-    virtual std::unique_ptr<ByteSink> CreateSaveSink(const std::string& path);
+    // Where a save writes, in place of target; tests put a failing sink
+    // here. nullptr with the reason in *why when it cannot be had.
+    virtual std::unique_ptr<ByteSink> CreateSaveSink(const std::string& target, std::string* why);
 
 private:
     class Scanner;
@@ -111,12 +124,7 @@ private:
     friend class Writer;
     friend class Player;
 
-    bool PreparePlayRange(std::uint32_t first, std::uint32_t last, PlaySegment& segment);
-    bool StartPlayback(std::uint32_t first, std::uint32_t last);
-    void NextPlaySegment(PlaySegment& segment);
-    void segment_from(const Segment& s, std::uint32_t k, PlaySegment& out);
-    bool NextSegmentHook(PlaySegment& next);
-    void OnBufferPlayedHook();
+    bool StartPlayback(std::unique_ptr<PlayPlan> plan, const PlaySegment& first);
     void OnPlaybackEndHook();
 
     void BuildSegments();
@@ -125,6 +133,8 @@ private:
     void move_up(std::uint32_t position, std::uint32_t count);
     // The entry reading starts at for a segment that begins at a source frame.
     std::uint32_t preroll_entry(std::uint32_t frame) const;
+    bool WriteTo(ByteSink& sink, const std::string& target, FrameSource* saved,
+                 std::vector<std::uint32_t>& carriers_before);
 
     DocumentHost& host_;
     ClipboardService& clipboard_;
@@ -136,16 +146,7 @@ private:
     std::deque<std::unique_ptr<UndoRecord>> undo_;  // newest first
     bool modified_ = false;
     bool saveCancelled_ = false;
-
-    // Play state, read and written under the player's lock.
-    std::size_t playSegment_ = 0;
-    std::uint32_t framesLeft_ = 0;
-    int playPhase_ = 0;
-    std::uint32_t rangeFirst_ = 0;
-    std::uint32_t rangeLast_ = 0;
-    std::uint32_t cursorCountdown_ = 0;
-    std::uint32_t cursorJumpFrame_ = 0;
-    std::uint32_t cursorReload_ = 0;
+    std::string saveError_;
     std::unique_ptr<Player> player_;
 };
 

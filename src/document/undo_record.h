@@ -10,14 +10,9 @@ namespace sondrel {
 
 enum class UndoKind : std::int32_t { FramesRemoved = 1, FramesInserted = 2 };
 
-// One edit step: the frames it removed (copies holding references) or the
-// range it inserted, and the marker list as it was before.
+// One edit step: the frames it removed (with a share of their sources) or
+// the range it inserted, and the marker list as it was before.
 struct UndoRecord {
-    UndoRecord() = default;
-    ~UndoRecord() { release_all(frames); }
-    UndoRecord(const UndoRecord&) = delete;
-    UndoRecord& operator=(const UndoRecord&) = delete;
-
     UndoKind kind = UndoKind::FramesRemoved;
     std::uint32_t start = 0;
     std::uint32_t count = 0;

@@ -1,30 +1,151 @@
 #include "formats/byte_sink.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <random>
+#include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace sondrel {
 
-std::unique_ptr<FileSink> FileSink::create(const std::string& path, std::string* why)
+namespace {
+
+constexpr std::size_t kBufferBytes = 256 * 1024;
+constexpr int kNameAttempts = 100;
+
+std::string folder_of(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        if (why)
-            *why = std::strerror(errno);
-        return nullptr;
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string name_of(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Six letters no other process can foresee, as mkostemp picks them.
+std::string random_letters()
+{
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char noise[6];
+    if (getrandom(noise, sizeof noise, 0) != static_cast<ssize_t>(sizeof noise)) {
+        std::random_device device;
+        for (unsigned char& n : noise)
+            n = static_cast<unsigned char>(device());
     }
-    return std::unique_ptr<FileSink>(new FileSink(fd));
+    std::string letters;
+    for (unsigned char n : noise)
+        letters += kLetters[n % (sizeof kLetters - 1)];
+    return letters;
+}
+
+// The file a save to target replaces: the target itself, or the file its
+// symbolic links lead to. Fails for anything but a regular file or a name
+// that is free, and for a link that leads nowhere.
+bool resolve_target(const std::string& target, std::string& path, struct stat& st, bool& exists, std::string* why)
+{
+    auto fail = [why](const std::string& reason) {
+        if (why)
+            *why = reason;
+        return false;
+    };
+    if (::lstat(target.c_str(), &st) != 0) {
+        if (errno != ENOENT)
+            return fail(std::strerror(errno));
+        path = target;
+        exists = false;
+        return true;
+    }
+    path = target;
+    if (S_ISLNK(st.st_mode)) {
+        char* real = ::realpath(target.c_str(), nullptr);
+        if (!real)
+            return fail(errno == ENOENT ? "a symbolic link to a file that does not exist" : std::strerror(errno));
+        path = real;
+        std::free(real);
+        if (::stat(path.c_str(), &st) != 0)
+            return fail(std::strerror(errno));
+    }
+    if (!S_ISREG(st.st_mode))
+        return fail(S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file");
+    exists = true;
+    return true;
+}
+
+// Makes a rename durable: the folder's entry is on disk too.
+void sync_folder(const std::string& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<FileSink> FileSink::create(const std::string& target, std::string* why)
+{
+    std::string path;
+    struct stat st {};
+    bool exists = false;
+    if (!resolve_target(target, path, st, exists, why))
+        return nullptr;
+    // A file that replaces another is private until it takes the other's mode.
+    const mode_t mode = exists ? 0600 : 0666;
+    const std::string stem = folder_of(path) + "/." + name_of(path) + ".";
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        std::string temporary = stem + random_letters() + ".tmp";
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0)
+            return std::unique_ptr<FileSink>(new FileSink(fd, path, std::move(temporary), exists,
+                                                          st.st_mode & 07777, st.st_gid));
+        if (errno != EEXIST)
+            break;
+    }
+    if (why)
+        *why = std::strerror(errno);
+    return nullptr;
+}
+
+FileSink::FileSink(int fd, std::string target, std::string temporary, bool replaces, unsigned mode, unsigned group)
+    : fd_(fd), target_(std::move(target)), temporary_(std::move(temporary)), replaces_(replaces), mode_(mode),
+      group_(group)
+{
 }
 
 FileSink::~FileSink()
 {
-    close();
+    if (!finished_)
+        discard();
 }
 
-namespace {
-constexpr std::size_t kBufferBytes = 256 * 1024;
+void FileSink::discard()
+{
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    // Only the file this sink created, under the name it made for it.
+    if (!temporary_.empty())
+        ::unlink(temporary_.c_str());
+    temporary_.clear();
+}
+
+bool FileSink::fail_with_errno()
+{
+    if (!failed_)
+        error_ = std::strerror(errno);
+    failed_ = true;
+    return false;
 }
 
 bool FileSink::write(const void* bytes, std::size_t count)
@@ -35,19 +156,19 @@ bool FileSink::write(const void* bytes, std::size_t count)
     if (buffer_.size() + count > kBufferBytes && !flush())
         return false;
     if (count >= kBufferBytes)
-        return write_all(p, count) || (failed_ = true, false);
+        return write_all(p, count);
     buffer_.insert(buffer_.end(), p, p + count);
     return true;
 }
 
 bool FileSink::flush()
 {
+    if (failed_)
+        return false;
     if (buffer_.empty())
-        return !failed_;
+        return true;
     const bool ok = write_all(buffer_.data(), buffer_.size());
     buffer_.clear();
-    if (!ok)
-        failed_ = true;
     return ok;
 }
 
@@ -57,8 +178,12 @@ bool FileSink::write_all(const std::uint8_t* p, std::size_t count)
         const ssize_t n = ::write(fd_, p, count);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            return false;
+        if (n < 0)
+            return fail_with_errno();
+        if (n == 0) {
+            errno = ENOSPC;
+            return fail_with_errno();
+        }
         p += n;
         count -= static_cast<std::size_t>(n);
     }
@@ -67,15 +192,19 @@ bool FileSink::write_all(const std::uint8_t* p, std::size_t count)
 
 bool FileSink::write_at(std::uint64_t offset, const void* bytes, std::size_t count)
 {
-    if (!flush())
+    if (fd_ < 0 || !flush())
         return false;
     const auto* p = static_cast<const std::uint8_t*>(bytes);
     while (count > 0) {
         const ssize_t n = ::pwrite(fd_, p, count, static_cast<off_t>(offset));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            return false;
+        if (n < 0)
+            return fail_with_errno();
+        if (n == 0) {
+            errno = ENOSPC;
+            return fail_with_errno();
+        }
         p += n;
         offset += static_cast<std::uint64_t>(n);
         count -= static_cast<std::size_t>(n);
@@ -83,19 +212,34 @@ bool FileSink::write_at(std::uint64_t offset, const void* bytes, std::size_t cou
     return true;
 }
 
-bool FileSink::sync()
+bool FileSink::finish()
 {
-    return fd_ >= 0 && flush() && ::fsync(fd_) == 0;
-}
-
-bool FileSink::close()
-{
-    if (fd_ < 0)
-        return !failed_;
-    const bool flushed = flush();
-    const int result = ::close(fd_);
-    fd_ = -1;
-    return flushed && result == 0;
+    if (finished_)
+        return true;
+    bool ok = fd_ >= 0 && flush();
+    if (ok && replaces_) {
+        // The group first: changing it may clear set-id bits that the mode then restores.
+        if (::fchown(fd_, static_cast<uid_t>(-1), static_cast<gid_t>(group_)) != 0) {
+            // Not a group of the user's: the file gets the user's own.
+        }
+        ok = ::fchmod(fd_, static_cast<mode_t>(mode_)) == 0 || fail_with_errno();
+    }
+    ok = ok && (::fsync(fd_) == 0 || fail_with_errno());
+    if (ok) {
+        const int result = ::close(fd_);
+        fd_ = -1;
+        ok = result == 0 || fail_with_errno();
+    }
+    // The target is replaced in one step, never removed first.
+    ok = ok && (::rename(temporary_.c_str(), target_.c_str()) == 0 || fail_with_errno());
+    if (!ok) {
+        discard();
+        return false;
+    }
+    temporary_.clear();
+    finished_ = true;
+    sync_folder(folder_of(target_));
+    return true;
 }
 
 }  // namespace sondrel

@@ -14,33 +14,55 @@ public:
     virtual ~ByteSink() = default;
     virtual bool write(const void* bytes, std::size_t count) = 0;
     virtual bool write_at(std::uint64_t offset, const void* bytes, std::size_t count) = 0;
-    // Everything written is on stable storage and the sink is closed.
+    // Everything written is in place, on stable storage.
     virtual bool finish() { return true; }
+    // Why the last write or finish failed, for the user.
+    virtual std::string error() const { return {}; }
 };
 
-// A new file, created (or truncated) for writing. Writes are gathered in a
-// buffer, so a frame is not a system call.
+// A file written in place of a target: into a temporary file of its own,
+// created new and exclusively in the target's folder, that finish() makes
+// durable and renames over the target. Until then the target is untouched,
+// and a sink dropped unfinished removes its temporary file again; no file of
+// any other name is ever opened for writing, truncated or removed. A
+// symlinked target is written through to the file it names; a file that is
+// replaced keeps its permission bits and, where the user may set it, its
+// group. Writes are gathered in a buffer, so a frame is not a system call.
 class FileSink : public ByteSink {
 public:
-    static std::unique_ptr<FileSink> create(const std::string& path, std::string* why = nullptr);
+    // nullptr with the reason in *why when the target cannot be replaced
+    // (not a regular file, a link to nothing, a folder that refuses a new file).
+    static std::unique_ptr<FileSink> create(const std::string& target, std::string* why = nullptr);
     ~FileSink() override;
     FileSink(const FileSink&) = delete;
     FileSink& operator=(const FileSink&) = delete;
 
     bool write(const void* bytes, std::size_t count) override;
     bool write_at(std::uint64_t offset, const void* bytes, std::size_t count) override;
-    // fsync, so a rename over a target can follow safely.
-    bool sync();
-    bool close();
-    bool finish() override { return sync() && close(); }
+    bool finish() override;
+    std::string error() const override { return error_; }
+
+    // The file the sink replaces (the target with its links followed).
+    const std::string& replaced_path() const { return target_; }
+    const std::string& temporary_path() const { return temporary_; }
 
 private:
-    explicit FileSink(int fd) : fd_(fd) {}
+    FileSink(int fd, std::string target, std::string temporary, bool replaces, unsigned mode, unsigned group);
     bool flush();
     bool write_all(const std::uint8_t* bytes, std::size_t count);
+    bool fail_with_errno();
+    void discard();
+
     int fd_;
+    std::string target_;
+    std::string temporary_;
+    bool replaces_;  // the target exists: its mode and group carry over
+    unsigned mode_;
+    unsigned group_;
     std::vector<std::uint8_t> buffer_;
     bool failed_ = false;
+    bool finished_ = false;
+    std::string error_;
 };
 
 }  // namespace sondrel

@@ -54,12 +54,14 @@ void StreamScanner::scan_finished() {}
 
 void StreamScanner::let_ui_breathe(unsigned) {}
 
-void StreamScanner::release_source()
+bool StreamScanner::add_entry(const FrameEntry& e)
 {
-    if (source_) {
-        source_->release_references(1);
-        source_ = nullptr;
-    }
+    if (source_->add_frame(e.position_bits, e.level, e.sample_rate, e.channel_mode, e.bitrate, e.duration_ms,
+                           e.end_ms))
+        return true;
+    scan_error_ = "out of memory: the frame table could not grow past " + std::to_string(source_->frame_count()) +
+                  " frames";
+    return false;
 }
 
 bool StreamScanner::open(const std::string& path, std::vector<MarkerRecord>& markers, std::size_t ring_bytes)
@@ -71,13 +73,13 @@ bool StreamScanner::open(const std::string& path, std::vector<MarkerRecord>& mar
     markers.clear();
     open_error_.clear();
     stored_table_problem_.clear();
+    scan_error_.clear();
     ring_bytes_ = ring_bytes;
     source_ = FrameSource::create();
     if (!source_) {
         open_error_ = "out of memory";
         return false;
     }
-    source_->add_references(1);
 
     file_ = File::open_for_reading(path, &open_error_);
     if (!file_) {
@@ -210,8 +212,9 @@ void StreamScanner::scan_stored()
     }
     for (std::size_t k = 0; k < entries.size(); ++k) {
         const FrameEntry& e = entries[k];
-        source_->add_frame(e.position_bits, e.level, e.sample_rate, e.channel_mode, e.bitrate, e.duration_ms, e.end_ms);
-        frame_scanned(source_, numbers[k], e.level, e.position_bits, e.sample_rate, e.channel_mode, e.bitrate,
+        if (!add_entry(e))
+            break;
+        frame_scanned(source_.get(), numbers[k], e.level, e.position_bits, e.sample_rate, e.channel_mode, e.bitrate,
                       e.duration_ms, e.end_ms);
     }
     scan_finished();
@@ -323,11 +326,21 @@ void StreamScanner::scan_parsed()
         running_ms_ += duration;
         const auto duration_ms = static_cast<std::uint16_t>(std::trunc(duration));
         const auto end_ms = static_cast<std::uint32_t>(std::trunc(running_ms_));
-        source_->add_frame(parser->frame_start_bits, level, parser->sample_rate, parser->channel_mode,
-                           parser->bitrate, duration_ms, end_ms);
+        FrameEntry entry;
+        entry.position_bits = parser->frame_start_bits;
+        entry.level = level;
+        entry.sample_rate = parser->sample_rate;
+        entry.channel_mode = parser->channel_mode;
+        entry.bitrate = parser->bitrate;
+        entry.duration_ms = duration_ms;
+        entry.end_ms = end_ms;
+        if (!add_entry(entry)) {
+            scan_finished();
+            break;
+        }
         source_->set_layer(header.layer);
         source_->set_version(version_code(header));
-        frame_scanned(source_, parser->frame_number, level, parser->frame_start_bits, parser->sample_rate,
+        frame_scanned(source_.get(), parser->frame_number, level, parser->frame_start_bits, parser->sample_rate,
                       parser->channel_mode, parser->bitrate, duration_ms, end_ms);
     }
 }

@@ -14,6 +14,7 @@ namespace sondrel {
 
 class File;
 class FrameSource;
+struct FrameEntry;
 struct FrameParser;
 
 enum class Container { mpeg, riff_wave, riff_mpeg };
@@ -35,10 +36,10 @@ public:
     void scan();
     void close();
 
-    // The source being filled. The scanner holds one reference on it until
-    // it is destroyed, reopened or told to let go.
-    FrameSource* source() const { return source_; }
-    void release_source();
+    // The source being filled. The scanner shares it until it is
+    // destroyed, reopened or told to let go.
+    const std::shared_ptr<FrameSource>& source() const { return source_; }
+    void release_source() { source_.reset(); }
 
     // Why the last open failed, for the user.
     const std::string& open_error() const { return open_error_; }
@@ -49,6 +50,9 @@ public:
     // Why a stored table was not believed (the file was parsed instead);
     // empty when there was none or it held.
     const std::string& stored_table_problem() const { return stored_table_problem_; }
+    // Why the last scan stopped before the end of the file (the frame
+    // table could not grow); empty when it read the file to its end.
+    const std::string& scan_error() const { return scan_error_; }
 
 protected:
     // frame_number is 1-based: the parser's count of frames found since the
@@ -68,7 +72,9 @@ private:
     bool trusts(FrameParser& parser) const;
 
     std::unique_ptr<FrameParser> parser_;
-    FrameSource* source_ = nullptr;  // holds one reference while set
+    bool add_entry(const FrameEntry& entry);
+
+    std::shared_ptr<FrameSource> source_;
     std::shared_ptr<File> file_;
     double running_ms_ = 0.0;
     bool accepted_ = false;
@@ -82,6 +88,7 @@ private:
     std::uint64_t file_bits_ = 0;
     std::string open_error_;
     std::string stored_table_problem_;
+    std::string scan_error_;
     std::size_t ring_bytes_ = 0;
     FrameHeader stream_format_;            // of the last frame entered
     std::uint64_t tags_start_bits_ = 0;    // where the trailing tags begin

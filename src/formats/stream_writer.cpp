@@ -85,6 +85,7 @@ bool StreamWriter::WriteAll(ByteSink& out, const WriteSegment& first, FrameSourc
     seek_table_ = {};
     joiner_stats_ = {};
     has_source_delay_ = has_source_padding_ = false;
+    fault_.clear();
 
     if (!first.valid())
         return false;
@@ -121,13 +122,27 @@ bool StreamWriter::copy_from(const File& file, std::uint64_t offset, std::uint64
     std::vector<std::uint8_t> block(static_cast<std::size_t>(std::min<std::uint64_t>(count, 1 << 16)));
     while (count > 0) {
         const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(count, block.size()));
-        if (!file.read_exact(offset, block.data(), n) || !out_->write(block.data(), n))
+        if (!file.read_exact(offset, block.data(), n))
+            return source_unreadable(file);
+        if (!out_->write(block.data(), n))
             return false;
         offset += n;
         count -= n;
         output_offset_ += n;
     }
     return true;
+}
+
+bool StreamWriter::source_changed(const File& file)
+{
+    fault_ = "'" + file.path() + "' has changed since it was opened: its frames are no longer where they were";
+    return false;
+}
+
+bool StreamWriter::source_unreadable(const File& file)
+{
+    fault_ = "cannot read '" + file.path() + "'";
+    return false;
 }
 
 bool StreamWriter::repair_id3v2_size(const File& file, std::uint64_t bytes)
@@ -148,7 +163,7 @@ bool StreamWriter::update_tag_length(const File& file, std::uint64_t tag_bytes)
         return true;
     std::vector<std::uint8_t> tag(static_cast<std::size_t>(tag_bytes));
     if (!file.read_exact(0, tag.data(), tag.size()))
-        return false;
+        return source_unreadable(file);
     const std::vector<std::uint8_t> updated = tag_with_length(tag, static_cast<std::uint64_t>(std::trunc(running_ms_)));
     return updated.empty() || out_->write_at(0, updated.data(), updated.size());
 }
@@ -158,13 +173,13 @@ bool StreamWriter::write_segments(const WriteSegment& first)
     WriteSegment segment = first;
     for (;;) {
         if (!reader_->begin(segment))
-            return false;
+            return source_changed(*segment.file);
         for (;;) {
             let_ui_breathe();
             const RangeReader::Result result = reader_->next(joiner_->incoming());
             // A source that no longer holds its entries' frames cannot give every frame.
             if (result == RangeReader::Result::failed)
-                return false;
+                return source_changed(*segment.file);
             if (result == RangeReader::Result::end)
                 break;
             if (!joiner_->push(reader_->range_start(), reader_->prefix(), reader_->prefix_bytes()))
@@ -232,15 +247,17 @@ bool StreamWriter::emit(OutputFrame& frame)
                                                    frame.header.sampling_frequency));
     if (!leading_carrier)
         running_ms_ += duration;
-    if (target_ && !leading_carrier) {
-        target_->add_frame(output_offset_ * 8, level,
+    if (target_ && !leading_carrier &&
+        !target_->add_frame(output_offset_ * 8, level,
                            sampling_frequency_hz(frame.header.version_ext, frame.header.ID,
                                                  frame.header.sampling_frequency),
                            frame.header.mode,
                            static_cast<std::uint16_t>(bitrate_kbps(frame.header.ID, frame.header.layer,
                                                                    frame.header.bitrate_index)),
                            static_cast<std::uint16_t>(std::trunc(duration)),
-                           static_cast<std::uint32_t>(std::trunc(running_ms_)));
+                           static_cast<std::uint32_t>(std::trunc(running_ms_)))) {
+        fault_ = "out of memory for the saved file's frame table";
+        return false;
     }
     output_offset_ += frame.size;
     ++frames_written_;

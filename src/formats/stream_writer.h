@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "formats/byte_sink.h"
@@ -45,6 +46,10 @@ public:
     // Where the written file's leading carrier starts (its reservoir frame,
     // which the written table leaves out), -1 when it has none.
     std::int64_t leading_carrier_bits() const { return leading_carrier_bits_; }
+    // When WriteAll failed for a reason other than the output (a source that
+    // changed since it was scanned, memory): what, for the user. Empty when
+    // the output failed.
+    const std::string& fault() const { return fault_; }
 
 protected:
     // The segment after the current one; false when there is none.
@@ -62,12 +67,15 @@ private:
     bool write_segments(const WriteSegment& first);
     bool finish_header();
     bool copy_from(const File& file, std::uint64_t offset, std::uint64_t count);
+    bool source_changed(const File& file);
+    bool source_unreadable(const File& file);
     // A kept ID3v2 tag whose size field was wrong says its true size.
     bool repair_id3v2_size(const File& file, std::uint64_t bytes);
     // A kept ID3v2 tag's length frame says the written length.
     bool update_tag_length(const File& file, std::uint64_t tag_bytes);
 
     ByteSink* out_ = nullptr;
+    std::string fault_;
     FrameSource* target_ = nullptr;
     std::unique_ptr<RangeReader> reader_;
     std::unique_ptr<ReservoirJoiner> joiner_;

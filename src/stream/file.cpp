@@ -15,7 +15,9 @@ std::shared_ptr<File> File::open_for_reading(const std::string& path, std::strin
             *why = reason;
         return nullptr;
     };
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so a FIFO or a device cannot hold the open; only a
+    // regular file is kept, and it is read blocking as usual.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return fail(std::strerror(errno));
     struct stat st {};
@@ -28,12 +30,24 @@ std::shared_ptr<File> File::open_for_reading(const std::string& path, std::strin
         ::close(fd);
         return fail(S_ISDIR(st.st_mode) ? "is a directory" : "not a regular file");
     }
-    return std::shared_ptr<File>(new File(fd, static_cast<std::uint64_t>(st.st_size), path));
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return fail(std::strerror(error));
+    }
+    return std::shared_ptr<File>(new File(fd, static_cast<std::uint64_t>(st.st_size), path, st.st_dev, st.st_ino));
 }
 
-File::File(int fd, std::uint64_t size, std::string path)
-    : fd_(fd), size_(size), path_(std::move(path))
+File::File(int fd, std::uint64_t size, std::string path, std::uint64_t device, std::uint64_t inode)
+    : fd_(fd), device_(device), inode_(inode), size_(size), path_(std::move(path))
 {
+}
+
+bool File::is_same_file(const std::string& path) const
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_;
 }
 
 File::~File()

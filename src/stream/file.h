@@ -25,13 +25,19 @@ public:
     // Reads exactly count bytes or reports false.
     bool read_exact(std::uint64_t offset, void* buffer, std::size_t count) const;
 
+    // Whether path names this very file (same device and inode), through
+    // any links.
+    bool is_same_file(const std::string& path) const;
+
     // Length measured at open time, in bytes.
     std::uint64_t size() const { return size_; }
     const std::string& path() const { return path_; }
 
 private:
-    File(int fd, std::uint64_t size, std::string path);
+    File(int fd, std::uint64_t size, std::string path, std::uint64_t device, std::uint64_t inode);
     int fd_;
+    std::uint64_t device_;
+    std::uint64_t inode_;
     std::uint64_t size_;
     std::string path_;
 };

@@ -6,28 +6,20 @@
 
 namespace sondrel {
 
-FrameSource* FrameSource::create()
+std::shared_ptr<FrameSource> FrameSource::create()
 {
-    return new (std::nothrow) FrameSource;
+    try {
+        return std::make_shared<FrameSource>();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
 FrameSource::~FrameSource() = default;
 
-void FrameSource::add_references(std::uint32_t n)
-{
-    references_ += n;
-}
-
-void FrameSource::release_references(std::uint32_t n)
-{
-    references_ = n >= references_ ? 0 : references_ - n;
-    if (references_ == 0)
-        delete this;
-}
-
 void FrameSource::frame_added(const FrameEntry&) {}
 
-void FrameSource::add_frame(std::uint64_t position_bits, std::uint16_t level, std::uint32_t sample_rate,
+bool FrameSource::add_frame(std::uint64_t position_bits, std::uint16_t level, std::uint32_t sample_rate,
                             std::uint16_t channel_mode, std::uint16_t bitrate, std::uint16_t duration_ms,
                             std::uint32_t end_ms)
 {
@@ -39,13 +31,16 @@ void FrameSource::add_frame(std::uint64_t position_bits, std::uint16_t level, st
     entry.bitrate = bitrate;
     entry.duration_ms = duration_ms;
     entry.end_ms = end_ms;
+    const std::uint32_t before = entries_.count();
     try {
         entries_.append(entry);
+        frame_added(entries_.get(entries_.last_index()));
     } catch (const std::bad_alloc&) {
-        return;
+        if (entries_.count() > before)
+            entries_.truncate(before);
+        return false;
     }
-    add_references(1);
-    frame_added(entries_.get(entries_.last_index()));
+    return true;
 }
 
 std::uint32_t FrameSource::span_ms(std::uint32_t first, std::uint32_t last) const

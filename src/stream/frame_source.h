@@ -25,24 +25,26 @@ struct FrameEntry {
 // An opened document may spend at most 64 bytes per frame.
 static_assert(sizeof(FrameEntry) <= 24);
 
-// One scanned file: its frame entries, layer and version, counted by
-// references. Each entry added holds one reference; when release_references
-// brings the count to 0 the source deletes itself, so it must live on the
-// heap (create()).
-class FrameSource {
+// One scanned or written file: its frame entries, layer and version.
+// Shared: every document, undo step, clipboard block and playback that
+// names its frames holds it (std::shared_ptr), so it lives while any does.
+class FrameSource : public std::enable_shared_from_this<FrameSource> {
 public:
-    static FrameSource* create();
+    // nullptr when memory is short.
+    static std::shared_ptr<FrameSource> create();
 
+    FrameSource() = default;
+    virtual ~FrameSource();
     FrameSource(const FrameSource&) = delete;
     FrameSource& operator=(const FrameSource&) = delete;
 
-    virtual void add_references(std::uint32_t n);
-    virtual void release_references(std::uint32_t n);
+    // Called for each entry as it is added; a hook may throw std::bad_alloc.
     virtual void frame_added(const FrameEntry& entry);
 
-    void add_frame(std::uint64_t position_bits, std::uint16_t level, std::uint32_t sample_rate,
-                   std::uint16_t channel_mode, std::uint16_t bitrate, std::uint16_t duration_ms,
-                   std::uint32_t end_ms);
+    // False, with the table as it was, when the entry cannot be stored.
+    [[nodiscard]] bool add_frame(std::uint64_t position_bits, std::uint16_t level, std::uint32_t sample_rate,
+                                 std::uint16_t channel_mode, std::uint16_t bitrate, std::uint16_t duration_ms,
+                                 std::uint32_t end_ms);
 
     std::uint32_t frame_count() const { return entries_.count(); }
     const FrameEntry& entry(std::uint32_t i) const { return entries_.get(i); }
@@ -63,7 +65,6 @@ public:
     std::uint16_t get_layer() const { return layer_; }
     void set_version(std::uint16_t version) { version_ = version; }
     std::uint16_t get_version() const { return version_; }
-    std::uint32_t reference_count() const { return references_; }
 
     // The file stays open for the source's whole life, so its frames can be
     // read even after the path was replaced or removed.
@@ -80,13 +81,8 @@ public:
     void set_reservoir_frame_bits(std::int64_t position_bits) { reservoir_frame_bits_ = position_bits; }
     std::int64_t reservoir_frame_bits() const { return reservoir_frame_bits_; }
 
-protected:
-    FrameSource() = default;
-    virtual ~FrameSource();
-
 private:
     FrameTable<FrameEntry> entries_;
-    std::uint32_t references_ = 0;
     std::string path_;
     std::uint16_t layer_ = 0;
     std::uint16_t version_ = 0;

@@ -1,6 +1,7 @@
 #include "stream/range_reader.h"
 
 #include "stream/file.h"
+#include "stream/frame_header.h"
 #include "stream/frame_parser.h"
 #include "stream/frame_source.h"
 
@@ -10,8 +11,17 @@ namespace {
 
 // Playback and saving read with the largest ring.
 constexpr std::size_t kReaderRingBytes = 60000;
+// How far back a Layer III frame's main_data_begin can reach, in frames.
+constexpr std::uint32_t kPrerollFrames = 9;
 
 }  // namespace
+
+std::uint32_t preroll_entry(std::uint16_t layer, std::uint32_t first)
+{
+    if (layer == kLayer2)
+        return first;
+    return first >= kPrerollFrames ? first - kPrerollFrames : 0;
+}
 
 bool SourceRange::valid() const
 {

@@ -22,4 +22,10 @@ struct SourceRange {
     std::uint64_t start_bits() const;
 };
 
+// The entry reading starts at for a range whose first frame is entry first
+// of a source of the given layer: nine frames before it for Layer III,
+// which is as far back as main_data_begin reaches; the frame itself for
+// Layer II, which has no reservoir.
+std::uint32_t preroll_entry(std::uint16_t layer, std::uint32_t first);
+
 }  // namespace sondrel

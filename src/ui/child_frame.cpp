@@ -174,7 +174,8 @@ bool CChildFrame::SaveTo(const QString& path)
     document_->host.SetProgressParent(window());
     if (!doc.OnSaveDocument(path.toStdString())) {
         if (!doc.SaveCancelled() && !doc.segments().empty())
-            app_.dialogs().Message(this, path + "\ncan't be saved!", MessageButtons::ok);
+            app_.dialogs().Message(this, path + "\ncan't be saved!\n" + QString::fromStdString(doc.SaveError()),
+                                   MessageButtons::ok);
         return false;
     }
     document_->title = QFileInfo(path).fileName();

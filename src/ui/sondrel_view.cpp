@@ -426,16 +426,17 @@ bool CSondrelView::OnCommand(int id)
         doc_.CopyToClipboard(m_nSelBegin, m_nSelEnd);
         return true;
     case ID_EDIT_CUT:
-        if (m_nPlayState == kStopped) {
+        if (doc_.CanEdit()) {
             doc_.CopyToClipboard(m_nSelBegin, m_nSelEnd);
             doc_.EraseSelection(m_nSelBegin, m_nSelEnd);
             AfterEdit();
         }
         return true;
     case ID_EDIT_PASTE: {
+        if (!doc_.CanEdit())
+            return true;
         const std::uint32_t count = doc_.PasteFromClipboard(m_nPlayPos);
         if (count > 0) {
-            // Also while playing, when the document refused the insert.
             m_nSelBegin = m_nPlayPos;
             m_nSelEnd = std::min(m_nPlayPos + count - 1, m_nLastFrame);
             host_.UpdateAllViews();
@@ -443,19 +444,19 @@ bool CSondrelView::OnCommand(int id)
         return true;
     }
     case ID_EDIT_CLEAR:
-        if (m_nPlayState == kStopped) {
+        if (doc_.CanEdit()) {
             doc_.EraseSelection(m_nSelBegin, m_nSelEnd);
             AfterEdit();
         }
         return true;
     case ID_EDIT_CLEAR_ALL:
-        if (m_nPlayState == kStopped) {
+        if (doc_.CanEdit()) {
             doc_.ClearUnselected(m_nSelBegin, m_nSelEnd);
             AfterEdit();
         }
         return true;
     case ID_EDIT_UNDO:
-        if (m_nPlayState == kStopped && doc_.CanUndo()) {
+        if (doc_.CanEdit() && doc_.CanUndo()) {
             doc_.Undo();
             AfterEdit();
         }
@@ -486,12 +487,12 @@ CommandState CSondrelView::QueryCommand(int id) const
     case ID_PLAY_STOP:
     case ID_PLAY_PAUSE: return {!stopped, false};
     case ID_PLAY_LOOP: return {true, m_bLoop};
-    case ID_EDIT_COPY:
+    case ID_EDIT_COPY: return {true, false};
     case ID_EDIT_CUT:
     case ID_EDIT_PASTE:
     case ID_EDIT_CLEAR:
-    case ID_EDIT_CLEAR_ALL: return {true, false};
-    case ID_EDIT_UNDO: return {doc_.CanUndo(), false};
+    case ID_EDIT_CLEAR_ALL: return {doc_.CanEdit(), false};
+    case ID_EDIT_UNDO: return {doc_.CanEdit() && doc_.CanUndo(), false};
     default: return {};
     }
 }

@@ -209,7 +209,9 @@ TEST(Application, SaveWritesTheDocumentsFileAndNewDocumentsAskForOne)
     EXPECT_EQ(decoded.frames.size(), child->document().doc.GetFrameCount());
     EXPECT_GE(decoded.frames.size(), 100u);
     EXPECT_LE(decoded.frames.size(), 101u);  // the first range's reservoir may need a carrier frame
-    EXPECT_FALSE(QFile::exists(work.path + ".TMP"));
+    // Nothing but the file itself: no temporary file is left.
+    EXPECT_EQ(QDir(work.folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QFileInfo(work.path).fileName()});
 
     // A new document takes the cut frames and has no file yet.
     CChildFrame* fresh = h.app->NewDocument();
@@ -375,13 +377,14 @@ TEST(Application, AFailedSaveSaysSoAndChangesNothing)
     h.dialogs.save_answers = {folder};
     h.trigger(ID_FILE_SAVE_AS);
     ASSERT_EQ(h.dialogs.messages.size(), 2u);
-    EXPECT_EQ(h.dialogs.messages[1], folder + "\ncan't be saved!");
+    EXPECT_EQ(h.dialogs.messages[1], folder + "\ncan't be saved!\ncannot write '" + folder + "': Is a directory");
     const CSondrelDoc& doc = child->document().doc;
     EXPECT_TRUE(doc.IsModified());
     EXPECT_EQ(QString::fromStdString(doc.GetPathName()), work.path);
     EXPECT_EQ(child->windowTitle(), "cbr-crc.mp3");
     EXPECT_TRUE(QFileInfo(folder).isDir());
-    EXPECT_FALSE(QFile::exists(folder + ".TMP"));
+    EXPECT_EQ(QDir(work.folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{"a-folder", "cbr-crc.mp3"}));
 }
 
 TEST(Application, SendMailsACopyAndKeepsTheDocumentsFile)

@@ -194,7 +194,8 @@ TEST(EndToEnd, SelectEraseAndSaveWithTheMouseAndKeys)
     // range behind the cut.
     EXPECT_GE(decoded.frames.size(), 98u);
     EXPECT_LE(decoded.frames.size(), 99u);
-    EXPECT_FALSE(QFile::exists(file + ".TMP"));
+    // No temporary file is left beside it.
+    EXPECT_TRUE(QFileInfo(file).dir().entryList({"." + QFileInfo(file).fileName() + ".*"}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
 }  // namespace

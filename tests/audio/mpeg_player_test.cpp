@@ -75,7 +75,7 @@ PlaySegment segment(const test::ScannedFile& file, std::uint32_t first, std::uin
 {
     PlaySegment s;
     s.file = file.source->file();
-    s.source = file.source;
+    s.source = file.source.get();
     s.first = first;
     s.last = last;
     s.first_index = first;

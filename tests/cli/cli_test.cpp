@@ -409,7 +409,8 @@ TEST(Cli, JoinAndCutOntoAnInput)
     run = cli("cut '" + a + "' -o '" + a + "' --keep 20-60");
     ASSERT_EQ(run.status, 0) << run.err;
     expect_frames_of(a, {{copy.path(), {20, 60}}});
-    EXPECT_FALSE(std::filesystem::exists(a + ".TMP"));
+    for (const std::string& name : test::folder_entries(folder.folder()))
+        EXPECT_NE(name[0], '.') << name << " is left over";
 }
 
 TEST(Cli, CutAndJoinFailuresLeaveNoOutput)

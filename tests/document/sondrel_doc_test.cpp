@@ -201,8 +201,8 @@ TEST(SondrelDoc, OpenMarksTheEndsAndBuildsOneSegment)
     EXPECT_EQ(doc->GetTimeAt(10), 261u);  // end_ms of the last frame - first + its duration
     EXPECT_EQ(doc->GetLayerCode(), 1u);
     EXPECT_FALSE(doc->IsModified());
-    // The frames' references alone keep the source.
-    EXPECT_EQ(doc->frame(0).source->reference_count(), 10u);
+    // The document alone keeps the source.
+    EXPECT_EQ(doc->frame(0).source->shared_from_this().use_count(), 2);
 }
 
 TEST(SondrelDoc, OpenFailureSaysSo)
@@ -354,7 +354,7 @@ TEST(SondrelDoc, SaveMakesTheSavedFileTheOnlySource)
     EXPECT_EQ(doc->segments()[0].source->get_path(), out.path());
     EXPECT_TRUE(boundaries(*doc).empty());
     EXPECT_EQ(doc->PasteFromClipboard(0), 0u);  // the save released the clipboard
-    EXPECT_FALSE(std::filesystem::exists(out.path() + ".TMP"));
+    EXPECT_EQ(test::folder_entries(out.folder()), (std::vector<std::string>{"stream.mp3"}));
     // What was kept, as a fresh open of the saved file sees it.
     auto reopened = docs.open_path(out.path());
     ASSERT_TRUE(reopened);
@@ -404,15 +404,16 @@ public:
     std::size_t room = 1000;
 
 protected:
-    std::unique_ptr<ByteSink> CreateSaveSink(const std::string& path) override
+    std::unique_ptr<ByteSink> CreateSaveSink(const std::string& target, std::string* why) override
     {
         struct Sink : ByteSink {
             std::unique_ptr<FileSink> file;
             std::size_t room = 0;
+            bool full = false;
             bool write(const void* data, std::size_t count) override
             {
                 if (count > room)
-                    return false;
+                    return !(full = true);
                 room -= count;
                 return file->write(data, count);
             }
@@ -421,9 +422,10 @@ protected:
                 return file->write_at(offset, data, count);
             }
             bool finish() override { return file->finish(); }
+            std::string error() const override { return full ? "No space left on device" : file->error(); }
         };
         auto sink = std::make_unique<Sink>();
-        sink->file = FileSink::create(path);
+        sink->file = FileSink::create(target, why);
         sink->room = room;
         if (!sink->file)
             return nullptr;
@@ -444,7 +446,7 @@ TEST(SondrelDoc, FailedSavesChangeNothing)
     auto expect_unchanged = [&](const char* what) {
         SCOPED_TRACE(what);
         EXPECT_EQ(test::read_file_bytes(target.path()), original);
-        EXPECT_FALSE(std::filesystem::exists(target.path() + ".TMP"));
+        EXPECT_EQ(test::folder_entries(target.folder()), (std::vector<std::string>{"target.mp3"}));
         EXPECT_EQ(levels(doc), (std::vector<int>{100, 101, 104, 105, 106, 107, 108, 109, 110, 111}));
         EXPECT_TRUE(doc.IsModified());
         EXPECT_TRUE(doc.CanUndo());
@@ -452,14 +454,18 @@ TEST(SondrelDoc, FailedSavesChangeNothing)
     };
     EXPECT_FALSE(doc.OnSaveDocument(target.path()));  // the disk fills up part-way
     expect_unchanged("full disk");
+    EXPECT_EQ(doc.SaveError(), "cannot write '" + target.path() + "': No space left on device");
     EXPECT_FALSE(doc.OnSaveDocument(target.folder() + "/missing/out.mp3"));
     expect_unchanged("missing directory");
+    EXPECT_EQ(doc.SaveError(), "cannot write '" + target.folder() + "/missing/out.mp3': No such file or directory");
     if (geteuid() != 0) {
         const std::string locked = target.folder() + "/locked";
         std::filesystem::create_directory(locked);
         std::filesystem::permissions(locked, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
         EXPECT_FALSE(doc.OnSaveDocument(locked + "/out.mp3"));
+        std::filesystem::remove(locked);
         expect_unchanged("read-only directory");
+        EXPECT_NE(doc.SaveError().find("Permission denied"), std::string::npos);
     }
     // With room, the same document saves over its own file.
     doc.room = SIZE_MAX;

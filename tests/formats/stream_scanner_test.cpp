@@ -211,18 +211,15 @@ TEST(StreamScanner, SecondScanAfterCloseDoesNothing)
     EXPECT_EQ(scan.scanner.finished, 1);
 }
 
-TEST(StreamScanner, SourceOutlivesTheScannerWhenReferenced)
+TEST(StreamScanner, SourceOutlivesTheScannerWhenShared)
 {
-    FrameSource* source = nullptr;
+    std::shared_ptr<FrameSource> source;
     {
         Scan scan(frames(SynthFrame{}, 3));
-        // The frames' own references keep it once the scanner lets go.
         source = scan.scanner.source();
-        scan.scanner.keep_frames = true;
     }
     EXPECT_EQ(source->frame_count(), 3u);
-    EXPECT_EQ(source->reference_count(), 3u);
-    source->release_references(3);
+    EXPECT_EQ(source.use_count(), 1);
 }
 
 TEST(StreamScanner, BadInputs)

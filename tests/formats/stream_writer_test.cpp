@@ -465,10 +465,10 @@ TEST(StreamWriter, WrittenTableListsTheFramesAsTheScanFindsThem)
     std::vector<WriteSegment> segments;
     for (const Piece& p : pieces)
         segments.push_back(fixture(p.file).file->segment(p.first, p.last));
-    FrameSource* table = FrameSource::create();
+    std::shared_ptr<FrameSource> table = FrameSource::create();
     test::SegmentWriter writer;
     test::MemorySink sink;
-    ASSERT_TRUE(writer.write(segments, sink, table));
+    ASSERT_TRUE(writer.write(segments, sink, table.get()));
     test::TempFile out(sink.bytes);
     ScannedFile rescanned(out.path());
     ASSERT_EQ(table->frame_count(), rescanned.source->frame_count());
@@ -478,7 +478,6 @@ TEST(StreamWriter, WrittenTableListsTheFramesAsTheScanFindsThem)
         EXPECT_EQ(table->bitrate(k), rescanned.source->bitrate(k)) << k;
         EXPECT_EQ(table->end_ms(k), rescanned.source->end_ms(k)) << k;
     }
-    table->release_references(table->frame_count());
 }
 
 }  // namespace

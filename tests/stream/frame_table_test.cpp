@@ -60,64 +60,52 @@ TEST(FrameTable, TruncateInsideAPageKeepsAppendsInPlace)
     EXPECT_EQ(table.page_count(), 4u);
 }
 
-// Sees its own destruction.
+// Sees its own destruction; can be told to run out of memory.
 class WatchedSource : public FrameSource {
 public:
     explicit WatchedSource(bool& deleted) : deleted_(deleted) {}
     ~WatchedSource() override { deleted_ = true; }
     int added = 0;
-    void frame_added(const FrameEntry&) override { ++added; }
+    int fail_at = -1;
+    void frame_added(const FrameEntry&) override
+    {
+        if (added == fail_at)
+            throw std::bad_alloc();
+        ++added;
+    }
 
 private:
     bool& deleted_;
 };
 
-TEST(FrameSource, EachFrameHoldsAReference)
+TEST(FrameSource, EntriesAndTheirSpans)
 {
     bool deleted = false;
-    auto* source = new WatchedSource(deleted);
-    source->add_frame(0, 90, 44100, 1, 128, 26, 26);
-    source->add_frame(3336, 91, 44100, 1, 128, 26, 52);
+    auto source = std::make_shared<WatchedSource>(deleted);
+    ASSERT_TRUE(source->add_frame(0, 90, 44100, 1, 128, 26, 26));
+    ASSERT_TRUE(source->add_frame(3336, 91, 44100, 1, 128, 26, 52));
     EXPECT_EQ(source->added, 2);
-    EXPECT_EQ(source->reference_count(), 2u);
     EXPECT_EQ(source->position_bits(1), 3336u);
     EXPECT_EQ(source->level(1), 91u);
     EXPECT_EQ(source->end_ms(1), 52u);
     EXPECT_EQ(source->span_ms(0, 1), 52u);
-    source->add_references(1);
-    source->release_references(2);
-    EXPECT_FALSE(deleted);
-    source->release_references(1);
+    source.reset();
     EXPECT_TRUE(deleted);
 }
 
-TEST(FrameSource, ReleasingMoreThanHeldOrNothingAtZeroDeletes)
+TEST(FrameSource, AnEntryThatCannotBeStoredIsReportedAndLeavesNoTrace)
 {
     bool deleted = false;
-    auto* source = new WatchedSource(deleted);
-    source->add_frame(0, 1, 44100, 1, 128, 26, 26);
-    source->release_references(5);
-    EXPECT_TRUE(deleted);
-
-    bool empty_deleted = false;
-    auto* empty = new WatchedSource(empty_deleted);
-    empty->release_references(0);
-    EXPECT_TRUE(empty_deleted);
-}
-
-TEST(FrameSource, EntriesSurviveTheTruncateOfAListThatNamesThem)
-{
-    FrameSource* source = FrameSource::create();
-    ASSERT_NE(source, nullptr);
-    for (std::uint32_t k = 0; k < 1500; ++k)
-        source->add_frame(k * 3336ull, 100, 44100, 1, 128, 26, k * 26);
-    FrameTable<std::uint32_t> list;
-    for (std::uint32_t k = 0; k < source->frame_count(); ++k)
-        list.append(k);
-    list.truncate(10);
-    EXPECT_EQ(source->frame_count(), 1500u);
-    EXPECT_EQ(source->position_bits(1499), 1499ull * 3336);
-    source->release_references(source->reference_count());
+    WatchedSource source(deleted);
+    source.fail_at = 1000;  // the first entry of the second page
+    for (std::uint32_t k = 0; k < 1000; ++k)
+        ASSERT_TRUE(source.add_frame(k * 3336ull, 100, 44100, 1, 128, 26, k * 26));
+    EXPECT_FALSE(source.add_frame(1000 * 3336ull, 100, 44100, 1, 128, 26, 26000));
+    EXPECT_EQ(source.frame_count(), 1000u);
+    source.fail_at = -1;
+    ASSERT_TRUE(source.add_frame(1000 * 3336ull, 101, 44100, 1, 128, 26, 26000));
+    EXPECT_EQ(source.frame_count(), 1001u);
+    EXPECT_EQ(source.level(1000), 101u);
 }
 
 }  // namespace

@@ -29,14 +29,6 @@ public:
     std::vector<unsigned> breathes;
     std::vector<MarkerRecord> markers;
 
-    // The frames' references are the scanner user's to take over, as a
-    // document does; here they go with the scanner unless kept.
-    bool keep_frames = false;
-    ~RecordingScanner() override
-    {
-        if (source() && !keep_frames)
-            source()->release_references(source()->frame_count());
-    }
 
     bool open_file(const std::string& path) { return open(path, markers); }
 

@@ -10,23 +10,19 @@ namespace sondrel::test {
 ScannedFile::ScannedFile(const std::string& file_path) : path(file_path)
 {
     RecordingScanner scanner;
-    scanner.keep_frames = true;
     if (!scanner.open_file(file_path))
         throw std::runtime_error("cannot scan " + file_path);
     scanner.scan();
     source = scanner.source();
 }
 
-ScannedFile::~ScannedFile()
-{
-    source->release_references(source->frame_count());
-}
+ScannedFile::~ScannedFile() = default;
 
 WriteSegment ScannedFile::segment(std::uint32_t first, std::uint32_t last) const
 {
     WriteSegment segment;
     segment.file = source->file();
-    segment.source = source;
+    segment.source = source.get();
     segment.first = first;
     segment.last = last;
     segment.preroll = first >= 9 ? first - 9 : 0;
@@ -36,23 +32,20 @@ WriteSegment ScannedFile::segment(std::uint32_t first, std::uint32_t last) const
 ListedSource::ListedSource(const std::string& path, const std::vector<std::uint64_t>& positions)
     : source(FrameSource::create())
 {
-    source->add_references(1);
     source->set_path(path);
     source->set_file(File::open_for_reading(path));
     for (std::uint64_t at : positions)
-        source->add_frame(at, 0, 44100, 1, 128, 26, 0);
+        if (!source->add_frame(at, 0, 44100, 1, 128, 26, 0))
+            throw std::bad_alloc();
 }
 
-ListedSource::~ListedSource()
-{
-    source->release_references(source->frame_count() + 1);
-}
+ListedSource::~ListedSource() = default;
 
 WriteSegment ListedSource::segment(std::uint32_t first, std::uint32_t last) const
 {
     WriteSegment segment;
     segment.file = source->file();
-    segment.source = source;
+    segment.source = source.get();
     segment.first = segment.preroll = first;
     segment.last = last;
     return segment;

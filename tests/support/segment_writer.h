@@ -19,7 +19,7 @@ struct ScannedFile {
     ~ScannedFile();
     ScannedFile(const ScannedFile&) = delete;
     ScannedFile& operator=(const ScannedFile&) = delete;
-    FrameSource* source = nullptr;
+    std::shared_ptr<FrameSource> source;
     std::string path;
     // Frames first..last (entry indexes), read from nine frames before.
     WriteSegment segment(std::uint32_t first, std::uint32_t last) const;
@@ -32,7 +32,7 @@ struct ListedSource {
     ~ListedSource();
     ListedSource(const ListedSource&) = delete;
     ListedSource& operator=(const ListedSource&) = delete;
-    FrameSource* source = nullptr;
+    std::shared_ptr<FrameSource> source;
     // Entries first..last, read from the first on.
     WriteSegment segment(std::uint32_t first, std::uint32_t last) const;
 };

@@ -26,6 +26,9 @@ private:
 std::string fixture_path(const std::string& name);
 std::vector<std::uint8_t> read_file_bytes(const std::string& path);
 
+// The names in a folder, sorted (hidden ones too).
+std::vector<std::string> folder_entries(const std::string& folder);
+
 // Runs a shell command; its standard output, and its exit status in *status.
 std::string run_command(const std::string& command, int* status = nullptr);
 

@@ -139,15 +139,15 @@ TEST(ViewPlay, EditsWaitWhilePlayingOrPaused)
     p.view->OnCommand(ID_EDIT_CLEAR);
     EXPECT_EQ(p.doc.GetFrameCount(), 149u);
 
-    // Copy works in every state; paste is refused by the playing document,
-    // and the view still selects where it would have gone.
+    // Copy works in every state; paste is refused like every edit, and the
+    // selection stays where it was.
     p.view->OnCommand(ID_EDIT_COPY);
     EXPECT_NE(p.clipboard.token(), 0u);
     p.view->m_nPlayPos = 100;
     p.view->OnCommand(ID_EDIT_PASTE);
     EXPECT_EQ(p.doc.GetFrameCount(), 149u);
-    EXPECT_EQ(p.view->m_nSelBegin, 100u);
-    EXPECT_EQ(p.view->m_nSelEnd, 120u);
+    EXPECT_EQ(p.view->m_nSelBegin, 20u);
+    EXPECT_EQ(p.view->m_nSelEnd, 40u);
 
     p.view->OnCommand(ID_PLAY_PAUSE);
     EXPECT_EQ(p.view->m_nPlayState, kPlayComplete);

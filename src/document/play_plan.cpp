@@ -1,0 +1,121 @@
+#include "document/play_plan.h"
+
+namespace sondrel {
+
+PlayPlan::PlayPlan(const FrameList& frames, const std::vector<Segment>& segments, std::uint16_t layer)
+    : segments_(segments), sources_(frames.sources()), layer_(layer), last_index_(frames.last_index())
+{
+    levels_.reserve(frames.count());
+    for (std::uint32_t i = 0; i < frames.count(); ++i)
+        levels_.push_back(frames.get(i).level);
+}
+
+std::uint16_t PlayPlan::TargetLevel(std::int64_t frame) const
+{
+    return frame >= 0 && static_cast<std::uint64_t>(frame) < levels_.size() ? levels_[static_cast<std::size_t>(frame)]
+                                                                             : 0xFFFF;
+}
+
+void PlayPlan::TakeFrom(const Segment& s, std::uint32_t k, PlaySegment& out)
+{
+    const std::uint32_t frame = s.firstFrame + k;
+    out.file = s.source->file();
+    out.source = s.source;
+    out.first = frame;
+    out.preroll = preroll_entry(layer_, frame);
+    framesLeft_ += k;
+    if (s.count >= framesLeft_) {
+        out.last = s.firstFrame + framesLeft_ - 1;
+        framesLeft_ = 0;
+    } else {
+        out.last = s.lastFrame;
+        framesLeft_ -= s.count;
+    }
+}
+
+bool PlayPlan::Prepare(std::uint32_t first, std::uint32_t last, PlaySegment& segment)
+{
+    if (levels_.empty() || first > last || last > last_index_)
+        return false;
+    framesLeft_ = last - first + 1;
+    segment_ = 0;
+    while (segment_ < segments_.size() && segments_[segment_].lastDocIndex < first)
+        ++segment_;
+    if (segment_ >= segments_.size())
+        return false;
+    const Segment& s = segments_[segment_++];
+    TakeFrom(s, first - s.firstDocIndex, segment);
+    segment.first_index = first;
+    return true;
+}
+
+bool PlayPlan::StartRange(std::uint32_t first, std::uint32_t last, PlaySegment& segment)
+{
+    phase_ = 0;
+    rangeFirst_ = first;
+    rangeLast_ = last;
+    cursorJumpFrame_ = first;
+    cursorCountdown_ = cursorReload_ = last - first + 1;
+    return Prepare(first, last, segment);
+}
+
+bool PlayPlan::StartUnselected(std::uint32_t a, std::uint32_t b, PlaySegment& segment)
+{
+    if (levels_.empty())
+        return false;
+    phase_ = 1;
+    rangeFirst_ = a;
+    rangeLast_ = b;
+    cursorJumpFrame_ = 0;
+    cursorCountdown_ = cursorReload_ = a;
+    return Prepare(0, a, segment);
+}
+
+bool PlayPlan::Next(PlaySegment& next, bool loop)
+{
+    next.first_index = -1;
+    if (framesLeft_ != 0 && segment_ < segments_.size()) {
+        TakeFrom(segments_[segment_++], 0, next);
+        return true;
+    }
+    if (phase_ == 1) {
+        // The part before the selection is done: on to the part behind it.
+        if (!Prepare(rangeLast_, last_index_, next))
+            return false;
+        phase_ = 2;
+        cursorJumpFrame_ = rangeLast_;
+        cursorReload_ = last_index_ - rangeLast_;
+        next.first_index = rangeLast_;
+        return true;
+    }
+    if (!loop)
+        return false;
+    if (phase_ == 2) {
+        phase_ = 1;
+        cursorJumpFrame_ = 0;
+        cursorReload_ = rangeFirst_;
+        if (!Prepare(0, rangeFirst_, next))
+            return false;
+        next.first_index = 0;
+        return true;
+    }
+    cursorJumpFrame_ = rangeFirst_;
+    cursorReload_ = rangeLast_ - rangeFirst_ + 1;
+    if (!Prepare(rangeFirst_, rangeLast_, next))
+        return false;
+    next.first_index = rangeFirst_;
+    return true;
+}
+
+bool PlayPlan::BufferPlayed(std::uint32_t& jump_to)
+{
+    if (cursorCountdown_ > 0)
+        --cursorCountdown_;
+    if (cursorCountdown_ != 0)
+        return false;
+    jump_to = cursorJumpFrame_;
+    cursorCountdown_ = cursorReload_;
+    return true;
+}
+
+}  // namespace sondrel

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "audio/mpeg_player.h"
+#include "document/frame_ref.h"
+
+namespace sondrel {
+
+// What one playback plays, taken from the document when it starts: the
+// segments, every frame's target level and a share of every source. The
+// playback thread reads only this, so nothing the document does afterwards
+// (an edit, a save, closing it) can reach it. It also walks the ranges of
+// the play modes and counts the play cursor along.
+class PlayPlan {
+public:
+    PlayPlan(const FrameList& frames, const std::vector<Segment>& segments, std::uint16_t layer);
+
+    // Frames first..last (document indexes), once or in a loop.
+    bool StartRange(std::uint32_t first, std::uint32_t last, PlaySegment& segment);
+    // Everything but frames a+1..b-1: 0..a, then b..the end.
+    bool StartUnselected(std::uint32_t a, std::uint32_t b, PlaySegment& segment);
+    // The segment after the one playing; loop: whether to start over at the end.
+    bool Next(PlaySegment& next, bool loop);
+    // One buffer has played. True with the frame where the cursor jumps to,
+    // false when it moves on by one.
+    bool BufferPlayed(std::uint32_t& jump_to);
+    // 0xFFFF for a frame the plan does not hold.
+    std::uint16_t TargetLevel(std::int64_t frame) const;
+
+private:
+    bool Prepare(std::uint32_t first, std::uint32_t last, PlaySegment& segment);
+    void TakeFrom(const Segment& s, std::uint32_t k, PlaySegment& out);
+
+    std::vector<Segment> segments_;
+    std::vector<std::shared_ptr<FrameSource>> sources_;
+    std::vector<std::uint16_t> levels_;
+    std::uint16_t layer_;
+    std::uint32_t last_index_ = 0;
+
+    std::size_t segment_ = 0;
+    std::uint32_t framesLeft_ = 0;
+    int phase_ = 0;  // 0: a range; 1 and 2: before and behind a selection
+    std::uint32_t rangeFirst_ = 0;
+    std::uint32_t rangeLast_ = 0;
+    std::uint32_t cursorCountdown_ = 0;
+    std::uint32_t cursorJumpFrame_ = 0;
+    std::uint32_t cursorReload_ = 0;
+};
+
+}  // namespace sondrel

@@ -1,0 +1,100 @@
+#include "formats/wav_writer.h"
+
+#include <array>
+#include <bit>
+#include <vector>
+
+namespace sondrel {
+
+namespace {
+
+
+void put_le(std::uint8_t* at, std::uint32_t value, int bytes)
+{
+    for (int k = 0; k < bytes; ++k)
+        at[k] = static_cast<std::uint8_t>((value >> (8 * k)) & 0xFF);
+}
+
+// | "RIFF" size "WAVE" | "fmt " 16: PCM, 2 channels, rate, 4 * rate, 4, 16 | "data" size |
+std::array<std::uint8_t, WavWriter::kHeaderBytes> wav_header(unsigned rate, std::uint32_t data_bytes)
+{
+    std::array<std::uint8_t, WavWriter::kHeaderBytes> h{};
+    auto text = [&h](std::size_t at, const char* four) {
+        for (std::size_t k = 0; k < 4; ++k)
+            h[at + k] = static_cast<std::uint8_t>(four[k]);
+    };
+    text(0, "RIFF");
+    put_le(&h[4], 36 + data_bytes, 4);
+    text(8, "WAVE");
+    text(12, "fmt ");
+    put_le(&h[16], 16, 4);
+    put_le(&h[20], 1, 2);
+    put_le(&h[22], 2, 2);
+    put_le(&h[24], rate, 4);
+    put_le(&h[28], rate * 4, 4);
+    put_le(&h[32], 4, 2);
+    put_le(&h[34], 16, 2);
+    text(36, "data");
+    put_le(&h[40], data_bytes, 4);
+    return h;
+}
+
+}  // namespace
+
+std::unique_ptr<WavWriter> WavWriter::create(const std::string& target, std::string* why)
+{
+    std::unique_ptr<FileSink> sink = FileSink::create(target, why);
+    if (!sink)
+        return nullptr;
+    const auto placeholder = wav_header(0, 0);
+    if (!sink->write(placeholder.data(), placeholder.size())) {
+        if (why)
+            *why = sink->error();
+        return nullptr;
+    }
+    return std::unique_ptr<WavWriter>(new WavWriter(std::move(sink)));
+}
+
+bool WavWriter::write(const std::int16_t* samples, std::size_t count)
+{
+    if (!error_.empty())
+        return false;
+    if (data_bytes_ + count * 2 > kMaxDataBytes) {
+        error_ = "the sound is longer than a WAV file holds (4 GiB)";
+        return false;
+    }
+    bool ok = true;
+    if constexpr (std::endian::native == std::endian::little) {
+        ok = sink_->write(samples, count * 2);
+    } else {
+        std::vector<std::uint8_t> bytes(count * 2);
+        for (std::size_t k = 0; k < count; ++k)
+            put_le(&bytes[2 * k], static_cast<std::uint16_t>(samples[k]), 2);
+        ok = sink_->write(bytes.data(), bytes.size());
+    }
+    if (!ok) {
+        error_ = sink_->error();
+        return false;
+    }
+    data_bytes_ += count * 2;
+    return true;
+}
+
+bool WavWriter::finish(unsigned rate)
+{
+    if (!error_.empty())
+        return false;
+    const auto header = wav_header(rate, static_cast<std::uint32_t>(data_bytes_));
+    if (!sink_->write_at(0, header.data(), header.size()) || !sink_->finish()) {
+        error_ = sink_->error();
+        return false;
+    }
+    return true;
+}
+
+std::string WavWriter::error() const
+{
+    return error_;
+}
+
+}  // namespace sondrel
