@@ -1,10 +1,13 @@
 #include "audio/portaudio_output.h"
 
-#include "audio/queued_wave_device.h"
+#include "audio/spsc_ring.h"
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
+#include <atomic>
+#include <semaphore>
+#include <thread>
+#include <vector>
 #include <alsa/asoundlib.h>
 #include <fcntl.h>
 #include <portaudio.h>
@@ -27,11 +30,14 @@ bool plays(int device, double rate)
     return Pa_IsFormatSupported(nullptr, &out, rate) == paFormatIsSupported;
 }
 
-// One open stream. The callback plays the queued buffers in order; a buffer
-// is done when its last byte went to the device.
-class PortAudioDevice : public QueuedWaveDevice {
+// One open stream. The sound callback plays the queued buffers in order
+// and hands each one, once its last byte went to the device, to a thread
+// of the device's own that tells the player. Between the callback and the
+// rest there are only lock-free rings and a semaphore: the callback never
+// allocates and never waits for a lock the player's threads may hold.
+class PortAudioDevice : public WaveDevice {
 public:
-    explicit PortAudioDevice(WaveNoticeSink notices) : QueuedWaveDevice(std::move(notices)) { closed_ = true; }
+    explicit PortAudioDevice(WaveNoticeSink notices) : notices_(std::move(notices)) {}
     ~PortAudioDevice() override { Close(); }
 
     bool open(int device, unsigned rate, std::string* error)
@@ -54,12 +60,30 @@ public:
             stream_ = nullptr;
             return false;
         }
-        {
-            std::lock_guard lock(mutex_);
-            closed_ = false;
-        }
+        teller_ = std::thread([this] { tell_finished(); });
         notices_(WaveNoticeKind::opened, nullptr);
         return true;
+    }
+
+    bool Write(WaveBuffer* buffer) override { return stream_ && queue_.push(buffer); }
+    void Pause() override { paused_ = true; }
+    void Restart() override { paused_ = false; }
+
+    void Reset() override
+    {
+        // With the callback stopped, the queue is this thread's alone.
+        const bool running = stream_ && Pa_IsStreamActive(stream_) == 1;
+        if (running)
+            Pa_AbortStream(stream_);
+        std::vector<WaveBuffer*> returned;
+        for (WaveBuffer* buffer = nullptr; queue_.take(buffer);)
+            returned.push_back(buffer);
+        offset_ = 0;
+        paused_ = false;
+        if (running)
+            Pa_StartStream(stream_);
+        for (WaveBuffer* buffer : returned)
+            notices_(WaveNoticeKind::done, buffer);
     }
 
     void Close() override
@@ -67,13 +91,12 @@ public:
         if (!stream_)
             return;
         Pa_StopStream(stream_);
+        Reset();
         Pa_CloseStream(stream_);
         stream_ = nullptr;
-        {
-            std::lock_guard lock(mutex_);
-            closed_ = true;
-        }
-        Reset();
+        quit_ = true;
+        finished_signal_.release();
+        teller_.join();
         notices_(WaveNoticeKind::closed, nullptr);
     }
 
@@ -87,32 +110,45 @@ private:
 
     void play(std::uint8_t* out, std::size_t bytes)
     {
-        std::vector<WaveBuffer*> finished;
-        {
-            std::unique_lock lock(mutex_, std::try_to_lock);
-            while (lock.owns_lock() && !paused_ && bytes > 0 && !queue_.empty()) {
-                WaveBuffer* buffer = queue_.front();
-                const std::size_t take = std::min<std::size_t>(bytes, buffer->length - offset_);
-                std::memcpy(out, buffer->pcm.data() + offset_, take);
-                out += take;
-                bytes -= take;
-                offset_ += take;
-                if (offset_ == buffer->length) {
-                    queue_.pop_front();
-                    offset_ = 0;
-                    finished.push_back(buffer);
-                }
+        WaveBuffer* buffer = nullptr;
+        while (!paused_ && bytes > 0 && queue_.front(buffer)) {
+            const std::size_t take = std::min<std::size_t>(bytes, buffer->length - offset_);
+            std::memcpy(out, buffer->pcm.data() + offset_, take);
+            out += take;
+            bytes -= take;
+            offset_ += take;
+            if (offset_ == buffer->length) {
+                queue_.pop();
+                offset_ = 0;
+                // The ring holds every buffer the queue can, so this never fails.
+                finished_.push(buffer);
+                finished_signal_.release();
             }
         }
         std::memset(out, 0, bytes);  // nothing queued (or paused): silence
-        for (WaveBuffer* buffer : finished)
-            notices_(WaveNoticeKind::done, buffer);
     }
 
-    void reset_locked() override { offset_ = 0; }
+    void tell_finished()
+    {
+        for (;;) {
+            finished_signal_.acquire();
+            for (WaveBuffer* buffer = nullptr; finished_.take(buffer);)
+                notices_(WaveNoticeKind::done, buffer);
+            if (quit_)
+                return;
+        }
+    }
 
+    static constexpr std::size_t kRingBuffers = 64;
+    WaveNoticeSink notices_;
     PaStream* stream_ = nullptr;
-    std::size_t offset_ = 0;  // bytes of the front buffer already played
+    SpscRing<WaveBuffer*, kRingBuffers> queue_;     // written, not yet played
+    SpscRing<WaveBuffer*, kRingBuffers> finished_;  // played, not yet told
+    std::counting_semaphore<> finished_signal_{0};
+    std::atomic<bool> paused_{false};
+    std::atomic<bool> quit_{false};
+    std::size_t offset_ = 0;  // bytes of the front buffer already played (the callback's)
+    std::thread teller_;
 };
 
 // ALSA reports every card it looks for and does not find on standard error

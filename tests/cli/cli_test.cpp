@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
 #include <map>
 #include <sstream>
 #include <string>
@@ -23,11 +25,14 @@ struct CliRun {
     std::string err;
 };
 
-CliRun cli(const std::string& args)
+// The command line run with args; with a time limit, a run that hangs is
+// ended (status 124) instead of hanging the test.
+CliRun cli(const std::string& args, int limit_seconds = 0)
 {
     test::TempFile errors;
     CliRun run;
-    run.out = test::run_command(std::string(SONDREL_CLI_PATH) + " " + args + " 2>'" + errors.path() + "'", &run.status);
+    const std::string limit = limit_seconds > 0 ? "timeout " + std::to_string(limit_seconds) + " " : "";
+    run.out = test::run_command(limit + SONDREL_CLI_PATH + " " + args + " 2>'" + errors.path() + "'", &run.status);
     const auto bytes = test::read_file_bytes(errors.path());
     run.err.assign(bytes.begin(), bytes.end());
     return run;
@@ -480,6 +485,109 @@ TEST(Cli, PlayRendersWhatTheDecoderHears)
     EXPECT_EQ(cli("play '" + in + "' --range 9-3 --wav '" + wav + "'").status, 2);
     EXPECT_EQ(cli("play '" + in + "' --range 1-2 --unselected 3-4 --wav '" + wav + "'").status, 2);
     EXPECT_EQ(cli("play '" + in + "' --range 9000-9001 --wav '" + wav + "'").status, 2);
+}
+
+}  // namespace
+}  // namespace sondrel
+
+namespace sondrel {
+namespace {
+
+std::string text_of(const std::string& path)
+{
+    const auto bytes = test::read_file_bytes(path);
+    return {bytes.begin(), bytes.end()};
+}
+
+TEST(Cli, SavingTouchesNoFileButItsTarget)
+{
+    test::TempFile folder;
+    const std::string dir = folder.folder() + "/";
+    const std::string in = test::fixture_path("cbr-crc.mp3");
+    const auto original = test::read_file_bytes(in);
+
+    // The input under the name the old temporary file had.
+    std::filesystem::copy_file(in, dir + "x.mp3.TMP");
+    CliRun run = cli("cut '" + dir + "x.mp3.TMP' -o '" + dir + "x.mp3' --keep 0-10");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(test::read_file_bytes(dir + "x.mp3.TMP"), original);
+    expect_frames_of(dir + "x.mp3", {{in, {0, 10}}});
+
+    // Someone's file by that name, and a link by that name to a victim.
+    std::ofstream(dir + "y.mp3.TMP") << "precious\n";
+    std::ofstream(dir + "victim.txt") << "victim\n";
+    std::filesystem::create_symlink("victim.txt", dir + "z.mp3.TMP");
+    for (const char* name : {"y.mp3", "z.mp3"}) {
+        run = cli("cut '" + in + "' -o '" + dir + name + "' --keep 0-10");
+        ASSERT_EQ(run.status, 0) << run.err;
+    }
+    run = cli("play '" + in + "' --range 0-3 --wav '" + dir + "w.wav'");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(text_of(dir + "y.mp3.TMP"), "precious\n");
+    EXPECT_EQ(text_of(dir + "victim.txt"), "victim\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir + "z.mp3.TMP"));
+    EXPECT_EQ(test::folder_entries(folder.folder()),
+              (std::vector<std::string>{"victim.txt", "w.wav", "x.mp3", "x.mp3.TMP", "y.mp3", "y.mp3.TMP", "z.mp3",
+                                        "z.mp3.TMP"}));
+}
+
+TEST(Cli, PlayToWavRefusesToReplaceItsInput)
+{
+    test::TempFile copy(test::read_file_bytes(test::fixture_path("cbr-crc.mp3")), "show.mp3");
+    const auto original = test::read_file_bytes(copy.path());
+    const std::string link = copy.folder() + "/show.wav";
+    std::filesystem::create_symlink("show.mp3", link);
+    for (const std::string& out : {copy.path(), link}) {
+        SCOPED_TRACE(out);
+        const CliRun run = cli("play '" + copy.path() + "' --wav '" + out + "'");
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find("is the file being played"), std::string::npos) << run.err;
+        EXPECT_EQ(test::read_file_bytes(copy.path()), original);
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+}
+
+TEST(Cli, OnlyRegularFilesAreOpened)
+{
+    // A FIFO would block an ordinary open for ever; timeout ends a hang.
+    test::TempFile folder;
+    const std::string fifo = folder.folder() + "/f.mp3";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& args : {"info '" + fifo + "'", "frames '" + fifo + "'",
+                                    "cut '" + fifo + "' -o '" + folder.folder() + "/o.mp3' --keep 0-1",
+                                    "play '" + fifo + "' --wav '" + folder.folder() + "/o.wav'"}) {
+        SCOPED_TRACE(args);
+        const CliRun run = cli(args, 20);
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_EQ(run.err, "sondrel-cli: cannot open '" + fifo + "': not a regular file\n");
+    }
+    EXPECT_EQ(test::folder_entries(folder.folder()), (std::vector<std::string>{"f.mp3"}));
+}
+
+TEST(Cli, ErrorsSayWhyOnce)
+{
+    test::TempFile folder;
+    const std::string in = test::fixture_path("cbr-crc.mp3");
+    std::filesystem::create_directory(folder.folder() + "/a-folder");
+    const struct {
+        std::string args;
+        std::string err;
+    } cases[] = {
+        {"cut '" + in + "' -o '" + folder.folder() + "/a-folder' --keep 0-3",
+         "sondrel-cli: cannot write '" + folder.folder() + "/a-folder': Is a directory\n"},
+        {"cut '" + in + "' -o '" + folder.folder() + "/missing/o.mp3' --keep 0-3",
+         "sondrel-cli: cannot write '" + folder.folder() + "/missing/o.mp3': No such file or directory\n"},
+        {"play '" + folder.folder() + "/a-folder'",
+         "sondrel-cli: cannot open '" + folder.folder() + "/a-folder': is a directory\n"},
+        {"play '" + in + "' --wav '" + folder.folder() + "/a-folder'",
+         "sondrel-cli: cannot write '" + folder.folder() + "/a-folder': Is a directory\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const CliRun run = cli(c.args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, c.err);
+    }
 }
 
 }  // namespace

@@ -184,6 +184,46 @@ TEST(DocumentPlay, StopAndImmediateRestart)
     EXPECT_FALSE(p.doc.isPlaying);
 }
 
+TEST(DocumentPlay, EditsAndSavesNeverReachAPlayback)
+{
+    // A playback goes on while the document is edited and saved over and
+    // over, even over the very file it plays; edits are refused until it
+    // ends, by a stop or by itself. Under ThreadSanitizer: no race.
+    test::TempFile copy(test::read_file_bytes(test::fixture_path("cbr-crc.mp3")), "show.mp3");
+    test::TempFile other;
+    Playing p(true, copy.path());
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        const bool by_itself = round % 2 == 1;
+        p.host.loop = !by_itself;
+        const std::uint32_t count = p.doc.GetFrameCount();
+        ASSERT_TRUE(p.doc.PlayRange(0, by_itself ? 9 : count - 1));
+        for (int k = 0; k < 4; ++k) {
+            p.doc.CopyToClipboard(0, 9);
+            p.doc.EraseSelection(0, 4);
+            p.doc.PasteFromClipboard(3);
+            p.doc.ClearUnselected(5, 9);
+            p.doc.Undo();
+            EXPECT_EQ(p.doc.GetFrameCount(), count);
+            ASSERT_TRUE(p.doc.OnSaveDocument(k % 2 ? other.path() : copy.path())) << p.doc.SaveError();
+        }
+        if (by_itself) {
+            const auto deadline = std::chrono::steady_clock::now() + 20s;
+            while (p.doc.isPlaying && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::yield();
+            ASSERT_FALSE(p.doc.isPlaying);
+        } else {
+            p.doc.StopPlayback();
+        }
+        // Free again the moment it ends, while the worker may still be closing.
+        p.doc.EraseSelection(0, 1);
+        EXPECT_EQ(p.doc.GetFrameCount(), count - 2);
+        p.doc.Undo();
+        EXPECT_EQ(p.doc.GetFrameCount(), count);
+    }
+    EXPECT_GT(p.frames_played(), 10u);
+}
+
 TEST(DocumentPlay, NothingToPlayFails)
 {
     PlayHost host;

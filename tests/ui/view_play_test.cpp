@@ -246,3 +246,35 @@ TEST(ViewPlay, AdvancingCursorPagesOnMultiplesOfFive)
 
 }  // namespace
 }  // namespace sondrel
+
+namespace sondrel {
+namespace {
+
+TEST(ViewPlay, ASecondViewOfAPlayingDocumentCannotEditIt)
+{
+    // Window -> New: a second view of the same document. While the first
+    // plays, the second's edits are off and refused, Erase included.
+    PlayingView p(true);
+    CSondrelView second(p.doc, p.host);
+    second.resize(650, 415);
+    second.show();
+    second.OnInitialUpdate();
+    second.m_nSelBegin = 10;
+    second.m_nSelEnd = 30;
+    p.view->OnCommand(ID_PLAY_COMPLETE);
+    ASSERT_TRUE(p.doc.isPlaying);
+    for (int command : {ID_EDIT_CLEAR, ID_EDIT_CUT, ID_EDIT_CLEAR_ALL, ID_EDIT_PASTE, ID_EDIT_UNDO}) {
+        SCOPED_TRACE(command);
+        EXPECT_FALSE(second.QueryCommand(command).enabled);
+        second.OnCommand(command);
+        EXPECT_EQ(p.doc.GetFrameCount(), 149u);
+    }
+    EXPECT_TRUE(second.QueryCommand(ID_EDIT_COPY).enabled);
+    p.view->OnCommand(ID_PLAY_STOP);
+    EXPECT_TRUE(second.QueryCommand(ID_EDIT_CLEAR).enabled);
+    second.OnCommand(ID_EDIT_CLEAR);
+    EXPECT_EQ(p.doc.GetFrameCount(), 128u);
+}
+
+}  // namespace
+}  // namespace sondrel
