@@ -134,7 +134,8 @@ bool CSondrelDoc::OnOpenDocument(const std::string& path)
     path_ = path;
     std::vector<MarkerRecord> markers;
     if (!scanner_->open(path, markers)) {
-        host_.ShowMessage(path + "\ncan't open!", MessageButtons::ok);
+        const std::string& why = scanner_->open_error();
+        host_.ShowMessage(path + "\ncan't open!" + (why.empty() ? "" : "\n" + why), MessageButtons::ok);
         return false;
     }
     host_.SetProgressRange(scanner_->file_bits());

@@ -37,7 +37,7 @@ public:
     CSondrelDoc& operator=(const CSondrelDoc&) = delete;
 
     // Opens the file and takes its markers; the frames come with RunScan.
-    // Shows "<path>\ncan't open!" and fails when it cannot be opened.
+    // Shows "<path>\ncan't open!" and why, and fails, when it cannot be opened.
     bool OnOpenDocument(const std::string& path);
     // The scan the view's first update runs; a second call does nothing.
     void RunScan();

@@ -52,6 +52,11 @@ void StreamScanner::frame_scanned(FrameSource*, std::uint32_t, std::uint16_t, st
 
 void StreamScanner::scan_finished() {}
 
+std::shared_ptr<FrameSource> StreamScanner::make_source()
+{
+    return FrameSource::create();
+}
+
 void StreamScanner::let_ui_breathe(unsigned) {}
 
 bool StreamScanner::add_entry(const FrameEntry& e)
@@ -75,7 +80,7 @@ bool StreamScanner::open(const std::string& path, std::vector<MarkerRecord>& mar
     stored_table_problem_.clear();
     scan_error_.clear();
     ring_bytes_ = ring_bytes;
-    source_ = FrameSource::create();
+    source_ = make_source();
     if (!source_) {
         open_error_ = "out of memory";
         return false;

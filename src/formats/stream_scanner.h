@@ -61,6 +61,8 @@ protected:
                                std::uint64_t position_bits, std::uint32_t sample_rate, std::uint16_t channel_mode,
                                std::uint16_t bitrate, std::uint16_t duration_ms, std::uint32_t end_ms);
     virtual void scan_finished();
+    // The source a scan fills (tests give one that runs out of memory).
+    virtual std::shared_ptr<FrameSource> make_source();
     // Lets a user interface handle its pending events for up to ms
     // milliseconds; a scanner without one returns at once.
     virtual void let_ui_breathe(unsigned ms);

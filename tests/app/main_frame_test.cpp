@@ -191,7 +191,7 @@ TEST(MainFrame, OpenDialogFilterAndAFileThatCannotBeOpened)
     EXPECT_EQ(QtNameFilters(h.dialogs.open_filters[0]),
               "MPEG-Dateien (*.mp2 *.mp3 *.l3);;L3-RIFF (*.rif);;Alle Dateien (*)");
     ASSERT_EQ(h.dialogs.messages.size(), 1u);
-    EXPECT_EQ(h.dialogs.messages[0], "/nonexistent/file.mp3\ncan't open!");
+    EXPECT_EQ(h.dialogs.messages[0], "/nonexistent/file.mp3\ncan't open!\nNo such file or directory");
     EXPECT_EQ(h.frame().DocumentCount(), 0);
     EXPECT_TRUE(h.app->RecentFiles().isEmpty());
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -205,14 +207,25 @@ TEST(SondrelDoc, OpenMarksTheEndsAndBuildsOneSegment)
     EXPECT_EQ(doc->frame(0).source->shared_from_this().use_count(), 2);
 }
 
-TEST(SondrelDoc, OpenFailureSaysSo)
+TEST(SondrelDoc, OpenFailureSaysWhy)
 {
     Docs docs;
     test::TempFile folder;
-    auto doc = std::make_unique<CSondrelDoc>(docs.host, docs.clipboard);
-    EXPECT_FALSE(doc->OnOpenDocument(folder.path()));
-    ASSERT_EQ(docs.host.messages().size(), 1u);
-    EXPECT_EQ(docs.host.messages()[0], folder.path() + "\ncan't open!");
+    const std::string fifo = folder.folder() + "/pipe.mp3";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);  // an ordinary open would wait for a writer
+    const struct {
+        std::string path;
+        std::string why;
+    } cases[] = {
+        {folder.path(), "No such file or directory"},
+        {folder.folder(), "is a directory"},
+        {fifo, "not a regular file"},
+    };
+    for (const auto& c : cases) {
+        auto doc = std::make_unique<CSondrelDoc>(docs.host, docs.clipboard);
+        EXPECT_FALSE(doc->OnOpenDocument(c.path));
+        EXPECT_EQ(docs.host.messages().back(), c.path + "\ncan't open!\n" + c.why);
+    }
 }
 
 TEST(SondrelDoc, EraseKeepsMarkersInStepAndUndoRestoresThem)
@@ -471,6 +484,25 @@ TEST(SondrelDoc, FailedSavesChangeNothing)
     doc.room = SIZE_MAX;
     EXPECT_TRUE(doc.OnSaveDocument(target.path()));
     EXPECT_EQ(docs.open_path(target.path())->GetFrameCount(), 10u);
+}
+
+TEST(SondrelDoc, ASourceThatShrankIsNamedAsTheFault)
+{
+    // Another program cuts the file short while the document has it open:
+    // the save fails, says the input is at fault, and leaves no output.
+    Docs docs;
+    test::TempFile file(numbered_stream(30), "source.mp3");
+    auto doc = docs.open_path(file.path());
+    ASSERT_EQ(doc->GetFrameCount(), 30u);
+    doc->EraseSelection(0, 4);
+    std::filesystem::resize_file(file.path(), std::filesystem::file_size(file.path()) / 2);
+    test::TempFile out;
+    EXPECT_FALSE(doc->OnSaveDocument(out.path()));
+    EXPECT_EQ(doc->SaveError(),
+              "'" + file.path() + "' has changed since it was opened: its frames are no longer where they were");
+    EXPECT_TRUE(test::folder_entries(out.folder()).empty());
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(doc->GetFrameCount(), 25u);
 }
 
 TEST(SondrelDoc, ReferencesSurviveTheirFileBeingReplacedOrDeleted)

@@ -222,6 +222,29 @@ TEST(StreamScanner, SourceOutlivesTheScannerWhenShared)
     EXPECT_EQ(source.use_count(), 1);
 }
 
+TEST(StreamScanner, ATableThatCannotGrowStopsTheScanAndSaysSo)
+{
+    // A source that runs out of memory at its third entry.
+    struct ShortSource : FrameSource {
+        void frame_added(const FrameEntry&) override
+        {
+            if (frame_count() == 3)
+                throw std::bad_alloc();
+        }
+    };
+    struct ShortScanner : RecordingScanner {
+        std::shared_ptr<FrameSource> make_source() override { return std::make_shared<ShortSource>(); }
+    };
+    test::TempFile file(frames(SynthFrame{}, 6));
+    ShortScanner scanner;
+    ASSERT_TRUE(scanner.open_file(file.path()));
+    scanner.scan();
+    EXPECT_EQ(scanner.source()->frame_count(), 2u);
+    EXPECT_EQ(scanner.calls.size(), 2u);
+    EXPECT_EQ(scanner.finished, 1);
+    EXPECT_EQ(scanner.scan_error(), "out of memory: the frame table could not grow past 2 frames");
+}
+
 TEST(StreamScanner, BadInputs)
 {
     RecordingScanner scanner;
