@@ -100,7 +100,7 @@ TEST(FileSink, ASymlinkedTargetIsWrittenThroughAndStaysALink)
     EXPECT_FALSE(fs::exists(folder.folder() + "/music/nowhere.mp3"));
 }
 
-TEST(FileSink, AReplacedFileKeepsItsModeAndANewOneFollowsTheUmask)
+TEST(FileSink, AReplacedFileKeepsItsModeAndGroupAndANewOneFollowsTheUmask)
 {
     test::TempFile folder;
     for (unsigned mode : {0600u, 0640u, 0444u, 0755u}) {
@@ -110,6 +110,16 @@ TEST(FileSink, AReplacedFileKeepsItsModeAndANewOneFollowsTheUmask)
         ASSERT_TRUE(save(target, "new"));
         EXPECT_EQ(mode_of(target), mode) << std::oct << mode;
         fs::remove(target);
+    }
+    // The group stays too, where the user may set it (root may set any).
+    if (::geteuid() == 0) {
+        const std::string target = folder.folder() + "/grouped.mp3";
+        put_text(target, "old");
+        ASSERT_EQ(::chown(target.c_str(), static_cast<uid_t>(-1), 65534), 0);
+        ASSERT_TRUE(save(target, "new"));
+        struct stat st {};
+        ASSERT_EQ(::stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_gid, 65534u);
     }
     const mode_t mask = ::umask(027);
     const std::string fresh = folder.folder() + "/fresh.mp3";
