@@ -68,7 +68,7 @@ sondrel::WriteSegment range(const sondrel::FrameSource& source, std::uint32_t fi
     s.source = &source;
     s.first = first;
     s.last = last;
-    s.preroll = first >= 9 ? first - 9 : 0;
+    s.preroll = sondrel::preroll_entry(source.get_layer(), first);
     return s;
 }
 

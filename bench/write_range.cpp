@@ -47,7 +47,7 @@ int main(int argc, char** argv)
     segment.source = &source;
     segment.first = first;
     segment.last = last;
-    segment.preroll = first >= 9 ? first - 9 : 0;
+    segment.preroll = sondrel::preroll_entry(source.get_layer(), first);
 
     auto out = sondrel::FileSink::create(argv[2]);
     if (!out) {

@@ -132,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (n > 0) {
             s.first = a % n;
             s.last = std::min(n - 1, s.first + b % 64);
-            s.preroll = s.first >= 9 ? s.first - 9 : 0;
+            s.preroll = sondrel::preroll_entry(source->get_layer(), s.first);
         }  // else a range of a source without frames, which no save may write
         segments.push_back(s);
     }

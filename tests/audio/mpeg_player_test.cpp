@@ -79,8 +79,8 @@ PlaySegment segment(const test::ScannedFile& file, std::uint32_t first, std::uin
     s.first = first;
     s.last = last;
     s.first_index = first;
-    // From nine frames before, as the document reads.
-    s.preroll = first >= 9 ? first - 9 : 0;
+    // From where the document reads.
+    s.preroll = preroll_entry(file.source->get_layer(), first);
     return s;
 }
 

@@ -25,7 +25,7 @@ WriteSegment ScannedFile::segment(std::uint32_t first, std::uint32_t last) const
     segment.source = source.get();
     segment.first = first;
     segment.last = last;
-    segment.preroll = first >= 9 ? first - 9 : 0;
+    segment.preroll = preroll_entry(source->get_layer(), first);
     return segment;
 }
 
