@@ -58,6 +58,8 @@ void MpegPlayer::Shutdown()
 
 void MpegPlayer::OnStarting() {}
 
+void MpegPlayer::OnStopped() {}
+
 std::uint16_t MpegPlayer::GetTargetLevel(std::int64_t)
 {
     return 0xFFFF;
@@ -179,7 +181,10 @@ void MpegPlayer::EndOfData()
 void MpegPlayer::Stop(bool request)
 {
     if (!request) {
+        lock_.acquire();
         EndOfData();
+        EndIfDrained();
+        lock_.release();
         return;
     }
     running_ = false;
@@ -190,6 +195,7 @@ void MpegPlayer::Stop(bool request)
     held_.clear();
     if (device_)
         device_->Reset();  // every queued buffer comes back through BufferDone
+    OnStopped();
     lock_.release();
 }
 

@@ -48,8 +48,10 @@ public:
     void Shutdown();
 
 protected:
-    // Under the player's lock, before Start reads anything.
+    // Under the player's lock: before Start reads anything, and when the
+    // user's stop has ended the playback (no hook follows it).
     virtual void OnStarting();
+    virtual void OnStopped();
     virtual std::uint16_t GetTargetLevel(std::int64_t frame);
     virtual void OnBufferPlayed();
     virtual bool NextSegment(PlaySegment& next);

@@ -97,6 +97,8 @@ public:
 
 protected:
     void OnStarting() override { plan_ = std::move(pending_); }
+    // What the playback took goes with it: its sources live no longer.
+    void OnStopped() override { plan_.reset(); }
     std::uint16_t GetTargetLevel(std::int64_t frame) override { return plan_->TargetLevel(frame); }
     void OnBufferPlayed() override
     {
@@ -107,7 +109,11 @@ protected:
             doc_.host_.AdvancePlayCursor();
     }
     bool NextSegment(PlaySegment& next) override { return plan_->Next(next, doc_.host_.IsLoopMode()); }
-    void OnPlaybackEnd() override { doc_.OnPlaybackEndHook(); }
+    void OnPlaybackEnd() override
+    {
+        plan_.reset();
+        doc_.OnPlaybackEndHook();
+    }
     void OnDeviceError(const std::string& text, const std::string&) override
     {
         doc_.host_.ShowMessage(text, MessageButtons::ok);

@@ -224,6 +224,25 @@ TEST(DocumentPlay, EditsAndSavesNeverReachAPlayback)
     EXPECT_GT(p.frames_played(), 10u);
 }
 
+TEST(DocumentPlay, ASourceLivesWhileAnyHolderNamesIt)
+{
+    // The document, an undo step, the clipboard and a playback each keep
+    // the source; once none does, it goes (and its file with it).
+    test::TempFile copy(test::read_file_bytes(test::fixture_path("cbr-crc.mp3")), "show.mp3");
+    test::TempFile saved;
+    Playing p(true, copy.path());
+    const std::weak_ptr<FrameSource> source = p.doc.frame(0).source->shared_from_this();
+    p.doc.CopyToClipboard(0, 9);
+    p.doc.EraseSelection(20, 29);
+    ASSERT_TRUE(p.doc.PlayRange(0, 60));
+    ASSERT_TRUE(p.doc.OnSaveDocument(saved.path()));  // the document now names the saved file
+    EXPECT_NE(p.doc.frame(0).source, source.lock().get());
+    EXPECT_FALSE(p.doc.CanUndo());
+    EXPECT_FALSE(source.expired());  // the playback still reads it
+    p.doc.StopPlayback();
+    EXPECT_TRUE(source.expired());
+}
+
 TEST(DocumentPlay, NothingToPlayFails)
 {
     PlayHost host;
