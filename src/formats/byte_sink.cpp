@@ -76,6 +76,10 @@ bool resolve_target(const std::string& target, std::string& path, struct stat& s
     }
     if (!S_ISREG(st.st_mode))
         return fail(S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file");
+    // A save could replace a file its owner made read-only: it does not.
+    if (::access(path.c_str(), W_OK) != 0)
+        return fail(errno == EACCES ? std::string(std::strerror(EACCES)) + " (the file is read-only)"
+                                    : std::strerror(errno));
     exists = true;
     return true;
 }
@@ -92,7 +96,7 @@ void sync_folder(const std::string& folder)
 
 }  // namespace
 
-std::unique_ptr<FileSink> FileSink::create(const std::string& target, std::string* why)
+std::unique_ptr<FileSink> FileSink::create(const std::string& target, std::string* why, const TemporaryNames& names)
 {
     std::string path;
     struct stat st {};
@@ -101,9 +105,10 @@ std::unique_ptr<FileSink> FileSink::create(const std::string& target, std::strin
         return nullptr;
     // A file that replaces another is private until it takes the other's mode.
     const mode_t mode = exists ? 0600 : 0666;
-    const std::string stem = folder_of(path) + "/." + name_of(path) + ".";
+    const std::string folder = folder_of(path);
+    const std::string stem = folder + "/." + name_of(path) + ".";
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        std::string temporary = stem + random_letters() + ".tmp";
+        std::string temporary = stem + (names ? names() : random_letters()) + ".tmp";
         const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0)
             return std::unique_ptr<FileSink>(new FileSink(fd, path, std::move(temporary), exists,
@@ -111,8 +116,11 @@ std::unique_ptr<FileSink> FileSink::create(const std::string& target, std::strin
         if (errno != EEXIST)
             break;
     }
-    if (why)
+    if (why) {
         *why = std::strerror(errno);
+        if (errno == EACCES)
+            *why += " (a save makes a new file in the folder '" + folder + "')";
+    }
     return nullptr;
 }
 

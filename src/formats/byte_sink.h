@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,8 +32,12 @@ public:
 class FileSink : public ByteSink {
 public:
     // nullptr with the reason in *why when the target cannot be replaced
-    // (not a regular file, a link to nothing, a folder that refuses a new file).
-    static std::unique_ptr<FileSink> create(const std::string& target, std::string* why = nullptr);
+    // (not a regular file, read-only, a link to nothing, a folder that
+    // refuses a new file). names gives the six letters of each temporary
+    // name to try (tests make them foreseeable); by default they are random.
+    using TemporaryNames = std::function<std::string()>;
+    static std::unique_ptr<FileSink> create(const std::string& target, std::string* why = nullptr,
+                                            const TemporaryNames& names = {});
     ~FileSink() override;
     FileSink(const FileSink&) = delete;
     FileSink& operator=(const FileSink&) = delete;

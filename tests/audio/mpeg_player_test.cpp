@@ -171,6 +171,72 @@ TEST(MpegPlayer, ARateChangeLetsTheQueuedSoundPlayOut)
         EXPECT_TRUE(test::same_pcm(frame_at(last_run + (i - 70) * 2304), decoded.frames[i])) << "frame " << i;
 }
 
+// Opens devices through a virtual output, but an open at 22.05 kHz waits
+// until it is let go.
+class SlowToOpenAt22k : public WaveOutput {
+public:
+    explicit SlowToOpenAt22k(VirtualOutput& inner) : inner_(inner) {}
+    unsigned DeviceCount() override { return inner_.DeviceCount(); }
+    bool Capabilities(unsigned device, WaveCapabilities& caps) override { return inner_.Capabilities(device, caps); }
+    std::unique_ptr<WaveDevice> Open(unsigned device, unsigned rate, WaveNoticeSink notices,
+                                     std::string* error) override
+    {
+        if (rate == 22050) {
+            std::unique_lock lock(mutex_);
+            entered_ = true;
+            changed_.notify_all();
+            changed_.wait(lock, [this] { return released_; });
+        }
+        auto opened = inner_.Open(device, rate, std::move(notices), error);
+        if (rate == 22050)
+            slow_open_done = true;
+        return opened;
+    }
+    bool WaitUntilEntered()
+    {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, 20s, [this] { return entered_; });
+    }
+    void Release()
+    {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+    std::atomic<bool> slow_open_done{false};
+
+private:
+    VirtualOutput& inner_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool entered_ = false;
+    bool released_ = false;
+};
+
+TEST(MpegPlayer, AStopWaitsUntilTheWorkerIsOutOfAnOpen)
+{
+    // The worker reopens the device at the change of rate, holding the
+    // player; a stop meanwhile returns only once the open is over.
+    VirtualOutput inner({VirtualOutput::stereo_device("virtual")});
+    SlowToOpenAt22k output(inner);
+    InMemorySettings settings;
+    TestPlayer player(output, settings);
+    test::ScannedFile at44(test::fixture_path("cbr-crc.mp3"));
+    test::ScannedFile at22(test::fixture_path("mpeg2-22k.mp3"));
+    ASSERT_TRUE(player.Play({segment(at44, 10, 49), segment(at22, 10, 19)}));
+    ASSERT_TRUE(output.WaitUntilEntered());
+    std::thread release([&output] {
+        std::this_thread::sleep_for(400ms);  // longer than any timed wait a stop might give up after
+        output.Release();
+    });
+    player.Stop(true);
+    EXPECT_TRUE(output.slow_open_done);
+    release.join();
+    EXPECT_FALSE(player.ended());  // a stop calls no end hook
+    ASSERT_TRUE(player.Play({segment(at44, 60, 64)}));
+    ASSERT_TRUE(player.WaitForEnd());
+}
+
 TEST(MpegPlayer, MonoPlaysOnBothChannelsAndOneFrameIsHeard)
 {
     VirtualOutput output({VirtualOutput::stereo_device("virtual")});

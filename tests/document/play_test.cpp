@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "audio/virtual_output.h"
+#include "document/play_plan.h"
 #include "document/sondrel_doc.h"
+#include "stream/frame_header.h"
 #include "support/mpg123_decode.h"
 #include "support/pcm_compare.h"
 #include "support/synthetic_frames.h"
@@ -241,6 +243,32 @@ TEST(DocumentPlay, ASourceLivesWhileAnyHolderNamesIt)
     EXPECT_FALSE(source.expired());  // the playback still reads it
     p.doc.StopPlayback();
     EXPECT_TRUE(source.expired());
+}
+
+TEST(PlayPlan, KeepsWhatItTookWhateverTheListDoesAfter)
+{
+    std::shared_ptr<FrameSource> source = FrameSource::create();
+    FrameList list;
+    for (std::uint32_t k = 0; k < 5; ++k) {
+        ASSERT_TRUE(source->add_frame(k * 3336ull, static_cast<std::uint16_t>(10 + k), 44100, 1, 128, 26, 26 * (k + 1)));
+        list.append({source.get(), k, static_cast<std::uint16_t>(10 + k), 0});
+    }
+    const std::vector<Segment> segments = {{source.get(), 0, 4, 0, 4, 5}};
+    PlayPlan plan(list, segments, kLayer3);
+    const std::weak_ptr<FrameSource> held = source;
+    list.clear();
+    source.reset();
+    ASSERT_FALSE(held.expired());
+    for (std::int64_t k = 0; k < 5; ++k)
+        EXPECT_EQ(plan.TargetLevel(k), 10 + k);
+    EXPECT_EQ(plan.TargetLevel(5), 0xFFFF);
+    EXPECT_EQ(plan.TargetLevel(-1), 0xFFFF);
+    PlaySegment first;
+    ASSERT_TRUE(plan.StartRange(1, 3, first));
+    EXPECT_EQ(first.source, held.lock().get());
+    EXPECT_EQ(first.first, 1u);
+    EXPECT_EQ(first.last, 3u);
+    EXPECT_EQ(first.first_index, 1);
 }
 
 TEST(DocumentPlay, NothingToPlayFails)

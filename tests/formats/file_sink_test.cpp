@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "formats/byte_sink.h"
 #include "support/test_files.h"
@@ -62,6 +63,28 @@ TEST(FileSink, ReplacesTheTargetAndTouchesNoOtherName)
               (std::vector<std::string>{"show.mp3", "show.mp3.TMP", "show.mp3.tmp", "victim.txt"}));
 }
 
+TEST(FileSink, ATemporaryNameThatIsTakenIsNeverOpened)
+{
+    // The first name tried is someone's file, the second a link to a
+    // victim: both are passed over for the third, which is free.
+    test::TempFile folder;
+    const std::string dir = folder.folder() + "/";
+    put_text(dir + "show.mp3", "old");
+    put_text(dir + ".show.mp3.AAAAAA.tmp", "precious");
+    put_text(dir + "victim.txt", "victim");
+    fs::create_symlink("victim.txt", dir + ".show.mp3.BBBBBB.tmp");
+    const char* letters[] = {"AAAAAA", "BBBBBB", "CCCCCC"};
+    std::size_t next = 0;
+    auto sink = FileSink::create(dir + "show.mp3", nullptr, [&] { return std::string(letters[next++]); });
+    ASSERT_TRUE(sink);
+    EXPECT_EQ(sink->temporary_path(), dir + ".show.mp3.CCCCCC.tmp");
+    ASSERT_TRUE(sink->write("new", 3) && sink->finish());
+    EXPECT_EQ(text_of(dir + "show.mp3"), "new");
+    EXPECT_EQ(text_of(dir + ".show.mp3.AAAAAA.tmp"), "precious");
+    EXPECT_EQ(text_of(dir + "victim.txt"), "victim");
+    EXPECT_TRUE(fs::is_symlink(dir + ".show.mp3.BBBBBB.tmp"));
+}
+
 TEST(FileSink, AnUnfinishedSinkLeavesTheTargetAndNoTemporary)
 {
     test::TempFile folder;
@@ -103,7 +126,10 @@ TEST(FileSink, ASymlinkedTargetIsWrittenThroughAndStaysALink)
 TEST(FileSink, AReplacedFileKeepsItsModeAndGroupAndANewOneFollowsTheUmask)
 {
     test::TempFile folder;
-    for (unsigned mode : {0600u, 0640u, 0444u, 0755u}) {
+    std::vector<unsigned> modes = {0600u, 0640u, 0755u};
+    if (::geteuid() == 0)
+        modes.push_back(0444u);  // only root may replace a read-only file
+    for (unsigned mode : modes) {
         const std::string target = folder.folder() + "/kept.mp3";
         put_text(target, "old");
         ::chmod(target.c_str(), mode);
@@ -141,6 +167,16 @@ TEST(FileSink, WhatCannotBeReplacedSaysWhy)
         {folder.folder() + "/missing/out.mp3", "No such file or directory"},
         {"/dev/null", "not a regular file"},
     };
+    if (::geteuid() != 0) {
+        const std::string read_only = folder.folder() + "/read-only.mp3";
+        put_text(read_only, "old");
+        ::chmod(read_only.c_str(), 0444);
+        std::string why;
+        EXPECT_FALSE(save(read_only, "new", &why));
+        EXPECT_EQ(why, "Permission denied (the file is read-only)");
+        EXPECT_EQ(text_of(read_only), "old");
+        fs::remove(read_only);
+    }
     for (const auto& c : cases) {
         std::string why;
         EXPECT_FALSE(save(c.target, "new", &why)) << c.target;
@@ -161,12 +197,16 @@ TEST(FileSink, AFullDiskFailsTheWriteAndKeepsTheTarget)
     rlimit small = saved;
     small.rlim_cur = 64 * 1024;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    std::string why;
-    const bool ok = save(target, std::string(1 << 20, 'x'), &why);
+    // Past the buffer the write itself fails; within it, the flush at finish.
+    std::vector<std::string> reasons;
+    for (std::size_t bytes : {std::size_t{1} << 20, std::size_t{100} << 10}) {
+        std::string why;
+        EXPECT_FALSE(save(target, std::string(bytes, 'x'), &why)) << bytes;
+        reasons.push_back(why);
+    }
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
-    EXPECT_FALSE(ok);
-    EXPECT_EQ(why, "File too large");
+    EXPECT_EQ(reasons, (std::vector<std::string>{"File too large", "File too large"}));
     EXPECT_EQ(text_of(target), "old");
     EXPECT_EQ(test::folder_entries(folder.folder()), (std::vector<std::string>{"show.mp3"}));
 }
