@@ -158,8 +158,9 @@ QString DesktopEntryText(const QString& executable)
         .arg(QuotedExecArgument(executable), types.join(';'));
 }
 
-bool InstallDesktopEntry(const QString& executable, const XdgFolders& folders, QString* error)
+bool WriteDesktopFiles(const QString& executable, const QString& data_folder, QString* error)
 {
+    const XdgFolders folders{data_folder, {}};
     for (const char* size : kIconSizes) {
         const QImage icon = ApplicationImage(QString(size).toInt());
         QByteArray png;
@@ -169,8 +170,12 @@ bool InstallDesktopEntry(const QString& executable, const XdgFolders& folders, Q
         if (!write_file(icon_path(folders, size), png, error))
             return false;
     }
-    return write_file(entry_path(folders), DesktopEntryText(executable).toUtf8(), error) &&
-           update_mime_apps(folders, true, error);
+    return write_file(entry_path(folders), DesktopEntryText(executable).toUtf8(), error);
+}
+
+bool InstallDesktopEntry(const QString& executable, const XdgFolders& folders, QString* error)
+{
+    return WriteDesktopFiles(executable, folders.data_home, error) && update_mime_apps(folders, true, error);
 }
 
 bool RemoveDesktopEntry(const XdgFolders& folders, QString* error)

@@ -16,6 +16,9 @@ struct XdgFolders {
 // Sondrel as the user's program for audio/mpeg. False with *error set when
 // a file cannot be written; files written before stay.
 bool InstallDesktopEntry(const QString& executable, const XdgFolders& folders, QString* error);
+// The entry and icons alone, under data_folder (applications/, icons/):
+// what an installation puts under PREFIX/share.
+bool WriteDesktopFiles(const QString& executable, const QString& data_folder, QString* error);
 // Removes the entry, the icon and the association; other programs'
 // associations stay.
 bool RemoveDesktopEntry(const XdgFolders& folders, QString* error);

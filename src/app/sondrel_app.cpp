@@ -8,7 +8,7 @@
 
 #include "app/about_box.h"
 #include "app/configuration_dialog.h"
-#include "audio/portaudio_output.h"
+#include "device/portaudio_output.h"
 #include "ui/main_frame.h"
 #include "ui/sondrel_view.h"
 

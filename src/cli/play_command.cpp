@@ -6,8 +6,8 @@
 #include <optional>
 #include <set>
 
-#include "audio/ini_settings.h"
-#include "audio/portaudio_output.h"
+#include "cli/ini_settings.h"
+#include "device/portaudio_output.h"
 #include "audio/settings.h"
 #include "audio/virtual_output.h"
 #include "cli/commands.h"

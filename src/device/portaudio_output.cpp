@@ -1,4 +1,4 @@
-#include "audio/portaudio_output.h"
+#include "device/portaudio_output.h"
 
 #include "audio/spsc_ring.h"
 

@@ -1,4 +1,4 @@
-#include "audio/ini_settings.h"
+#include "cli/ini_settings.h"
 
 #include <cstdlib>
 #include <fstream>
