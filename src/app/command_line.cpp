@@ -54,9 +54,8 @@ QString UsageText()
            "  -UnregServer  remove them again\n"
            "  -h, --help    show this text\n"
            "\n"
-           "Either may also be written with \"/\". Other options of the original program\n"
-           "(/p, /pt, /dde, /Automation, /Embedding, /Unregister) have no meaning here and\n"
-           "are ignored.\n";
+           "Either may also be written with \"/\". Other options (such as /p, /pt, /dde,\n"
+           "/Automation, /Embedding, /Unregister) have no meaning on Linux and are ignored.\n";
 }
 
 }  // namespace sondrel

@@ -14,8 +14,8 @@ struct CommandLine {
 
 // Plain arguments are files. "RegServer" / "UnregServer" after "/" or "-"
 // as the last word install or remove the desktop integration. Other flags
-// ("-x", "--x", or "/word" that names no file) are the old framework's and
-// are ignored.
+// ("-x", "--x", or "/word" that names no file) are printing and automation
+// switches with no meaning here, and are ignored.
 CommandLine ParseCommandLine(const QStringList& arguments);
 
 QString UsageText();

@@ -45,7 +45,7 @@ void MpegPlayer::Shutdown()
     if (shut_down_)
         return;
     shut_down_ = true;
-    Stop(true);
+    Stop();
     thread_.Quit();
     // With the worker gone, nothing else touches the player.
     ReleaseReader();
@@ -178,15 +178,8 @@ void MpegPlayer::EndOfData()
     ReleaseReader();
 }
 
-void MpegPlayer::Stop(bool request)
+void MpegPlayer::Stop()
 {
-    if (!request) {
-        lock_.acquire();
-        EndOfData();
-        EndIfDrained();
-        lock_.release();
-        return;
-    }
     running_ = false;
     // The worker may hold the lock for a refill or a device open; it never
     // waits for this thread, so the wait ends.

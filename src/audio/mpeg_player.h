@@ -38,10 +38,9 @@ public:
 
     // Expects the player stopped. False when nothing can be read or decoded.
     bool Start(const PlaySegment& segment);
-    // request: the user's stop (buffers are returned unplayed, no hook is
-    // called); otherwise the end of the data (queued buffers play out).
-    // Returns only when the worker is out of every fill, open and hook.
-    void Stop(bool request);
+    // The user's stop: queued buffers are returned unplayed and no hook is
+    // called. Returns only when the worker is out of every fill, open and hook.
+    void Stop();
     void Pause();
     void Resume();
     // Stops, and ends the worker thread; idempotent.

@@ -58,19 +58,15 @@ public:
     }
     bool played_anything() const { return played_; }
     std::uint32_t cursor() const { return cursor_; }
-    // Waits for the end; with a clock, shows the play position meanwhile.
-    template <class Clock>
-    void WaitForEnd(Clock)
+    // Waits for the end, showing the frame playing meanwhile when asked.
+    void WaitForEnd(bool show_position)
     {
         std::unique_lock lock(mutex_);
         while (!changed_.wait_for(lock, std::chrono::milliseconds(250), [this] { return ended_; }))
-            std::cerr << "\rframe " << cursor_ << "   " << std::flush;
-        std::cerr << "\n";
-    }
-    void WaitForEnd()
-    {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return ended_; });
+            if (show_position)
+                std::cerr << "\rframe " << cursor_ << "   " << std::flush;
+        if (show_position)
+            std::cerr << "\n";
     }
 
 private:
@@ -227,10 +223,10 @@ int run_play(const PlayOptions& options)
         return 1;
     }
     if (!to_wav) {
-        host.WaitForEnd([&doc] { return doc->GetTimeAt(0); });
+        host.WaitForEnd(true);
         return host.played_anything() ? 0 : 1;
     }
-    host.WaitForEnd();
+    host.WaitForEnd(false);
     doc.reset();  // the device has played its last buffer into the file
     const auto opens = virtual_output.opens();
     if (opens.empty() || wav->samples_written() == 0) {

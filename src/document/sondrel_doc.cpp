@@ -500,7 +500,7 @@ bool CSondrelDoc::StartPlayback(std::unique_ptr<PlayPlan> plan, const PlaySegmen
 void CSondrelDoc::StopPlayback()
 {
     if (player_)
-        player_->Stop(true);
+        player_->Stop();
     isPlaying = false;
 }
 

@@ -61,8 +61,6 @@ std::uint16_t StreamWriter::GetTargetLevel(std::uint32_t)
     return 0xFFFF;
 }
 
-void StreamWriter::OnFrameWritten(std::uint64_t) {}
-
 void StreamWriter::let_ui_breathe() {}
 
 void StreamWriter::OnFrameOutput(const OutputFrame&) {}
@@ -184,7 +182,6 @@ bool StreamWriter::write_segments(const WriteSegment& first)
                 break;
             if (!joiner_->push(reader_->range_start(), reader_->prefix(), reader_->prefix_bytes()))
                 return false;
-            OnFrameWritten(segment.source->position_bits(reader_->entry()));
         }
         has_source_padding_ = ends_source(segment) && segment.source->encoder_info().has_delay_padding;
         if (has_source_padding_)

@@ -56,7 +56,6 @@ protected:
     virtual bool NextSegment(WriteSegment& next);
     // Wanted largest global_gain of the given document frame; 0xFFFF keeps it.
     virtual std::uint16_t GetTargetLevel(std::uint32_t document_frame);
-    virtual void OnFrameWritten(std::uint64_t frame_start_bits);
     // Called once per parsed frame, for a user interface to stay alive.
     virtual void let_ui_breathe();
     // Each frame as it is written; carrier frames are none of the document's.

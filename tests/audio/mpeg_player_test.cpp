@@ -229,7 +229,7 @@ TEST(MpegPlayer, AStopWaitsUntilTheWorkerIsOutOfAnOpen)
         std::this_thread::sleep_for(400ms);  // longer than any timed wait a stop might give up after
         output.Release();
     });
-    player.Stop(true);
+    player.Stop();
     EXPECT_TRUE(output.slow_open_done);
     release.join();
     EXPECT_FALSE(player.ended());  // a stop calls no end hook
@@ -348,7 +348,7 @@ TEST(MpegPlayer, PauseResumeAndStop)
     std::this_thread::sleep_for(150ms);
     EXPECT_GT(player.buffers_played, at_pause);
     player.Pause();
-    player.Stop(true);  // while paused
+    player.Stop();  // while paused
     std::this_thread::sleep_for(100ms);
     const int at_stop = player.buffers_played;
     std::this_thread::sleep_for(100ms);
