@@ -290,6 +290,49 @@ TEST(StreamWriter, HeaderFrameDescribesTheWrittenStream)
     }
 }
 
+std::uint32_t be32(const std::uint8_t* p)
+{
+    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+}
+
+TEST(StreamWriter, TheSeekTablePointsAtTheWrittenFrames)
+{
+    // Read back as a player reads it: entry k is the frame k percent of the
+    // way through, as a 256th of the bytes from the header frame on. The
+    // frames' offsets come from ffprobe.
+    const Written w = write_pieces({{"vbr-xing.mp3", 10, 60}, {"vbr-xing.mp3", 100, 148}});
+    ASSERT_TRUE(w.ok);
+    test::TempFile file(w.bytes);
+    const std::string packets =
+        test::run_command("ffprobe -v error -show_entries packet=pos,size -of csv=p=0 '" + file.path() + "'");
+    std::vector<std::uint64_t> starts;
+    std::uint64_t end = 0;
+    std::istringstream rows(packets);
+    for (std::string row; std::getline(rows, row);) {
+        const auto comma = row.find(',');  // size,pos
+        if (comma == std::string::npos)
+            continue;
+        const std::uint64_t pos = std::stoull(row.substr(comma + 1));
+        starts.push_back(pos);
+        end = pos + std::stoull(row.substr(0, comma));
+    }
+    ASSERT_EQ(starts.size(), w.carriers.size());
+    // The header frame starts the file (the fixture has no ID3v2 tag); its
+    // fields follow the side information: flags, frames, bytes, 100 entries.
+    const auto at = std::search(w.bytes.begin(), w.bytes.begin() + 64, std::begin("Xing"), std::end("Xing") - 1);
+    ASSERT_NE(at, w.bytes.begin() + 64);
+    const std::uint8_t* fields = &*at + 4;
+    ASSERT_EQ(be32(fields) & 0x7, 0x7u);
+    EXPECT_EQ(be32(fields + 4), starts.size());
+    const std::uint64_t bytes = be32(fields + 8);
+    EXPECT_EQ(bytes, end);
+    const std::uint8_t* toc = fields + 12;
+    for (std::size_t k : {0u, 1u, 50u, 98u, 99u}) {
+        const std::uint64_t frame = k * starts.size() / 100;
+        EXPECT_EQ(toc[k], std::min<std::uint64_t>(255, starts[frame] * 256 / bytes)) << "entry " << k;
+    }
+}
+
 std::vector<std::uint8_t> slice(const std::vector<std::uint8_t>& bytes, std::size_t from, std::size_t count)
 {
     return {bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.begin() + static_cast<std::ptrdiff_t>(from + count)};
