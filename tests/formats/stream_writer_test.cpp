@@ -300,7 +300,8 @@ TEST(StreamWriter, TheSeekTablePointsAtTheWrittenFrames)
     // Read back as a player reads it: entry k is the frame k percent of the
     // way through, as a 256th of the bytes from the header frame on. The
     // frames' offsets come from ffprobe.
-    const Written w = write_pieces({{"vbr-xing.mp3", 10, 60}, {"vbr-xing.mp3", 100, 148}});
+    // 92 frames, so that percent and frame index part.
+    const Written w = write_pieces({{"vbr-xing.mp3", 10, 60}, {"vbr-xing.mp3", 100, 140}});
     ASSERT_TRUE(w.ok);
     test::TempFile file(w.bytes);
     const std::string packets =
