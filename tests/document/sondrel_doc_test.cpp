@@ -489,29 +489,31 @@ TEST(SondrelDoc, FailedSavesChangeNothing)
 TEST(SondrelDoc, AFrameKeptAfterAnEraseGetsAllTheReservoirItReachesFor)
 {
     // The 32 kbit/s fixture's frames reach back up to 434 bytes over
-    // 108-byte main data areas, four frames and more: the frames a save
-    // reads before the first kept one must hold all of it.
-    Docs docs;
+    // main data areas of about 120 (frame 61 does, four frames back): the
+    // frames a save reads before the first kept one must hold all of it.
     const std::string in = test::fixture_path("cbr-32k-32.mp3");
-    test::TempFile copy(test::read_file_bytes(in), "low.mp3");
-    auto doc = docs.open_path(copy.path());
-    const std::uint32_t n = doc->GetFrameCount();
-    ASSERT_GT(n, 60u);
-    doc->EraseSelection(0, 39);
-    test::TempFile out;
-    ASSERT_TRUE(doc->OnSaveDocument(out.path()));
     const auto source = test::audio_frames(test::check_main_data(test::read_file_bytes(in)), false);
-    const auto written = test::audio_frames(test::check_main_data(test::read_file_bytes(out.path())), false);
-    ASSERT_EQ(source.size(), n);
-    std::size_t k = 0;
-    for (std::uint32_t i = 40; i < n; ++i, ++k) {
-        while (k < written.size() && written[k].silent && written[k].main != source[i].main)
-            ++k;  // a carrier
-        ASSERT_LT(k, written.size());
-        ASSERT_TRUE(written[k].reservoir_ok) << "frame " << i;
-        ASSERT_EQ(written[k].main, source[i].main) << "frame " << i;
+    for (std::uint32_t first_kept : {40u, 61u}) {
+        SCOPED_TRACE(first_kept);
+        Docs docs;
+        test::TempFile copy(test::read_file_bytes(in), "low.mp3");
+        auto doc = docs.open_path(copy.path());
+        const std::uint32_t n = doc->GetFrameCount();
+        ASSERT_EQ(source.size(), n);
+        doc->EraseSelection(0, first_kept - 1);
+        test::TempFile out;
+        ASSERT_TRUE(doc->OnSaveDocument(out.path()));
+        const auto written = test::audio_frames(test::check_main_data(test::read_file_bytes(out.path())), false);
+        std::size_t k = 0;
+        for (std::uint32_t i = first_kept; i < n; ++i, ++k) {
+            while (k < written.size() && written[k].silent && written[k].main != source[i].main)
+                ++k;  // a carrier
+            ASSERT_LT(k, written.size());
+            ASSERT_TRUE(written[k].reservoir_ok) << "frame " << i;
+            ASSERT_EQ(written[k].main, source[i].main) << "frame " << i;
+        }
+        EXPECT_EQ(k, written.size());
     }
-    EXPECT_EQ(k, written.size());
 }
 
 TEST(SondrelDoc, ASourceThatShrankIsNamedAsTheFault)
