@@ -180,10 +180,27 @@ TEST(DocumentPlay, StopAndImmediateRestart)
     std::this_thread::sleep_for(100ms);
     p.doc.StopPlayback();
     EXPECT_FALSE(p.doc.isPlaying);
+    // Nothing of the stopped playback comes after the stop: neither sound
+    // nor cursor steps.
+    const std::size_t before = p.output.played().size();
+    p.host.advances = 0;
+    p.host.events = 0;
+    const std::size_t jumps_before = p.host.Jumps().size();
     ASSERT_TRUE(p.doc.PlayRange(140, 148));
     ASSERT_TRUE(p.host.WaitForEnd());
     EXPECT_EQ(p.host.ended, 1);  // the stopped playback reported no end
     EXPECT_FALSE(p.doc.isPlaying);
+    const std::vector<std::int16_t> played = p.output.played();
+    ASSERT_EQ(played.size() - before, 9u * 2304);
+    const test::Decoded decoded = test::decode_with_mpg123(test::fixture_path("cbr-crc.mp3"));
+    for (std::size_t k : {2u, 5u, 8u}) {
+        const auto at = played.begin() + static_cast<std::ptrdiff_t>(before + k * 2304);
+        EXPECT_TRUE(test::same_pcm(std::vector<short>(at, at + 2304), decoded.frames[140 + k])) << k;
+    }
+    EXPECT_EQ(p.host.events, 9);
+    EXPECT_EQ(p.host.advances, 8);
+    EXPECT_EQ(p.host.Jumps().size(), jumps_before + 1);
+    EXPECT_EQ(p.host.Jumps().back(), 140u);
 }
 
 TEST(DocumentPlay, EditsAndSavesNeverReachAPlayback)

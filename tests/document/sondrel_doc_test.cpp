@@ -243,6 +243,10 @@ TEST(SondrelDoc, EraseKeepsMarkersInStepAndUndoRestoresThem)
     doc->Undo();
     EXPECT_EQ(levels(*doc), (std::vector<int>{100, 101, 102, 103, 104, 105, 106, 107, 108, 109}));
     EXPECT_EQ(marker_positions(*doc), (std::vector<int>{2, 4, 7}));
+    // Markers on the first and the last erased frame go with them.
+    auto edges = docs.open(riff_with_markers(10, {2, 3, 5, 7}), "edges.rif");
+    edges->EraseSelection(3, 5);
+    EXPECT_EQ(marker_positions(*edges), (std::vector<int>{2, 4}));
     std::string name;
     doc->GetMarkerName(1, name);
     EXPECT_EQ(name, "m1");
