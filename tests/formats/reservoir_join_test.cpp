@@ -54,7 +54,8 @@ Result join(const std::vector<std::vector<std::uint8_t>>& streams, const std::ve
     r.carriers = writer.carriers;
     r.out = test::audio_frames(test::check_main_data(sink.bytes), false);
     for (const Piece& p : pieces) {
-        const auto in = test::check_main_data(streams[p.stream]);
+        // The scan's entries: audio frames only (a real file's Info frame is none).
+        const auto in = test::audio_frames(test::check_main_data(streams[p.stream]), false);
         for (std::uint32_t i = p.first; i <= p.last; ++i)
             r.in.push_back(in[i]);
     }
@@ -127,6 +128,27 @@ TEST(ReservoirJoin, TailExactlyThePrefixNeedsNothingMore)
     EXPECT_EQ(r.stats.joins, 1u);
     EXPECT_EQ(r.stats.grown_frames + r.stats.carriers, 0u);
     expect_kept(r);
+    // Every frame stays at its bitrate and size, the frame before the join too.
+    EXPECT_EQ(bitrates(r), std::vector<unsigned>(8, 9));
+    ASSERT_EQ(r.out.size(), r.in.size());
+    for (std::size_t k = 0; k + 1 < r.out.size(); ++k)
+        EXPECT_EQ(r.out[k + 1].offset - r.out[k].offset, r.in[k + 1].offset - r.in[k].offset) << "frame " << k;
+}
+
+TEST(ReservoirJoin, AMonoRangeAfterAStereoOneKeepsBoth)
+{
+    // A join where the channel mode changes: the side information differs
+    // in length, so neither frame's layout may be taken for the other's.
+    const std::vector<std::vector<std::uint8_t>> streams = {
+        test::read_file_bytes(test::fixture_path("cbr-crc.mp3")),
+        test::read_file_bytes(test::fixture_path("mono-crc.mp3"))};
+    for (const std::vector<Piece>& pieces : {std::vector<Piece>{{0, 10, 20}, {1, 30, 40}},
+                                             std::vector<Piece>{{1, 30, 40}, {0, 10, 20}}}) {
+        SCOPED_TRACE(pieces.front().stream);
+        const Result r = join(streams, pieces);
+        expect_kept(r);
+        EXPECT_EQ(r.stats.joins, 2u);  // the output's start needs its reservoir too
+    }
 }
 
 TEST(ReservoirJoin, RangesOfOneFrame)
