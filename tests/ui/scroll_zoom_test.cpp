@@ -57,6 +57,25 @@ TEST(ViewScroll, LongDocumentAtZoomOne)
     EXPECT_FALSE(s.view.HScroll(kEndScroll, 0, s.bar));
     EXPECT_TRUE(s.view.HScroll(kPageRight, 0, s.bar));
     EXPECT_EQ(s.view.m_nFirstFrame, 600u);
+    // A line step goes one past the right end's position, and no further.
+    s.view.m_nFirstFrame = 99399;
+    EXPECT_TRUE(s.view.HScroll(kLineRight, 0, s.bar));
+    EXPECT_EQ(s.view.m_nFirstFrame, 99400u);
+    EXPECT_FALSE(s.view.HScroll(kLineRight, 0, s.bar));
+    EXPECT_EQ(s.view.m_nFirstFrame, 99400u);
+}
+
+TEST(ViewZoom, InIsOffOnceFewerThanTwentyFramesShow)
+{
+    // At 32 pixels a frame: 640 pixels show exactly 20 frames, 639 show 19.
+    for (const auto& [width, off] : {std::pair{640, false}, std::pair{639, true}}) {
+        SCOPED_TRACE(width);
+        Scrolled s(1000, width);
+        while (s.view.m_dZoom < 32.0)
+            s.view.ZoomIn(s.bar);
+        EXPECT_EQ(s.view.m_nVisibleFrames, off ? 19u : 20u);
+        EXPECT_EQ(s.view.m_bZoomInOff, off);
+    }
 }
 
 TEST(ViewScroll, LineStepsAtZoomAQuarterEndOnDrawnFrames)

@@ -158,11 +158,23 @@ TEST(ViewPlayRange, LoopModeNeedsFiveFrameSteps)
 
 TEST(ViewPlayRange, SelectionBasedModesFollowTheSelectionWhenLooping)
 {
-    for (std::int32_t state = 0; state <= kPaused; ++state) {
-        ViewState v;
-        v.m_bLoop = true;
-        v.m_nPlayState = state;
-        EXPECT_EQ(v.LoopFollowsSelection(), state <= kPlaySelected) << state;
+    // The modes whose range the selection sets follow a new selection, and
+    // only while looping; from the cursor, everything, stopped and paused do not.
+    const struct {
+        std::int32_t state;
+        bool follows;
+    } cases[] = {
+        {kPlayFromBeginning, true}, {kPlayUnselected, true}, {kPlayBehindSelection, true},
+        {kPlaySelected, true},      {kPlayFromPosition, false}, {kPlayComplete, false},
+        {kStopped, false},          {kPaused, false},
+    };
+    for (const auto& c : cases) {
+        for (bool loop : {false, true}) {
+            ViewState v;
+            v.m_bLoop = loop;
+            v.m_nPlayState = c.state;
+            EXPECT_EQ(v.LoopFollowsSelection(), loop && c.follows) << c.state << (loop ? " looping" : "");
+        }
     }
 }
 
