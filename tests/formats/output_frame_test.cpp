@@ -99,6 +99,21 @@ TEST(OutputFrame, SilenceAndCarriers)
     EXPECT_EQ(frame_level(side), 0u);
     EXPECT_EQ(side.granule[0][0].scalefac_compress, 0u);
 
+    // Silencing keeps the private bits of every layout.
+    for (test::SynthFrame s : {test::SynthFrame{}, test::mpeg2_frame(), test::mpeg25_mono_frame()}) {
+        const unsigned width = s.id == 1 ? (s.mode == 3 ? 5 : 3) : (s.mode == 3 ? 1 : 2);
+        s.private_bits = (1u << width) - 1;  // all ones: a row written a bit early shows
+        s.main_data_begin = 7;
+        s.part2_3_length[0][0] = 40;
+        OutputFrame g = frame_from(s);
+        silence(g);
+        SideInfo read;
+        read_side_info(BitReader(g.bytes.data(), 0), g.header, read);
+        EXPECT_EQ(read.private_bits, s.private_bits) << "ID " << s.id << " mode " << s.mode;
+        EXPECT_EQ(read.main_data_begin, 0u);
+        EXPECT_EQ(read.used_bits, 0u);
+    }
+
     OutputFrame carrier;
     ASSERT_TRUE(make_carrier(f.header, 500, carrier));
     EXPECT_GE(carrier.area_bytes(), 500u);

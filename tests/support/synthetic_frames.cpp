@@ -58,7 +58,7 @@ void write_synth_frame(BitWriter& w, const SynthFrame& f)
         const unsigned channels = mono ? 1 : 2;
         const unsigned granules = mpeg1 ? 2 : 1;
         w.put(f.main_data_begin, mpeg1 ? 9 : 8);
-        w.put(0, mpeg1 ? (mono ? 5 : 3) : (mono ? 1 : 2));
+        w.put(f.private_bits, mpeg1 ? (mono ? 5 : 3) : (mono ? 1 : 2));
         if (mpeg1)
             w.put(0, 4 * channels);
         for (unsigned gr = 0; gr < granules; ++gr) {

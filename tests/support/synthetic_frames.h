@@ -20,6 +20,7 @@ struct SynthFrame {
     unsigned mode = 1;
     unsigned crc_check = 0;
     unsigned main_data_begin = 0;
+    unsigned private_bits = 0;  // 5 or 3 bits (MPEG-1 mono or not), 1 or 2 below
     // [granule][channel]
     unsigned global_gain[2][2] = {{100, 100}, {100, 100}};
     unsigned part2_3_length[2][2] = {{0, 0}, {0, 0}};
