@@ -9,6 +9,7 @@
 #include "app/settings_store.h"
 #include "ui/child_frame.h"
 #include "ui/command_ids.h"
+#include "ui/command_target.h"
 #include "ui/dialogs.h"
 #include "ui/system_clipboard.h"
 

@@ -13,7 +13,6 @@ namespace sondrel {
 
 namespace {
 
-constexpr std::uint16_t kBoundaryLevelBit = 0x8000;
 
 class WaitCursor {
 public:
@@ -237,7 +236,7 @@ std::uint16_t CSondrelDoc::GetFrameLevel(std::uint32_t i) const
     if (frames_.is_empty())
         return 0;
     const FrameRef& ref = frames_.get(i);
-    return static_cast<std::uint16_t>((ref.level & 0x7FFF) | (ref.boundary ? kBoundaryLevelBit : 0));
+    return static_cast<std::uint16_t>((ref.level & ~kEditPointBit) | (ref.boundary ? kEditPointBit : 0));
 }
 
 std::uint32_t CSondrelDoc::GetFrameSampleRate(std::uint32_t i) const

@@ -63,7 +63,10 @@ public:
 
     // Queries (i: document frame index).
     std::uint32_t GetFrameCount() const { return frames_.count(); }
+    // GetFrameLevel's level with kEditPointBit set next to an edit point.
+    static constexpr std::uint16_t kEditPointBit = 0x8000;
     std::uint16_t GetFrameLevel(std::uint32_t i) const;
+    bool IsEditPoint(std::uint32_t i) const { return !frames_.is_empty() && frames_.get(i).boundary != 0; }
     std::uint32_t GetFrameSampleRate(std::uint32_t i) const;
     std::uint16_t GetFrameMode(std::uint32_t i) const;
     std::uint16_t GetFrameBitrate(std::uint32_t i) const;

@@ -7,6 +7,7 @@
 
 #include "document/sondrel_doc.h"
 #include "ui/command_ids.h"
+#include "ui/command_target.h"
 #include "ui/qt_document_host.h"
 
 class QPrinter;

@@ -24,19 +24,11 @@ enum CommandId : int {
     ID_EDIT_UNDO = 57643,
 };
 
-struct CommandState {
-    bool enabled = false;
-    bool checked = false;
-};
-
-// Whatever handles commands: the active view, later the main frame.
-class CommandTarget {
-public:
-    virtual ~CommandTarget() = default;
-    // False when the target has no handler for id.
-    virtual bool OnCommand(int id) = 0;
-    // Enabled and checked state; a command without handler is disabled.
-    virtual CommandState QueryCommand(int id) const = 0;
+// The tool bars, by the IDs that are also their object names.
+enum ToolBarId : int {
+    kStandardToolBar = 128,
+    kPlayToolBar = 26658,
+    kZoomToolBar = 26659,
 };
 
 }  // namespace sondrel

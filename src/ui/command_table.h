@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ui/command_ids.h"
+#include "ui/command_target.h"
 
 class QAction;
 

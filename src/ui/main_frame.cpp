@@ -18,6 +18,7 @@
 #include <set>
 
 #include "ui/audio_bar.h"
+#include "ui/info_bar.h"
 #include "ui/child_frame.h"
 #include "ui/command_icons.h"
 #include "ui/sondrel_view.h"
@@ -26,7 +27,7 @@ namespace sondrel {
 
 CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
 {
-    setObjectName("128");
+    setObjectName(QString::number(kStandardToolBar));
     setWindowTitle("Sondrel");
     setWindowIcon(ApplicationIcon());
     AddViewCommands(commands_);
@@ -39,13 +40,13 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     setCentralWidget(mdi_);
     connect(mdi_, &QMdiArea::subWindowActivated, this, &CMainFrame::OnSubWindowActivated);
 
-    standardBar_ = BuildToolBar(128, "Standard",
+    standardBar_ = BuildToolBar(kStandardToolBar, "Standard",
                                 {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, 0, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, 0,
                                  ID_FILE_PRINT, 0, ID_APP_ABOUT, ID_CONTEXT_HELP});
-    playBar_ = BuildToolBar(26658, "Play",
+    playBar_ = BuildToolBar(kPlayToolBar, "Play",
                             {ID_PLAY_FROM_BEGINNING, ID_PLAY_BEHIND_SELECTION, 0, ID_PLAY_SELECTED, ID_PLAY_UNSELECTED, 0,
                              ID_PLAY_FROM_POSITION, ID_PLAY_COMPLETE, 0, ID_PLAY_STOP, ID_PLAY_PAUSE});
-    zoomBar_ = BuildToolBar(26659, "Zoom", {ID_ZOOM_IN, 0, ID_ZOOM_NORMAL, 0, ID_ZOOM_OUT});
+    zoomBar_ = BuildToolBar(kZoomToolBar, "Zoom", {ID_ZOOM_IN, 0, ID_ZOOM_NORMAL, 0, ID_ZOOM_OUT});
     audioBar_ = new CAudioBar;
     infoBar_ = new CInfoBar;
     addToolBarBreak();
@@ -212,9 +213,9 @@ QList<QMenu*> CMainFrame::menus() const
 QToolBar* CMainFrame::tool_bar(int id) const
 {
     switch (id) {
-    case 128: return standardBar_;
-    case 26658: return playBar_;
-    case 26659: return zoomBar_;
+    case kStandardToolBar: return standardBar_;
+    case kPlayToolBar: return playBar_;
+    case kZoomToolBar: return zoomBar_;
     default: return nullptr;
     }
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ui/command_ids.h"
+#include "ui/command_target.h"
 #include "ui/command_table.h"
 #include "ui/info_bars.h"
 

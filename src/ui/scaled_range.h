@@ -4,6 +4,12 @@
 
 namespace sondrel {
 
+// What EnableArrows takes: both arrows on, or both off.
+enum ArrowFlags : int {
+    kArrowsEnabled = 0,
+    kArrowsDisabled = 3,
+};
+
 // What the view's scroll rules need of their scroll bar, in logical units
 // (frame numbers).
 class LogicalScrollBar {
@@ -12,7 +18,6 @@ public:
     virtual void SetRange(std::int64_t minimum, std::int64_t maximum) = 0;
     // Returns the previous position; does nothing on an empty range.
     virtual std::int64_t SetPos(std::int64_t position) = 0;
-    // 0 enables both arrows, 3 disables both.
     virtual void EnableArrows(int flags) = 0;
     virtual std::int64_t ToLogical(int control_position) const = 0;
 };
@@ -25,7 +30,7 @@ public:
 
     void SetRange(std::int64_t minimum, std::int64_t maximum) override;
     std::int64_t SetPos(std::int64_t position) override;
-    void EnableArrows(int flags) override { arrows_enabled_ = flags == 0; }
+    void EnableArrows(int flags) override { arrows_enabled_ = flags == kArrowsEnabled; }
     std::int64_t ToLogical(int control_position) const override;
 
     std::int64_t minimum() const { return minimum_; }

@@ -60,7 +60,7 @@ void CSondrelView::OnInitialUpdate()
     SetClientSize(width(), height());
     m_wndScrollBar.setGeometry(kLevelStripWidth, m_nWaveHeight, m_nWaveWidth, kScrollStripHeight);
     m_wndScrollBar.SetRange(0, 0);
-    m_wndScrollBar.EnableArrows(3);
+    m_wndScrollBar.EnableArrows(kArrowsDisabled);
     m_wndScrollBar.show();
     m_nDragMode = 1;
     m_bZoomInOff = m_bZoomOutOff = false;
@@ -183,12 +183,13 @@ void CSondrelView::DrawFrames(QPainter& painter, std::uint32_t from, std::uint32
     for (std::uint64_t f = from; f <= to; f += step) {
         const auto frame = static_cast<std::uint32_t>(f);
         const std::uint16_t level = doc_.GetFrameLevel(frame);
-        float v = static_cast<float>((level & 0x7FFF) - m_nLevelLow) * k;
+        const bool edit_point = (level & CSondrelDoc::kEditPointBit) != 0;
+        float v = static_cast<float>((level & ~CSondrelDoc::kEditPointBit) - m_nLevelLow) * k;
         if (v < 0)
             v = 0;
         const int top = static_cast<int>(static_cast<float>(h) - v);
         const bool selected = m_nSelBegin <= frame && frame <= m_nSelEnd;
-        const QColor& bar = (level & 0x8000) ? kEditPoint : selected ? kSelectedBar : kBar;
+        const QColor& bar = edit_point ? kEditPoint : selected ? kSelectedBar : kBar;
         painter.fillRect(QRect(x, top, width, h - top), bar);
         if (top > 0)
             painter.fillRect(QRect(x, 0, width, top), selected ? kSelectedBackground : kBackground);

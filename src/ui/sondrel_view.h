@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "ui/command_ids.h"
+#include "ui/command_target.h"
 #include "ui/level_scale.h"
 #include "ui/scaled_scroll_bar.h"
 #include "ui/view_state.h"

@@ -78,7 +78,7 @@ void ViewState::ShowRange(LogicalScrollBar& bar)
 {
     bar.SetRange(0, static_cast<std::int64_t>(m_nLastFrame - m_nVisibleFrames) + 1);
     bar.SetPos(m_nFirstFrame);
-    bar.EnableArrows(0);
+    bar.EnableArrows(kArrowsEnabled);
 }
 
 void ViewState::ApplyScrollRange(LogicalScrollBar& bar)
@@ -93,7 +93,7 @@ void ViewState::ApplyScrollRange(LogicalScrollBar& bar)
     } else {
         m_nFirstFrame = 0;
         bar.SetRange(0, 0);
-        bar.EnableArrows(3);
+        bar.EnableArrows(kArrowsDisabled);
     }
     m_bZoomInOff = V < 20;
     m_bZoomOutOff = V >= L;
@@ -165,7 +165,7 @@ void ViewState::ZoomIn(LogicalScrollBar& bar)
     m_bZoomInOff = V < 20;
     m_bZoomOutOff = V >= L;
     if (V >= L) {
-        bar.EnableArrows(3);
+        bar.EnableArrows(kArrowsDisabled);
         return;
     }
     if (m_nPlayState == kStopped) {
@@ -195,7 +195,7 @@ void ViewState::ZoomOut(LogicalScrollBar& bar)
     if (V + m_nFirstFrame > L) {
         m_bZoomOutOff = true;
         bar.SetRange(0, 0);
-        bar.EnableArrows(3);
+        bar.EnableArrows(kArrowsDisabled);
     } else {
         ShowRange(bar);
     }
@@ -210,7 +210,7 @@ void ViewState::ZoomNormal(LogicalScrollBar& bar)
     m_bZoomOutOff = V >= L;
     if (V >= L) {
         bar.SetRange(0, 0);
-        bar.EnableArrows(3);
+        bar.EnableArrows(kArrowsDisabled);
         m_nFirstFrame = 0;
     } else {
         ShowRange(bar);
@@ -225,7 +225,7 @@ void ViewState::UpdatePlayRange()
         m_nPlayFrom = 0;
         m_nPlayTo = m_nSelBegin;
         break;
-    case 2:
+    case kPlayBehindSelectionUnset:
     case kPlayBehindSelection:
         m_nPlayFrom = m_nSelEnd;
         m_nPlayTo = m_nLastFrame;

@@ -10,6 +10,7 @@ namespace sondrel {
 enum PlayState : std::int32_t {
     kPlayFromBeginning = 0,
     kPlayUnselected = 1,
+    kPlayBehindSelectionUnset = 2,  // no command sets it; it plays as behind the selection
     kPlayBehindSelection = 3,
     kPlaySelected = 4,
     kPlayFromPosition = 5,

@@ -11,6 +11,8 @@
 #include "support/test_files.h"
 #include "stream/display_text.h"
 #include "ui/audio_bar.h"
+#include "ui/bar_fields.h"
+#include "ui/info_bar.h"
 #include "ui/dialogs.h"
 #include "../ui/view_harness.h"
 
@@ -60,13 +62,13 @@ TEST(MainFrame, StartMenuToolBarsAndStatusBar)
     EXPECT_EQ(entries(f.menus()[2]->actions()[1]->menu()->actions()), (std::vector<int>{ID_WEBSITE_KARVO}));
     EXPECT_EQ(f.menuBar()->actions().size(), 3);
 
-    EXPECT_EQ(entries(f.tool_bar(128)->actions()),
+    EXPECT_EQ(entries(f.tool_bar(kStandardToolBar)->actions()),
               (std::vector<int>{ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, 0, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, 0,
                                 ID_FILE_PRINT, 0, ID_APP_ABOUT, ID_CONTEXT_HELP}));
-    EXPECT_EQ(entries(f.tool_bar(26658)->actions()),
+    EXPECT_EQ(entries(f.tool_bar(kPlayToolBar)->actions()),
               (std::vector<int>{ID_PLAY_FROM_BEGINNING, ID_PLAY_BEHIND_SELECTION, 0, ID_PLAY_SELECTED, ID_PLAY_UNSELECTED,
                                 0, ID_PLAY_FROM_POSITION, ID_PLAY_COMPLETE, 0, ID_PLAY_STOP, ID_PLAY_PAUSE}));
-    EXPECT_EQ(entries(f.tool_bar(26659)->actions()),
+    EXPECT_EQ(entries(f.tool_bar(kZoomToolBar)->actions()),
               (std::vector<int>{ID_ZOOM_IN, 0, ID_ZOOM_NORMAL, 0, ID_ZOOM_OUT}));
     for (int id : std::initializer_list<int>{ID_FILE_NEW, ID_PLAY_SELECTED, ID_ZOOM_IN})
         EXPECT_FALSE(h.action(id)->icon().isNull()) << id;
@@ -117,7 +119,7 @@ TEST(MainFrame, DocumentMenuWhileADocumentWindowIsActive)
     ASSERT_TRUE(test::spin_until([&] { return !f.document_menu_shown(); }, 5000));
     EXPECT_EQ(f.DocumentCount(), 0);
     EXPECT_EQ(f.windowTitle(), "Sondrel");
-    EXPECT_EQ(f.info_bar().FieldText(1008), "");
+    EXPECT_EQ(f.info_bar().FieldText(kLengthField), "");
 }
 
 TEST(MainFrame, EnablingFollowsDocumentsAndPlayStates)
@@ -148,7 +150,7 @@ TEST(MainFrame, EnablingFollowsDocumentsAndPlayStates)
     // The bar toggles carry the bars' visibility as their check mark.
     EXPECT_TRUE(h.action(ID_VIEW_PLAYBAR)->isChecked());
     h.trigger(ID_VIEW_PLAYBAR);
-    EXPECT_TRUE(h.frame().tool_bar(26658)->isHidden());
+    EXPECT_TRUE(h.frame().tool_bar(kPlayToolBar)->isHidden());
     EXPECT_FALSE(h.action(ID_VIEW_PLAYBAR)->isChecked());
 }
 
@@ -204,11 +206,11 @@ TEST(InfoBars, FieldsTextsAndCaching)
     audio.SetLayer(1);
     audio.SetBitrate(128);
     audio.SetSampleRate(44100);
-    EXPECT_EQ(audio.FieldText(1007), "joint stereo");
-    EXPECT_EQ(audio.FieldText(1009), "2.5");
-    EXPECT_EQ(audio.FieldText(1006), "3");
-    EXPECT_EQ(audio.FieldText(1004), "128");
-    EXPECT_EQ(audio.FieldText(1005), "44100");
+    EXPECT_EQ(audio.FieldText(kModeField), "joint stereo");
+    EXPECT_EQ(audio.FieldText(kVersionField), "2.5");
+    EXPECT_EQ(audio.FieldText(kLayerField), "3");
+    EXPECT_EQ(audio.FieldText(kBitrateField), "128");
+    EXPECT_EQ(audio.FieldText(kRateField), "44100");
     const int writes = audio.text_writes();
     audio.SetMode(1);
     audio.SetSampleRate(44100);
@@ -216,11 +218,11 @@ TEST(InfoBars, FieldsTextsAndCaching)
     audio.SetMode(-1);
     audio.SetSampleRate(-1);
     audio.SetVersion(7);
-    EXPECT_EQ(audio.FieldText(1007), "");
-    EXPECT_EQ(audio.FieldText(1005), "");
-    EXPECT_EQ(audio.FieldText(1009), "");
+    EXPECT_EQ(audio.FieldText(kModeField), "");
+    EXPECT_EQ(audio.FieldText(kRateField), "");
+    EXPECT_EQ(audio.FieldText(kVersionField), "");
     audio.SetMode(3);
-    EXPECT_EQ(audio.FieldText(1007), "mono");
+    EXPECT_EQ(audio.FieldText(kModeField), "mono");
 
     CInfoBar info;
     const struct {
@@ -230,23 +232,23 @@ TEST(InfoBars, FieldsTextsAndCaching)
                  {3600000, "01:00:00.000"}, {-1, ""}, {0, "00:00.000"}};
     for (const auto& t : times) {
         info.SetSelBegin(t.ms);
-        EXPECT_EQ(info.FieldText(1010), t.text) << t.ms;
+        EXPECT_EQ(info.FieldText(kSelBeginField), t.text) << t.ms;
     }
     info.SetTotal(10000);
     info.SetPosition(0);
-    EXPECT_EQ(info.FieldText(1012), "00:00.000");
+    EXPECT_EQ(info.FieldText(kPositionField), "00:00.000");
     info.OnRemainingToggle();
-    EXPECT_EQ(info.FieldText(1012), "00:10.000");
+    EXPECT_EQ(info.FieldText(kPositionField), "00:10.000");
     info.SetPosition(2500);
-    EXPECT_EQ(info.FieldText(1012), "00:07.500");
+    EXPECT_EQ(info.FieldText(kPositionField), "00:07.500");
     info.SetTotal(20000);  // the position field waits for the next position
-    EXPECT_EQ(info.FieldText(1012), "00:07.500");
+    EXPECT_EQ(info.FieldText(kPositionField), "00:07.500");
     info.SetPosition(3000);
-    EXPECT_EQ(info.FieldText(1012), "00:17.000");
+    EXPECT_EQ(info.FieldText(kPositionField), "00:17.000");
     info.OnRemainingToggle();
-    EXPECT_EQ(info.FieldText(1012), "00:03.000");
+    EXPECT_EQ(info.FieldText(kPositionField), "00:03.000");
     info.SetPosition(-1);
-    EXPECT_EQ(info.FieldText(1012), "");
+    EXPECT_EQ(info.FieldText(kPositionField), "");
 }
 
 TEST(InfoBars, TheActiveViewWritesThem)
@@ -256,18 +258,18 @@ TEST(InfoBars, TheActiveViewWritesThem)
     ASSERT_NE(child, nullptr);
     CMainFrame& f = h.frame();
     const CSondrelDoc& doc = child->document().doc;
-    EXPECT_EQ(f.info_bar().FieldText(1008), QString::fromStdString(format_time_ms(doc.GetTimeAt(doc.GetFrameCount()))));
-    EXPECT_EQ(f.audio_bar().FieldText(1009), "2");
-    EXPECT_EQ(f.audio_bar().FieldText(1005), "22050");
-    EXPECT_EQ(f.audio_bar().FieldText(1006), "3");
+    EXPECT_EQ(f.info_bar().FieldText(kLengthField), QString::fromStdString(format_time_ms(doc.GetTimeAt(doc.GetFrameCount()))));
+    EXPECT_EQ(f.audio_bar().FieldText(kVersionField), "2");
+    EXPECT_EQ(f.audio_bar().FieldText(kRateField), "22050");
+    EXPECT_EQ(f.audio_bar().FieldText(kLayerField), "3");
     CSondrelView* view = child->view();
     view->SetPlayCursor(40);
-    EXPECT_EQ(f.info_bar().FieldText(1012), QString::fromStdString(format_time_ms(doc.GetTimeAt(40))));
+    EXPECT_EQ(f.info_bar().FieldText(kPositionField), QString::fromStdString(format_time_ms(doc.GetTimeAt(40))));
     // The toggle button flips the field to the time remaining.
     auto* toggle = f.info_bar().findChild<QAbstractButton*>("1017");
     ASSERT_NE(toggle, nullptr);
     toggle->click();
-    EXPECT_EQ(f.info_bar().FieldText(1012),
+    EXPECT_EQ(f.info_bar().FieldText(kPositionField),
               QString::fromStdString(format_time_ms(doc.GetTimeAt(doc.GetFrameCount()) - doc.GetTimeAt(40))));
 }
 

@@ -92,9 +92,13 @@ std::vector<int> levels(const CSondrelDoc& doc)
 std::vector<int> boundaries(const CSondrelDoc& doc)
 {
     std::vector<int> out;
-    for (std::uint32_t i = 0; i < doc.GetFrameCount(); ++i)
-        if (doc.GetFrameLevel(i) & 0x8000)
+    for (std::uint32_t i = 0; i < doc.GetFrameCount(); ++i) {
+        // Bit 15 of the level, as the view reads it, and the query agree.
+        const bool flagged = (doc.GetFrameLevel(i) & 0x8000) != 0;
+        EXPECT_EQ(doc.IsEditPoint(i), flagged) << i;
+        if (flagged)
             out.push_back(static_cast<int>(i));
+    }
     return out;
 }
 

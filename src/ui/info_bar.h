@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+
+namespace sondrel {
+
+// Play position, document length and selection as times; the toggle shows
+// the time remaining instead of the position.
+class CInfoBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit CInfoBar(QWidget* parent = nullptr);
+
+    void SetSelBegin(std::int32_t ms);
+    void SetSelLength(std::int32_t ms);
+    void SetPosition(std::int32_t ms);
+    void SetTotal(std::int32_t ms);
+    void OnRemainingToggle();
+
+    // The field's text, by its BarFieldId (length, selection begin and length, position).
+    QString FieldText(int id) const;
+    bool remaining() const { return remaining_; }
+
+private:
+    void WritePosition();
+
+    bool remaining_ = false;
+    std::int32_t selBegin_ = -1;
+    std::int32_t selLength_ = -1;
+    std::int32_t position_ = -1;
+    std::int32_t total_ = -1;
+    QLabel* selBeginField_;
+    QLabel* selLengthField_;
+    QLabel* positionField_;
+    QLabel* totalField_;
+};
+
+}  // namespace sondrel
