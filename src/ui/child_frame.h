@@ -8,6 +8,8 @@
 #include "document/sondrel_doc.h"
 #include "ui/command_ids.h"
 #include "ui/command_target.h"
+#include "ui/app_services.h"
+#include "ui/open_document.h"
 #include "ui/qt_document_host.h"
 
 class QPrinter;
@@ -17,24 +19,6 @@ namespace sondrel {
 class CChildFrame;
 class CSondrelView;
 class Dialogs;
-
-// One open document with its host and the windows that show it.
-struct OpenDocument {
-    explicit OpenDocument(ClipboardService& clipboard) : doc(host, clipboard) {}
-    QtDocumentHost host;  // outlives the document
-    CSondrelDoc doc;
-    QString title;  // the file's name, or "Untitled"
-    std::vector<CChildFrame*> frames;
-};
-
-// What a document window needs of the application.
-class AppServices {
-public:
-    virtual ~AppServices() = default;
-    virtual Dialogs& dialogs() = 0;
-    virtual void AddToRecentFileList(const QString& path) = 0;
-    virtual QPrinter& printer() = 0;
-};
 
 // The MDI child: one view of a document, and the document's commands
 // (save, save as, close, print, send). The document lives as long as its

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+class QPrinter;
+
+namespace sondrel {
+
+class Dialogs;
+
+// What a document window needs of the application.
+class AppServices {
+public:
+    virtual ~AppServices() = default;
+    virtual Dialogs& dialogs() = 0;
+    virtual void AddToRecentFileList(const QString& path) = 0;
+    virtual QPrinter& printer() = 0;
+};
+
+}  // namespace sondrel
