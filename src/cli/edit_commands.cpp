@@ -4,7 +4,7 @@
 #include "cli/commands.h"
 #include "cli/range_spec.h"
 #include "cli/source_loader.h"
-#include "stream/display_text.h"
+#include "document/display_text.h"
 
 namespace sondrel::cli {
 

@@ -3,7 +3,7 @@
 
 #include "cli/commands.h"
 #include "cli/source_loader.h"
-#include "stream/display_text.h"
+#include "document/display_text.h"
 #include "stream/frame_source.h"
 
 namespace sondrel::cli {

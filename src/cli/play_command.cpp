@@ -15,7 +15,7 @@
 #include "cli/source_loader.h"
 #include "formats/wav_writer.h"
 #include "stream/file.h"
-#include "stream/display_text.h"
+#include "document/display_text.h"
 
 namespace sondrel::cli {
 

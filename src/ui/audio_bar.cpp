@@ -3,7 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
-#include "stream/display_text.h"
+#include "document/display_text.h"
 #include "ui/bar_fields.h"
 
 namespace sondrel {

@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QToolButton>
 
-#include "stream/display_text.h"
+#include "document/display_text.h"
 #include "ui/bar_fields.h"
 
 namespace sondrel {

@@ -9,7 +9,7 @@
 
 #include "app_harness.h"
 #include "support/test_files.h"
-#include "stream/display_text.h"
+#include "document/display_text.h"
 #include "ui/audio_bar.h"
 #include "ui/bar_fields.h"
 #include "ui/info_bar.h"

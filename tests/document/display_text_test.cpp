@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "stream/display_text.h"
+#include "document/display_text.h"
 
 namespace sondrel {
 namespace {

@@ -1,4 +1,4 @@
-#include "stream/display_text.h"
+#include "document/display_text.h"
 
 #include <cstdio>
 
