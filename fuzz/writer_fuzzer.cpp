@@ -17,7 +17,7 @@
 #include "formats/byte_sink.h"
 #include "formats/marker_record.h"
 #include "formats/stream_scanner.h"
-#include "formats/stream_tags.h"
+#include "stream/stream_tags.h"
 #include "formats/stream_writer.h"
 #include "stream/file.h"
 #include "stream/frame_source.h"

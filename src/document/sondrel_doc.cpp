@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "formats/encoder_header.h"
+#include "stream/encoder_info.h"
 #include "formats/stream_scanner.h"
 #include "formats/stream_writer.h"
 #include "stream/file.h"

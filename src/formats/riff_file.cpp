@@ -1,4 +1,4 @@
-#include "formats/little_endian.h"
+#include "stream/little_endian.h"
 #include "formats/riff_file.h"
 
 #include <algorithm>

@@ -1,10 +1,10 @@
-#include "formats/little_endian.h"
+#include "stream/little_endian.h"
 #include "formats/stream_scanner.h"
 
 #include <cmath>
 
 #include "formats/stored_table.h"
-#include "formats/stream_tags.h"
+#include "stream/stream_tags.h"
 #include "stream/file.h"
 #include "stream/frame_parser.h"
 #include "stream/frame_source.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "formats/stream_tags.h"
+#include "stream/stream_tags.h"
 #include "formats/tag_length.h"
 #include "formats/xing_frame.h"
 #include "stream/bit_reader.h"

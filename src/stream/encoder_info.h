@@ -40,4 +40,10 @@ struct SideInfo;
 bool covered_leading_carrier(const EncoderInfo& info, const FrameHeader& header, const SideInfo& side);
 void drop_leading_carrier(EncoderInfo& info, const FrameHeader& header);
 
+class File;
+
+// What the first frame of a plain MPEG file (after an ID3v2 tag) says as an
+// encoder's Xing, Info or VBRI header; kind none when it is an audio frame.
+EncoderInfo read_encoder_header(const File& file);
+
 }  // namespace sondrel

@@ -1,8 +1,8 @@
-#include "formats/stream_tags.h"
+#include "stream/stream_tags.h"
 
 #include <cstring>
 
-#include "formats/little_endian.h"
+#include "stream/little_endian.h"
 #include "stream/file.h"
 #include "stream/stream_prefix.h"
 
