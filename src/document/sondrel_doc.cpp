@@ -441,7 +441,7 @@ std::uint32_t CSondrelDoc::PasteFromClipboard(std::uint32_t cursor)
         return 0;
     if (!frames_.is_empty()) {
         const std::uint16_t layer = GetLayerCode();
-        if (block->layer != kLayer3 && block->layer != kLayer2)
+        if (block->layer != kLayerCodeIII && block->layer != kLayerCodeII)
             return 0;
         if (block->layer != layer) {
             host_.ShowMessage("Different MPEG-Layer\ncan\xc2\xb4t insert", MessageButtons::ok);

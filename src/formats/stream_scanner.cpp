@@ -28,7 +28,7 @@ double layer3_frame_duration_ms(const FrameHeader& header)
     const unsigned key = static_cast<unsigned>(header.version_ext << 3 | header.ID << 2 | header.sampling_frequency);
     if (key != last_key) {
         last_key = key;
-        last_duration = samples_per_frame(header.ID, kLayer3) /
+        last_duration = samples_per_frame(header.ID, kLayerCodeIII) /
                         static_cast<double>(sampling_frequency_khz(header.version_ext, header.ID,
                                                                    header.sampling_frequency));
     }
@@ -286,7 +286,7 @@ void StreamScanner::scan_parsed()
         }
         const bool after_tag = parser->after_tag;
         parser->after_tag = false;
-        if (header.layer != kLayer3)
+        if (header.layer != kLayerCodeIII)
             continue;
         // An encoder's header frame describes the stream; it is no audio.
         // Only the first trusted frame can be one, or the first after a tag

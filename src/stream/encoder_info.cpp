@@ -128,7 +128,7 @@ constexpr unsigned kDecoderDelaySamples = 529;
 bool covered_leading_carrier(const EncoderInfo& info, const FrameHeader& header, const SideInfo& side)
 {
     const auto samples = static_cast<unsigned>(samples_per_frame(header.ID, header.layer));
-    return info.has_delay_padding && header.layer == kLayer3 && side.used_bits == 0 &&
+    return info.has_delay_padding && header.layer == kLayerCodeIII && side.used_bits == 0 &&
            info.encoder_delay + kDecoderDelaySamples >= samples;
 }
 
@@ -149,7 +149,7 @@ EncoderInfo read_encoder_header(const File& file)
     BitReader reader(bytes.data(), 0);
     FrameHeader header;
     read_header(reader, header);
-    if (header.syncword != 0x7FF || header.layer != kLayer3 || compute_frame_bits(header) == 0 ||
+    if (header.syncword != 0x7FF || header.layer != kLayerCodeIII || compute_frame_bits(header) == 0 ||
         header.frame_bits / 8 > got)
         return info;
     if (!parse_encoder_info(bytes.data(), header.frame_bits / 8u, header, info))

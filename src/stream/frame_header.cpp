@@ -154,7 +154,7 @@ namespace {
 std::uint16_t unpadded_frame_bits(unsigned version_ext, unsigned id, unsigned layer, unsigned bitrate_index,
                                   unsigned sampling_index)
 {
-    if (id > 1 || (layer != kLayer3 && layer != kLayer2) || bitrate_index >= 16 || sampling_index > 2)
+    if (id > 1 || (layer != kLayerCodeIII && layer != kLayerCodeII) || bitrate_index >= 16 || sampling_index > 2)
         return 0;
     const std::int32_t bitrate = bitrate_kbps(id, layer, bitrate_index) * 1000;
     const std::int32_t hz = sampling_frequency_hz(version_ext, id, sampling_index);

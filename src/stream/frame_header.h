@@ -11,8 +11,8 @@
 namespace sondrel {
 
 // Raw layer codes as stored in the header.
-inline constexpr std::uint16_t kLayer3 = 1;
-inline constexpr std::uint16_t kLayer2 = 2;
+inline constexpr std::uint16_t kLayerCodeIII = 1;
+inline constexpr std::uint16_t kLayerCodeII = 2;
 
 // The longest accepted frame: MPEG-2.5 Layer II, 160 kbit/s, 8 kHz, padded.
 inline constexpr std::size_t kMaxFrameBytes = 23048 / 8;

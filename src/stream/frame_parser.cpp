@@ -257,7 +257,7 @@ std::int16_t next_frame(FrameParser& p)
     std::int16_t status = kFrameFound;
     p.frame_cursor = p.cursor;
     p.range_start = false;
-    if (p.header.layer == kLayer3) {
+    if (p.header.layer == kLayerCodeIII) {
         if (p.gains_only)
             read_global_gains(head_reader_at_cursor(p), p.header, p.side_info);
         else

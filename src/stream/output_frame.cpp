@@ -179,7 +179,7 @@ bool make_carrier(const FrameHeader& like, std::size_t area_needed, OutputFrame&
     for (unsigned index = 1; index < 15; ++index) {
         for (unsigned padding = 0; padding < 2; ++padding) {
             FrameHeader h = like;
-            h.layer = kLayer3;
+            h.layer = kLayerCodeIII;
             h.protection_bit = 1;
             h.bitrate_index = static_cast<std::uint16_t>(index);
             h.padding_bit = static_cast<std::uint16_t>(padding);

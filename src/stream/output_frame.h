@@ -25,7 +25,7 @@ struct OutputFrame {
     bool carrier = false;  // a silent frame that only carries reservoir bytes
     std::int64_t tag = -1;  // the user's mark (playback: the document frame index)
 
-    bool layer3() const { return header.layer == kLayer3; }
+    bool layer3() const { return header.layer == kLayerCodeIII; }
     // Offset of the main-data area: after the header, CRC word and side information.
     std::size_t area_offset() const { return (header.header_bits + side_info_bits(header)) / 8u; }
     std::size_t area_bytes() const { return size > area_offset() ? size - area_offset() : 0; }

@@ -18,7 +18,7 @@ constexpr std::uint32_t kPrerollFrames = 9;
 
 std::uint32_t preroll_entry(std::uint16_t layer, std::uint32_t first)
 {
-    if (layer == kLayer2)
+    if (layer == kLayerCodeII)
         return first;
     return first >= kPrerollFrames ? first - kPrerollFrames : 0;
 }

@@ -271,7 +271,7 @@ TEST(PlayPlan, KeepsWhatItTookWhateverTheListDoesAfter)
         list.append({source.get(), k, static_cast<std::uint16_t>(10 + k), 0});
     }
     const std::vector<Segment> segments = {{source.get(), 0, 4, 0, 4, 5}};
-    PlayPlan plan(list, segments, kLayer3);
+    PlayPlan plan(list, segments, kLayerCodeIII);
     const std::weak_ptr<FrameSource> held = source;
     list.clear();
     source.reset();

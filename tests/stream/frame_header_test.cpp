@@ -133,7 +133,7 @@ TEST(FrameHeader, CrcMatchesLameOnEveryFrame)
                     break;
                 continue;
             }
-            if (status != kFrameFound || parser->header.layer != kLayer3)
+            if (status != kFrameFound || parser->header.layer != kLayerCodeIII)
                 continue;
             ASSERT_EQ(parser->header.protection_bit, 0u);
             EXPECT_EQ(compute_layer3_crc(parser->frame_cursor, parser->header), parser->header.crc_check)

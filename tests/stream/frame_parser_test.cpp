@@ -44,7 +44,7 @@ ParseResult parse_all(const std::vector<std::uint8_t>& bytes, std::size_t ring_b
         } else if (status == kPassedOver) {
             ++result.passed_over;
         } else {
-            const bool layer3 = parser->header.layer == kLayer3;
+            const bool layer3 = parser->header.layer == kLayerCodeIII;
             result.frames.push_back({parser->frame_start_bits, parser->header.layer,
                                      layer3 ? frame_level(parser->side_info) : std::uint16_t{0},
                                      parser->in_step_count});
@@ -214,7 +214,7 @@ TEST(FrameParser, LongFrameNeverEndsTheStream)
     std::size_t found3 = 0;
     std::size_t found2 = 0;
     for (const Found& f : result.frames)
-        (f.layer == kLayer3 ? found3 : found2)++;
+        (f.layer == kLayerCodeIII ? found3 : found2)++;
     EXPECT_EQ(found3, layer3_frames);
     EXPECT_EQ(found2, 40u);
 }
