@@ -5,6 +5,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSettings>
+#include <QTest>
 #include <deque>
 #include <memory>
 #include <string>
@@ -89,6 +90,23 @@ struct AppHarness {
     CMainFrame& frame() { return app->main_frame(); }
     QAction* action(int id) { return frame().commands().action(id); }
     void trigger(int id) { action(id)->trigger(); }
+    // Presses keys as a user does: on the shown, active main window, to the
+    // widget with the focus, through Qt's shortcut map. False when the
+    // window could not be made active.
+    bool press(const QKeySequence& keys)
+    {
+        QWidget& window = frame();
+        window.show();
+        window.activateWindow();
+        if (!QTest::qWaitForWindowActive(&window))
+            return false;
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
+        for (int k = 0; k < keys.count(); ++k) {
+            const QKeyCombination key = keys[static_cast<uint>(k)];
+            QTest::keyClick(target, key.key(), key.keyboardModifiers());
+        }
+        return true;
+    }
     bool enabled(int id)
     {
         frame().commands().Refresh();

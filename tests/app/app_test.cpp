@@ -193,6 +193,23 @@ TEST(Application, SaveAsOverAnExistingFileAsksAgainOnCancel)
     EXPECT_EQ(h.dialogs.save_initials.size(), 2u);
 }
 
+TEST(Application, KeysReachTheirCommandsAsAUserPressesThem)
+{
+    // Through Qt's shortcut map on the active window, as a user's keys go.
+    AppHarness h;
+    CChildFrame* child = h.app->OpenDocumentFile(QString::fromStdString(test::fixture_path("cbr-crc.mp3")));
+    ASSERT_NE(child, nullptr);
+    const CSondrelDoc& doc = child->document().doc;
+    child->view()->m_nSelBegin = 10;
+    child->view()->m_nSelEnd = 19;
+    ASSERT_TRUE(h.press(QKeySequence("Shift+Del")));  // cut
+    EXPECT_EQ(doc.GetFrameCount(), 139u);
+    ASSERT_TRUE(h.press(QKeySequence("Ctrl+Z")));  // undo
+    EXPECT_EQ(doc.GetFrameCount(), 149u);
+    ASSERT_TRUE(h.press(QKeySequence("Shift+Ins")));  // paste the ten cut frames
+    EXPECT_EQ(doc.GetFrameCount(), 159u);
+}
+
 TEST(Application, SaveWritesTheDocumentsFileAndNewDocumentsAskForOne)
 {
     AppHarness h;
