@@ -37,7 +37,7 @@ public:
         }
         BitReader reader(block_.data() + (byte - at_), static_cast<unsigned>(position_bits % 8));
         read_header(reader, fields_);
-        if (header_.syncword != 0x7FF || header_.layer != layer)
+        if (header_.syncword != kSyncWord || header_.layer != layer)
             return 0;
         return compute_frame_bits(header_);
     }

@@ -149,8 +149,7 @@ EncoderInfo read_encoder_header(const File& file)
     BitReader reader(bytes.data(), 0);
     FrameHeader header;
     read_header(reader, header);
-    if (header.syncword != 0x7FF || header.layer != kLayerCodeIII || compute_frame_bits(header) == 0 ||
-        header.frame_bits / 8 > got)
+    if (!could_be_header(header) || header.layer != kLayerCodeIII || header.frame_bits / 8 > got)
         return info;
     if (!parse_encoder_info(bytes.data(), header.frame_bits / 8u, header, info))
         return info;
@@ -161,7 +160,7 @@ EncoderInfo read_encoder_header(const File& file)
     if (static_cast<std::size_t>(got) >= next + 40) {
         read_header(next_reader, next_header);
         SideInfo side;
-        if (next_header.syncword == 0x7FF && compute_frame_bits(next_header) != 0) {
+        if (could_be_header(next_header)) {
             read_side_info(BitReader(bytes.data() + next, 0), next_header, side);
             if (covered_leading_carrier(info, next_header, side))
                 drop_leading_carrier(info, next_header);

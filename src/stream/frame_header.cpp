@@ -1,6 +1,7 @@
 #include "stream/frame_header.h"
 
 #include <array>
+#include <utility>
 
 #include "stream/field_descriptor.h"
 
@@ -8,54 +9,47 @@ namespace sondrel {
 
 HeaderFields::HeaderFields(FrameHeader& h) : header(&h)
 {
-    const std::uint16_t* always = &kAlwaysPresent;
-    rows = {{
-        {11, 1, always, 0, &h.syncword},
-        {1, 1, always, 0, &h.version_ext},
-        {1, 1, always, 0, &h.ID},
-        {2, 1, always, 0, &h.layer},
-        {1, 1, always, 0, &h.protection_bit},
-        {4, 1, always, 0, &h.bitrate_index},
-        {2, 1, always, 0, &h.sampling_frequency},
-        {1, 1, always, 0, &h.padding_bit},
-        {1, 1, always, 0, &h.private_bit},
-        {2, 1, always, 0, &h.mode},
-        {2, 1, always, 0, &h.mode_extension},
-        {1, 1, always, 0, &h.copyright},
-        {1, 1, always, 0, &h.original_copy},
-        {2, 1, always, 0, &h.emphasis},
-        {16, 1, &h.protection_bit, 1, &h.crc_check},
-    }};
+    for (std::size_t k = 0; k < kHeaderLayout.size(); ++k)
+        rows[k] = {static_cast<std::uint16_t>(kHeaderLayout[k].width), 1, &kAlwaysPresent, 0,
+                   &(h.*kHeaderLayout[k].field)};
+    rows[kHeaderLayout.size()] = {kCrcWordBits, 1, &h.protection_bit, 1, &h.crc_check};
 }
+
+namespace {
+
+// Row K of the layout out of the header word, its shift known when compiling.
+template <std::size_t K>
+void take_field(std::uint32_t word, FrameHeader& h)
+{
+    constexpr HeaderFieldLayout row = kHeaderLayout[K];
+    constexpr unsigned shift = kHeaderWordBits - header_bit_of(row.field) - row.width;
+    h.*row.field = static_cast<std::uint16_t>((word >> shift) & ((1u << row.width) - 1u));
+}
+
+template <std::size_t... K>
+void take_fields(std::uint32_t word, FrameHeader& h, std::index_sequence<K...>)
+{
+    (take_field<K>(word, h), ...);
+}
+
+}  // namespace
 
 void read_header(BitReader& reader, const HeaderFields& fields)
 {
-    // Every frame's path: the rows' layout in two wide reads. The tests hold
-    // it to the table walk.
+    // Every frame's path: the layout out of one wide read, then the CRC word.
     FrameHeader& h = *fields.header;
-    // | sync 11 | version_ext 1 | ID 1 | layer 2 | protection 1 | bitrate 4 |
-    // | sampling 2 | padding 1 | private 1 | mode 2 | mode_ext 2 | copyright 1 |
-    // | original 1 | emphasis 2 |
-    const std::uint32_t w = reader.read(32);
-    h.syncword = static_cast<std::uint16_t>(w >> 21);
-    h.version_ext = static_cast<std::uint16_t>((w >> 20) & 1);
-    h.ID = static_cast<std::uint16_t>((w >> 19) & 1);
-    h.layer = static_cast<std::uint16_t>((w >> 17) & 3);
-    h.protection_bit = static_cast<std::uint16_t>((w >> 16) & 1);
-    h.bitrate_index = static_cast<std::uint16_t>((w >> 12) & 15);
-    h.sampling_frequency = static_cast<std::uint16_t>((w >> 10) & 3);
-    h.padding_bit = static_cast<std::uint16_t>((w >> 9) & 1);
-    h.private_bit = static_cast<std::uint16_t>((w >> 8) & 1);
-    h.mode = static_cast<std::uint16_t>((w >> 6) & 3);
-    h.mode_extension = static_cast<std::uint16_t>((w >> 4) & 3);
-    h.copyright = static_cast<std::uint16_t>((w >> 3) & 1);
-    h.original_copy = static_cast<std::uint16_t>((w >> 2) & 1);
-    h.emphasis = static_cast<std::uint16_t>(w & 3);
-    h.header_bits = 32;
+    take_fields(reader.read(kHeaderWordBits), h, std::make_index_sequence<kHeaderLayout.size()>{});
+    h.header_bits = kHeaderWordBits;
     if (h.protection_bit == 0) {
-        h.crc_check = static_cast<std::uint16_t>(reader.read(16));
-        h.header_bits = 48;
+        h.crc_check = static_cast<std::uint16_t>(reader.read(kCrcWordBits));
+        h.header_bits = kHeaderWordBits + kCrcWordBits;
     }
+}
+
+void write_header_word(BitCursor& cursor, const FrameHeader& header)
+{
+    for (const HeaderFieldLayout& row : kHeaderLayout)
+        write_bits(cursor, row.width, header.*row.field);
 }
 
 void read_header(BitReader& reader, FrameHeader& header)
@@ -194,6 +188,11 @@ std::uint16_t compute_frame_bits(FrameHeader& h)
     return h.frame_bits;
 }
 
+bool could_be_header(FrameHeader& header)
+{
+    return header.syncword == kSyncWord && compute_frame_bits(header) != 0;
+}
+
 std::uint16_t side_info_bits(const FrameHeader& h)
 {
     const bool mono = h.mode == 3;
@@ -214,11 +213,12 @@ std::uint16_t compute_layer3_crc(const BitCursor& frame_start, const FrameHeader
                 crc ^= 0x8005u;
         }
     };
+    // The header word's last 16 bits, then (past the CRC word) the side information.
+    constexpr unsigned kCoveredHeaderBits = 16;
     BitCursor cursor = frame_start;
-    // | sync 11 | ver 2 | layer 2 | prot 1 | rest 16 | crc 16 | side info |
-    skip_bits(cursor, 16);
-    feed(cursor, 16);
-    skip_bits(cursor, 16);
+    skip_bits(cursor, kHeaderWordBits - kCoveredHeaderBits);
+    feed(cursor, kCoveredHeaderBits);
+    skip_bits(cursor, kCrcWordBits);
     feed(cursor, side_info_bits(h));
     return static_cast<std::uint16_t>(crc);
 }

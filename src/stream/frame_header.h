@@ -46,6 +46,64 @@ struct FrameHeader {
     std::uint16_t header_bits = 0;
 };
 
+// The header's layout, written once: its fields in stream order with their
+// widths, which fill the 32-bit header word; the CRC word follows when
+// protection_bit is 0. The rows, the wide read, the header writer and the
+// bit positions the rewriters use all derive from it.
+struct HeaderFieldLayout {
+    std::uint16_t FrameHeader::*field;
+    unsigned width;
+};
+inline constexpr std::array<HeaderFieldLayout, 14> kHeaderLayout = {{
+    {&FrameHeader::syncword, 11},
+    {&FrameHeader::version_ext, 1},
+    {&FrameHeader::ID, 1},
+    {&FrameHeader::layer, 2},
+    {&FrameHeader::protection_bit, 1},
+    {&FrameHeader::bitrate_index, 4},
+    {&FrameHeader::sampling_frequency, 2},
+    {&FrameHeader::padding_bit, 1},
+    {&FrameHeader::private_bit, 1},
+    {&FrameHeader::mode, 2},
+    {&FrameHeader::mode_extension, 2},
+    {&FrameHeader::copyright, 1},
+    {&FrameHeader::original_copy, 1},
+    {&FrameHeader::emphasis, 2},
+}};
+inline constexpr unsigned kHeaderWordBits = 32;
+inline constexpr unsigned kCrcWordBits = 16;
+inline constexpr std::uint16_t kSyncWord = 0x7FF;
+
+// Where a field of the header word starts, in bits from the first sync bit.
+constexpr unsigned header_bit_of(std::uint16_t FrameHeader::*field)
+{
+    unsigned at = 0;
+    for (const HeaderFieldLayout& row : kHeaderLayout) {
+        if (row.field == field)
+            return at;
+        at += row.width;
+    }
+    return at;
+}
+static_assert(header_bit_of(nullptr) == kHeaderWordBits, "the fields fill the header word");
+
+// A field's value in a header word read as one big-endian 32-bit number.
+constexpr std::uint32_t header_word_field(std::uint32_t word, std::uint16_t FrameHeader::*field)
+{
+    for (const HeaderFieldLayout& row : kHeaderLayout)
+        if (row.field == field)
+            return (word >> (kHeaderWordBits - header_bit_of(field) - row.width)) & ((1u << row.width) - 1u);
+    return 0;
+}
+
+// Whether a header read at some place can be a frame's: the sync word, and
+// a format and bitrate that give the frame a length (sets frame_bits). The
+// one test every reader of headers makes.
+bool could_be_header(FrameHeader& header);
+
+// Writes the header word (not the CRC word) from header's fields.
+void write_header_word(BitCursor& cursor, const FrameHeader& header);
+
 // The fifteen header rows, bound to one FrameHeader. Not copyable: the rows
 // point into the header it was built for.
 struct HeaderFields {

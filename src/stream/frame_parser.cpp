@@ -12,7 +12,6 @@ namespace sondrel {
 
 namespace {
 
-constexpr std::uint32_t kSyncWord = 0x7FF;
 // Bits that must be buffered ahead of the parse position before a fill is
 // skipped (2000 bytes: more than any Layer III frame).
 constexpr std::uint64_t kBufferedAheadBits = 16000;
@@ -96,7 +95,7 @@ bool next_header(FrameParser& p, FrameHeader& header)
         return false;
     BitReader reader = head_reader_at_cursor(p);
     read_header(reader, header);
-    return header.syncword == 0x7FF && compute_frame_bits(header) != 0;
+    return could_be_header(header);
 }
 
 void reject_frame(FrameParser& p)

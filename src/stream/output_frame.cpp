@@ -14,10 +14,9 @@ BitCursor cursor_on(OutputFrame& frame)
     return BitCursor{frame.bytes.data(), static_cast<std::uint32_t>(frame.bytes.size()), 0, 0, 0};
 }
 
-// | sync 11 | version_ext 1 | ID 1 | layer 2 | protection 1 | bitrate 4 | sampling 2 | padding 1 | ...
-constexpr unsigned kBitrateIndexBit = 16;
-constexpr unsigned kPaddingBit = 22;
-constexpr unsigned kCrcBit = 32;
+constexpr unsigned kBitrateIndexBit = header_bit_of(&FrameHeader::bitrate_index);
+constexpr unsigned kPaddingBit = header_bit_of(&FrameHeader::padding_bit);
+constexpr unsigned kCrcBit = kHeaderWordBits;
 
 void reread_header(OutputFrame& frame)
 {
@@ -99,7 +98,7 @@ void rewrite_crc(OutputFrame& frame)
     BitCursor cursor = cursor_on(frame);
     frame.header.crc_check = compute_layer3_crc(cursor, frame.header);
     skip_bits(cursor, kCrcBit);
-    write_bits(cursor, 16, frame.header.crc_check);
+    write_bits(cursor, kCrcWordBits, frame.header.crc_check);
 }
 
 void rewrite_main_data_begin(OutputFrame& frame, std::uint16_t value)
@@ -164,10 +163,10 @@ bool grow_frame(OutputFrame& frame, unsigned bitrate_index, unsigned padding)
         return false;
     BitCursor cursor = cursor_on(frame);
     skip_bits(cursor, kBitrateIndexBit);
-    write_bits(cursor, 4, bitrate_index);
+    write_bits(cursor, kHeaderLayout[5].width, bitrate_index);
     cursor = cursor_on(frame);
     skip_bits(cursor, kPaddingBit);
-    write_bits(cursor, 1, padding);
+    write_bits(cursor, kHeaderLayout[7].width, padding);
     std::memset(frame.bytes.data() + frame.size, 0, new_size - frame.size);
     frame.size = static_cast<std::uint16_t>(new_size);
     reread_header(frame);
@@ -178,31 +177,21 @@ bool make_carrier(const FrameHeader& like, std::size_t area_needed, OutputFrame&
 {
     for (unsigned index = 1; index < 15; ++index) {
         for (unsigned padding = 0; padding < 2; ++padding) {
+            // Like's version, rate and mode; no CRC, no private or copy bits.
             FrameHeader h = like;
+            h.syncword = kSyncWord;
             h.layer = kLayerCodeIII;
             h.protection_bit = 1;
             h.bitrate_index = static_cast<std::uint16_t>(index);
             h.padding_bit = static_cast<std::uint16_t>(padding);
-            h.header_bits = 32;
+            h.private_bit = h.copyright = h.original_copy = h.emphasis = 0;
+            h.header_bits = kHeaderWordBits;
             const std::size_t size = compute_frame_bits(h) / 8u;
             if (size == 0 || size < (h.header_bits + side_info_bits(h)) / 8u + area_needed)
                 continue;
             frame.bytes.fill(0);
             BitCursor cursor = cursor_on(frame);
-            write_bits(cursor, 11, 0x7FF);
-            write_bits(cursor, 1, h.version_ext);
-            write_bits(cursor, 1, h.ID);
-            write_bits(cursor, 2, h.layer);
-            write_bits(cursor, 1, 1);
-            write_bits(cursor, 4, h.bitrate_index);
-            write_bits(cursor, 2, h.sampling_frequency);
-            write_bits(cursor, 1, h.padding_bit);
-            write_bits(cursor, 1, 0);
-            write_bits(cursor, 2, h.mode);
-            write_bits(cursor, 2, h.mode_extension);
-            write_bits(cursor, 1, 0);
-            write_bits(cursor, 1, 0);
-            write_bits(cursor, 2, 0);
+            write_header_word(cursor, h);
             frame.size = static_cast<std::uint16_t>(size);
             reread_header(frame);
             read_side_info(BitReader(frame.bytes.data(), 0), frame.header, frame.side);

@@ -18,12 +18,9 @@ bool frame_header_at(const File& file, std::uint64_t offset)
     if (!file.read_exact(offset, bytes, sizeof bytes))
         return false;
     BitCursor cursor{bytes, sizeof bytes, 0, 0, 0};
-    if (read_bits(cursor, 11) != 0x7FF || peek_bits(cursor, 8) == 0xFF)
-        return false;
-    cursor = BitCursor{bytes, sizeof bytes, 0, 0, 0};
     FrameHeader header;
     read_header(cursor, header);
-    return compute_frame_bits(header) != 0;
+    return could_be_header(header);
 }
 
 }  // namespace
@@ -70,17 +67,22 @@ bool header_like(const std::uint8_t* p, std::uint32_t& word)
 {
     word = static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
            static_cast<std::uint32_t>(p[2]) << 8 | p[3];
-    // | sync 11 | version 2 (01 reserved) | layer 2 (00 reserved) | protection 1 |
-    // | bitrate 4 (1111 bad) | sampling 2 (11 reserved) | ...
-    return (word >> 21) == 0x7FF && ((word >> 19) & 3) != 1 && ((word >> 17) & 3) != 0 &&
-           ((word >> 12) & 15) != 15 && ((word >> 10) & 3) != 3;
+    // Version 01 (version_ext 0, ID 1), layer 00, bitrate 1111 and sampling
+    // 11 are reserved or bad.
+    const auto field = [word](std::uint16_t FrameHeader::*f) { return header_word_field(word, f); };
+    return field(&FrameHeader::syncword) == kSyncWord &&
+           !(field(&FrameHeader::version_ext) == 0 && field(&FrameHeader::ID) == 1) &&
+           field(&FrameHeader::layer) != 0 && field(&FrameHeader::bitrate_index) != 15 &&
+           field(&FrameHeader::sampling_frequency) != 3;
 }
 
 // Same version, layer and sampling frequency, and bitrate index 0.
 bool free_format_like(std::uint32_t a, std::uint32_t b)
 {
-    constexpr std::uint32_t kFormat = 0xFFFE0C00u;
-    return (a & kFormat) == (b & kFormat) && ((b >> 12) & 15) == 0;
+    for (auto f : {&FrameHeader::version_ext, &FrameHeader::ID, &FrameHeader::layer, &FrameHeader::sampling_frequency})
+        if (header_word_field(a, f) != header_word_field(b, f))
+            return false;
+    return header_word_field(b, &FrameHeader::bitrate_index) == 0;
 }
 
 }  // namespace

@@ -146,3 +146,69 @@ TEST(FrameHeader, CrcMatchesLameOnEveryFrame)
 
 }  // namespace
 }  // namespace sondrel
+
+namespace sondrel {
+namespace {
+
+TEST(FrameHeader, EveryReaderAndWriterKeepsTheOneLayout)
+{
+    // Random header words: written from fields by the layout, read back by
+    // the row walk and by the wide read alike, and the rewriters' bit
+    // positions land on the fields they name.
+    std::uint32_t seed = 12345;
+    for (int round = 0; round < 500; ++round) {
+        FrameHeader written;
+        for (const HeaderFieldLayout& row : kHeaderLayout) {
+            seed = seed * 1664525u + 1013904223u;
+            written.*row.field = static_cast<std::uint16_t>((seed >> 8) & ((1u << row.width) - 1u));
+        }
+        std::uint8_t bytes[16] = {};
+        BitCursor cursor{bytes, sizeof bytes, 0, 0, 0};
+        write_header_word(cursor, written);
+        const std::uint32_t word = std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 |
+                                   std::uint32_t{bytes[2]} << 8 | bytes[3];
+        FrameHeader by_rows;
+        FrameHeader wide;
+        BitReader rows_reader(bytes, 0);
+        BitReader wide_reader(bytes, 0);
+        read_header_by_table(rows_reader, by_rows);
+        read_header(wide_reader, wide);
+        for (const HeaderFieldLayout& row : kHeaderLayout) {
+            ASSERT_EQ(by_rows.*row.field, written.*row.field) << round;
+            ASSERT_EQ(wide.*row.field, written.*row.field) << round;
+            ASSERT_EQ(header_word_field(word, row.field), written.*row.field) << round;
+        }
+    }
+    // The fields the rewriters and the CRC use, where the standard puts them.
+    EXPECT_EQ(header_bit_of(&FrameHeader::bitrate_index), 16u);
+    EXPECT_EQ(header_bit_of(&FrameHeader::padding_bit), 22u);
+    EXPECT_EQ(header_bit_of(&FrameHeader::mode), 24u);
+}
+
+TEST(FrameHeader, CouldBeHeaderIsTheOneTest)
+{
+    const struct {
+        const char* name;
+        std::uint8_t bytes[16];  // room for any wide read past the header
+        bool could;
+    } cases[] = {
+        {"MPEG-1 Layer III 128 kbit/s 44.1 kHz", {0xFF, 0xFB, 0x90, 0x64}, true},
+        {"MPEG-2 Layer III 64 kbit/s 22.05 kHz", {0xFF, 0xF3, 0x80, 0x64}, true},
+        {"MPEG-2.5 Layer III 8 kbit/s 8 kHz", {0xFF, 0xE3, 0x18, 0xC4}, true},
+        {"no sync", {0xFF, 0x7B, 0x90, 0x64}, false},
+        {"a run of 0xFF (Layer I, bad bitrate)", {0xFF, 0xFF, 0xFF, 0xFF}, false},
+        {"free format", {0xFF, 0xFB, 0x00, 0x64}, false},
+        {"bitrate 15", {0xFF, 0xFB, 0xF0, 0x64}, false},
+        {"reserved rate", {0xFF, 0xFB, 0x9C, 0x64}, false},
+        {"reserved version", {0xFF, 0xEB, 0x90, 0x64}, false},
+    };
+    for (const auto& c : cases) {
+        FrameHeader h;
+        BitReader reader(c.bytes, 0);
+        read_header(reader, h);
+        EXPECT_EQ(could_be_header(h), c.could) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace sondrel
