@@ -61,9 +61,13 @@ void StreamScanner::let_ui_breathe(unsigned) {}
 
 bool StreamScanner::add_entry(const FrameEntry& e)
 {
-    if (source_->add_frame(e.position_bits, e.level, e.sample_rate, e.channel_mode, e.bitrate, e.duration_ms,
-                           e.end_ms))
+    if (source_->add_entry(e)) [[likely]]
         return true;
+    return table_full();
+}
+
+bool StreamScanner::table_full()
+{
     scan_error_ = "out of memory: the frame table could not grow past " + std::to_string(source_->frame_count()) +
                   " frames";
     return false;

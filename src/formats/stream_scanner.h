@@ -75,6 +75,7 @@ private:
 
     std::unique_ptr<FrameParser> parser_;
     bool add_entry(const FrameEntry& entry);
+    [[gnu::noinline]] bool table_full();
 
     std::shared_ptr<FrameSource> source_;
     std::shared_ptr<File> file_;

@@ -31,6 +31,11 @@ bool FrameSource::add_frame(std::uint64_t position_bits, std::uint16_t level, st
     entry.bitrate = bitrate;
     entry.duration_ms = duration_ms;
     entry.end_ms = end_ms;
+    return add_entry(entry);
+}
+
+bool FrameSource::add_entry(const FrameEntry& entry)
+{
     const std::uint32_t before = entries_.count();
     try {
         entries_.append(entry);

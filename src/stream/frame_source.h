@@ -42,6 +42,7 @@ public:
     virtual void frame_added(const FrameEntry& entry);
 
     // False, with the table as it was, when the entry cannot be stored.
+    [[nodiscard]] bool add_entry(const FrameEntry& entry);
     [[nodiscard]] bool add_frame(std::uint64_t position_bits, std::uint16_t level, std::uint32_t sample_rate,
                                  std::uint16_t channel_mode, std::uint16_t bitrate, std::uint16_t duration_ms,
                                  std::uint32_t end_ms);
