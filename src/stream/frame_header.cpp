@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "stream/field_descriptor.h"
+#include "stream/side_info.h"
 
 namespace sondrel {
 
@@ -195,10 +196,12 @@ bool could_be_header(FrameHeader& header)
 
 std::uint16_t side_info_bits(const FrameHeader& h)
 {
+    const bool lsf = h.ID != 1;
     const bool mono = h.mode == 3;
-    if (h.ID == 1)
-        return mono ? 136 : 256;
-    return mono ? 72 : 136;
+    const unsigned granules = lsf ? 1 : 2;
+    const unsigned channels = mono ? 1 : 2;
+    return static_cast<std::uint16_t>(SideInfoLayout::lead_bits(lsf, mono) +
+                                      granules * channels * SideInfoLayout::granule_bits(lsf));
 }
 
 std::uint16_t compute_layer3_crc(const BitCursor& frame_start, const FrameHeader& h)

@@ -67,26 +67,16 @@ std::uint16_t apply_target_level(OutputFrame& frame, std::uint16_t target)
 
 void rewrite_global_gain(OutputFrame& frame)
 {
+    using L = SideInfoLayout;
     const FrameHeader& h = frame.header;
-    const bool mpeg1 = h.ID == 1;
-    const bool mono = h.mode == 3;
+    const bool lsf = h.ID != 1;
     BitCursor cursor = cursor_on(frame);
-    // | header | main_data_begin 9 or 8 | private bits | scfsi 4 per channel (MPEG-1) |
-    skip_bits(cursor, h.header_bits + (mpeg1 ? 9u : 8u) + (mpeg1 ? (mono ? 5u : 3u) : (mono ? 1u : 2u)));
-    if (mpeg1)
-        skip_bits(cursor, 4u * frame.side.channels);
+    skip_bits(cursor, h.header_bits + L::lead_bits(lsf, h.mode == 3));
     for (unsigned gr = 0; gr < frame.side.granules; ++gr) {
         for (unsigned ch = 0; ch < frame.side.channels; ++ch) {
-            // | part2_3_length 12 | big_values 9 | global_gain 8 | scalefac_compress 4 or 9 |
-            // | window_switching_flag 1 | 22 bits | preflag 1 (MPEG-1) | scalefac_scale 1 | count1table_select 1 |
-            skip_bits(cursor, 21);
-            write_bits(cursor, 8, frame.side.granule[gr][ch].global_gain);
-            skip_bits(cursor, mpeg1 ? 4 : 9);
-            skip_bits(cursor, 1);
-            skip_bits(cursor, 22);
-            if (mpeg1)
-                skip_bits(cursor, 1);
-            skip_bits(cursor, 2);
+            skip_bits(cursor, L::kGlobalGainAt);
+            write_bits(cursor, L::kGlobalGainBits, frame.side.granule[gr][ch].global_gain);
+            skip_bits(cursor, L::granule_bits(lsf) - L::kGlobalGainAt - L::kGlobalGainBits);
         }
     }
 }
@@ -106,7 +96,7 @@ void rewrite_main_data_begin(OutputFrame& frame, std::uint16_t value)
     frame.side.main_data_begin = value;
     BitCursor cursor = cursor_on(frame);
     skip_bits(cursor, frame.header.header_bits);
-    write_bits(cursor, frame.header.ID == 1 ? 9 : 8, value);
+    write_bits(cursor, SideInfoLayout::main_data_begin_bits(frame.header.ID != 1), value);
 }
 
 void silence(OutputFrame& frame)
@@ -125,13 +115,10 @@ void silence(OutputFrame& frame)
     // The granule rows written back with the widths and conditions they were
     // read with; main_data_begin, private bits and scfsi lie before them.
     SideInfoFields fields(side);
-    fields.lsf = frame.header.ID == 1 ? 0 : 1;
-    const bool mpeg1 = frame.header.ID == 1;
-    const bool mono = frame.header.mode == 3;
+    const bool lsf = frame.header.ID != 1;
+    fields.lsf = lsf ? 1 : 0;
     BitCursor cursor = cursor_on(frame);
-    skip_bits(cursor, frame.header.header_bits + (mpeg1 ? 9u : 8u) + (mpeg1 ? (mono ? 5u : 3u) : (mono ? 1u : 2u)));
-    if (mpeg1)
-        skip_bits(cursor, 4u * side.channels);
+    skip_bits(cursor, frame.header.header_bits + SideInfoLayout::lead_bits(lsf, frame.header.mode == 3));
     for (unsigned gr = 0; gr < side.granules; ++gr)
         for (unsigned ch = 0; ch < side.channels; ++ch)
             write_fields(cursor, fields.granule[gr][ch]);

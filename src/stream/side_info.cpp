@@ -7,28 +7,29 @@ namespace sondrel {
 
 SideInfoFields::SideInfoFields(SideInfo& s) : side(&s)
 {
+    using L = SideInfoLayout;
     const std::uint16_t* always = &kAlwaysPresent;
     for (unsigned gr = 0; gr < 2; ++gr) {
         for (unsigned ch = 0; ch < 2; ++ch) {
             GranuleInfo& g = s.granule[gr][ch];
             const std::uint16_t* wsf = &g.window_switching_flag;
             granule[gr][ch] = {{
-                {12, 1, always, 0, &g.part2_3_length},
-                {9, 1, always, 0, &g.big_values},
-                {8, 1, always, 0, &g.global_gain},
-                {4, 1, &lsf, 1, &g.scalefac_compress},
-                {9, 1, &lsf, 0, &g.scalefac_compress},
-                {1, 1, always, 0, &g.window_switching_flag},
-                {2, 1, wsf, 0, &g.block_type},
-                {1, 1, wsf, 0, &g.mixed_block_flag},
-                {5, 2, wsf, 0, g.table_select},
-                {3, 3, wsf, 0, g.subblock_gain},
-                {5, 3, wsf, 1, g.table_select},
-                {4, 1, wsf, 1, &g.region0_count},
-                {3, 1, wsf, 1, &g.region1_count},
-                {1, 1, &lsf, 1, &g.preflag},
-                {1, 1, always, 0, &g.scalefac_scale},
-                {1, 1, always, 0, &g.count1table_select},
+                {L::kPart23LengthBits, 1, always, 0, &g.part2_3_length},
+                {L::kBigValuesBits, 1, always, 0, &g.big_values},
+                {L::kGlobalGainBits, 1, always, 0, &g.global_gain},
+                {L::scalefac_compress_bits(false), 1, &lsf, 1, &g.scalefac_compress},
+                {L::scalefac_compress_bits(true), 1, &lsf, 0, &g.scalefac_compress},
+                {L::kWindowSwitchingBits, 1, always, 0, &g.window_switching_flag},
+                {L::kBlockTypeBits, 1, wsf, 0, &g.block_type},
+                {L::kMixedBlockBits, 1, wsf, 0, &g.mixed_block_flag},
+                {L::kTableSelectBits, 2, wsf, 0, g.table_select},
+                {L::kSubblockGainBits, 3, wsf, 0, g.subblock_gain},
+                {L::kTableSelectBits, 3, wsf, 1, g.table_select},
+                {L::kRegion0Bits, 1, wsf, 1, &g.region0_count},
+                {L::kRegion1Bits, 1, wsf, 1, &g.region1_count},
+                {L::preflag_bits(false), 1, &lsf, 1, &g.preflag},
+                {L::kScalefacScaleBits, 1, always, 0, &g.scalefac_scale},
+                {L::kCount1TableBits, 1, always, 0, &g.count1table_select},
             }};
         }
     }
@@ -51,49 +52,44 @@ void skip(BitReader& reader, unsigned n)
 template <bool Lsf>
 void read_granule(BitReader& r, GranuleInfo& g)
 {
+    using L = SideInfoLayout;
     const WideBits w = r.peek_wide();
     auto field = [w](unsigned offset, unsigned width) {
         return static_cast<std::uint16_t>(static_cast<std::uint32_t>(w >> (128 - offset - width)) &
                                           ((1u << width) - 1u));
     };
-    constexpr unsigned sfc_width = Lsf ? 9 : 4;
-    constexpr unsigned wsf_at = 29 + sfc_width;
-    constexpr unsigned rest_at = wsf_at + 1;
-    constexpr unsigned tail_at = rest_at + 22;
-    // | part2_3_length 12 | big_values 9 | global_gain 8 | scalefac_compress 4 or 9 |
-    // | window_switching_flag 1 | 22 bits by the flag | preflag 1 (MPEG-1 only) |
-    // | scalefac_scale 1 | count1table_select 1 |
-    g.part2_3_length = field(0, 12);
-    g.big_values = field(12, 9);
-    g.global_gain = field(21, 8);
-    g.scalefac_compress = field(29, sfc_width);
-    g.window_switching_flag = field(wsf_at, 1);
-    // Both layouts of the 22 bits are taken apart and the flag picks; absent
-    // fields keep their values. Selecting instead of branching keeps the
-    // data-dependent flag from costing a misprediction per granule.
+    constexpr unsigned wsf_at = L::window_switching_at(Lsf);
+    constexpr unsigned rest_at = L::block_fields_at(Lsf);
+    constexpr unsigned tail_at = L::tail_at(Lsf);
+    constexpr unsigned ts = L::kTableSelectBits;
+    g.part2_3_length = field(0, L::kPart23LengthBits);
+    g.big_values = field(L::kBigValuesAt, L::kBigValuesBits);
+    g.global_gain = field(L::kGlobalGainAt, L::kGlobalGainBits);
+    g.scalefac_compress = field(L::kScalefacCompressAt, L::scalefac_compress_bits(Lsf));
+    g.window_switching_flag = field(wsf_at, L::kWindowSwitchingBits);
+    // Both layouts of the block fields are taken apart and the flag picks;
+    // absent fields keep their values. Selecting instead of branching keeps
+    // the data-dependent flag from costing a misprediction per granule.
     const bool ws = g.window_switching_flag != 0;
-    // ws: | block_type 2 | mixed_block_flag 1 | table_select 2 x 5 | subblock_gain 3 x 3 |
-    // else: | table_select 3 x 5 | region0_count 4 | region1_count 3 |
-    g.block_type = ws ? field(rest_at, 2) : g.block_type;
-    g.mixed_block_flag = ws ? field(rest_at + 2, 1) : g.mixed_block_flag;
-    g.table_select[0] = ws ? field(rest_at + 3, 5) : field(rest_at, 5);
-    g.table_select[1] = ws ? field(rest_at + 8, 5) : field(rest_at + 5, 5);
-    g.table_select[2] = ws ? g.table_select[2] : field(rest_at + 10, 5);
-    g.subblock_gain[0] = ws ? field(rest_at + 13, 3) : g.subblock_gain[0];
-    g.subblock_gain[1] = ws ? field(rest_at + 16, 3) : g.subblock_gain[1];
-    g.subblock_gain[2] = ws ? field(rest_at + 19, 3) : g.subblock_gain[2];
-    g.region0_count = ws ? g.region0_count : field(rest_at + 15, 4);
-    g.region1_count = ws ? g.region1_count : field(rest_at + 19, 3);
-    if constexpr (!Lsf) {
-        g.preflag = field(tail_at, 1);
-        g.scalefac_scale = field(tail_at + 1, 1);
-        g.count1table_select = field(tail_at + 2, 1);
-        r.skip(tail_at + 3);
-    } else {
-        g.scalefac_scale = field(tail_at, 1);
-        g.count1table_select = field(tail_at + 1, 1);
-        r.skip(tail_at + 2);
-    }
+    constexpr unsigned ws_tables_at = rest_at + L::kBlockTypeBits + L::kMixedBlockBits;
+    constexpr unsigned ws_gains_at = ws_tables_at + 2 * ts;
+    constexpr unsigned region0_at = rest_at + 3 * ts;
+    g.block_type = ws ? field(rest_at, L::kBlockTypeBits) : g.block_type;
+    g.mixed_block_flag = ws ? field(rest_at + L::kBlockTypeBits, L::kMixedBlockBits) : g.mixed_block_flag;
+    g.table_select[0] = ws ? field(ws_tables_at, ts) : field(rest_at, ts);
+    g.table_select[1] = ws ? field(ws_tables_at + ts, ts) : field(rest_at + ts, ts);
+    g.table_select[2] = ws ? g.table_select[2] : field(rest_at + 2 * ts, ts);
+    for (unsigned k = 0; k < 3; ++k)
+        g.subblock_gain[k] = ws ? field(ws_gains_at + k * L::kSubblockGainBits, L::kSubblockGainBits)
+                                : g.subblock_gain[k];
+    g.region0_count = ws ? g.region0_count : field(region0_at, L::kRegion0Bits);
+    g.region1_count = ws ? g.region1_count : field(region0_at + L::kRegion0Bits, L::kRegion1Bits);
+    constexpr unsigned scale_at = tail_at + L::preflag_bits(Lsf);
+    if constexpr (!Lsf)
+        g.preflag = field(tail_at, L::preflag_bits(Lsf));
+    g.scalefac_scale = field(scale_at, L::kScalefacScaleBits);
+    g.count1table_select = field(scale_at + L::kScalefacScaleBits, L::kCount1TableBits);
+    r.skip(L::granule_bits(Lsf));
 }
 
 void read_granules(BitReader& r, SideInfo& side, std::uint16_t lsf)
@@ -127,12 +123,11 @@ void read_side_info_fields(Reader& reader, const FrameHeader& header, SideInfoFi
     side.channels = mono ? 1 : 2;
 
     skip(reader, header.header_bits);
-    side.main_data_begin = static_cast<std::uint16_t>(take_bits(reader, mpeg1 ? 9 : 8));
-    const unsigned private_width = mpeg1 ? (mono ? 5 : 3) : (mono ? 1 : 2);
-    side.private_bits = static_cast<std::uint16_t>(take_bits(reader, private_width));
+    side.main_data_begin = static_cast<std::uint16_t>(take_bits(reader, SideInfoLayout::main_data_begin_bits(!mpeg1)));
+    side.private_bits = static_cast<std::uint16_t>(take_bits(reader, SideInfoLayout::private_bits(!mpeg1, mono)));
     if (mpeg1) {
         for (unsigned ch = 0; ch < side.channels; ++ch) {
-            const std::uint32_t bands = take_bits(reader, 4);
+            const std::uint32_t bands = take_bits(reader, SideInfoLayout::kScfsiBitsPerChannel);
             for (unsigned band = 0; band < 4; ++band)
                 side.scfsi[ch][band] = static_cast<std::uint16_t>((bands >> (3 - band)) & 1);
         }
@@ -177,18 +172,16 @@ void read_global_gains(BitReader r, const FrameHeader& header, SideInfo& side)
     const bool mono = header.mode == 3;
     side.granules = mpeg1 ? 2 : 1;
     side.channels = mono ? 1 : 2;
-    // main_data_begin, private_bits and scfsi come first.
-    const unsigned lead = mpeg1 ? (mono ? 9 + 5 + 4 : 9 + 3 + 8) : (mono ? 8 + 1 : 8 + 2);
-    // A granule's rows take 59 bits for MPEG-1 and 63 otherwise; global_gain
-    // is 21 bits into them.
-    const unsigned stride = mpeg1 ? 59 : 63;
-    r.skip(header.header_bits + lead + 21);
+    // Every global_gain sits at the same place in its granule whatever the
+    // window switching.
+    const unsigned stride = SideInfoLayout::granule_bits(!mpeg1);
+    r.skip(header.header_bits + SideInfoLayout::lead_bits(!mpeg1, mono) + SideInfoLayout::kGlobalGainAt);
     unsigned at = 0;
     for (unsigned gr = 0; gr < side.granules; ++gr) {
         for (unsigned ch = 0; ch < side.channels; ++ch) {
             BitReader gain = r;
             gain.skip(at);
-            side.granule[gr][ch].global_gain = static_cast<std::uint16_t>(gain.read(8));
+            side.granule[gr][ch].global_gain = static_cast<std::uint16_t>(gain.read(SideInfoLayout::kGlobalGainBits));
             at += stride;
         }
     }

@@ -28,6 +28,57 @@ struct GranuleInfo {
     std::uint16_t count1table_select = 0;
 };
 
+// The side information's layout, written once: what comes before the
+// granules, by version (lsf: MPEG-2 and MPEG-2.5) and channel count, and each
+// granule's fields in order. The rows, the wide granule read, the gains-only
+// read, the rewriters and the tests' bit writer derive from it.
+struct SideInfoLayout {
+    static constexpr unsigned main_data_begin_bits(bool lsf) { return lsf ? 8 : 9; }
+    static constexpr unsigned private_bits(bool lsf, bool mono) { return lsf ? (mono ? 1 : 2) : (mono ? 5 : 3); }
+    static constexpr unsigned kScfsiBitsPerChannel = 4;  // MPEG-1 only
+    static constexpr unsigned scfsi_bits(bool lsf, bool mono) { return lsf ? 0 : kScfsiBitsPerChannel * (mono ? 1 : 2); }
+    // Bits from the end of the header (and CRC word) to the first granule.
+    static constexpr unsigned lead_bits(bool lsf, bool mono)
+    {
+        return main_data_begin_bits(lsf) + private_bits(lsf, mono) + scfsi_bits(lsf, mono);
+    }
+
+    // | part2_3_length 12 | big_values 9 | global_gain 8 | scalefac_compress 4 or 9 |
+    // | window_switching_flag 1 | 22 bits by the flag | preflag 1 (MPEG-1) |
+    // | scalefac_scale 1 | count1table_select 1 |
+    static constexpr unsigned kPart23LengthBits = 12;
+    static constexpr unsigned kBigValuesBits = 9;
+    static constexpr unsigned kGlobalGainBits = 8;
+    static constexpr unsigned scalefac_compress_bits(bool lsf) { return lsf ? 9 : 4; }
+    static constexpr unsigned kWindowSwitchingBits = 1;
+    // window switching: | block_type 2 | mixed_block_flag 1 | table_select 2 x 5 | subblock_gain 3 x 3 |
+    // otherwise:        | table_select 3 x 5 | region0_count 4 | region1_count 3 |
+    static constexpr unsigned kBlockTypeBits = 2, kMixedBlockBits = 1, kTableSelectBits = 5, kSubblockGainBits = 3;
+    static constexpr unsigned kRegion0Bits = 4, kRegion1Bits = 3;
+    static constexpr unsigned kBlockFieldBits = 22;
+    static constexpr unsigned preflag_bits(bool lsf) { return lsf ? 0 : 1; }
+    static constexpr unsigned kScalefacScaleBits = 1, kCount1TableBits = 1;
+
+    static constexpr unsigned kBigValuesAt = kPart23LengthBits;
+    static constexpr unsigned kGlobalGainAt = kBigValuesAt + kBigValuesBits;
+    static constexpr unsigned kScalefacCompressAt = kGlobalGainAt + kGlobalGainBits;
+    static constexpr unsigned window_switching_at(bool lsf) { return kScalefacCompressAt + scalefac_compress_bits(lsf); }
+    static constexpr unsigned block_fields_at(bool lsf) { return window_switching_at(lsf) + kWindowSwitchingBits; }
+    static constexpr unsigned tail_at(bool lsf) { return block_fields_at(lsf) + kBlockFieldBits; }
+    static constexpr unsigned granule_bits(bool lsf)
+    {
+        return tail_at(lsf) + preflag_bits(lsf) + kScalefacScaleBits + kCount1TableBits;
+    }
+};
+static_assert(SideInfoLayout::kBlockTypeBits + SideInfoLayout::kMixedBlockBits + 2 * SideInfoLayout::kTableSelectBits +
+                      3 * SideInfoLayout::kSubblockGainBits ==
+                  SideInfoLayout::kBlockFieldBits,
+              "the window-switching fields fill the block fields");
+static_assert(3 * SideInfoLayout::kTableSelectBits + SideInfoLayout::kRegion0Bits + SideInfoLayout::kRegion1Bits ==
+                  SideInfoLayout::kBlockFieldBits,
+              "the long-block fields fill the block fields");
+static_assert(SideInfoLayout::granule_bits(false) == 59 && SideInfoLayout::granule_bits(true) == 63);
+
 struct SideInfo {
     std::uint16_t main_data_begin = 0;
     std::uint16_t private_bits = 0;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "stream/output_frame.h"
 #include "support/synthetic_frames.h"
 
@@ -122,6 +124,74 @@ TEST(OutputFrame, SilenceAndCarriers)
     // The smallest: one bitrate lower would not hold 500 bytes.
     EXPECT_EQ(carrier.header.bitrate_index, 11u);  // 192 kbit/s: 626 bytes
     EXPECT_EQ(carrier.free_tail_bytes(), carrier.area_bytes());
+}
+
+}  // namespace
+}  // namespace sondrel
+
+namespace sondrel {
+namespace {
+
+// Random side information behind a valid header of a random layout (MPEG-1
+// or -2, any mode, CRC or not, window switching as the bits fall).
+OutputFrame random_frame(std::uint32_t& seed)
+{
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    OutputFrame f;
+    for (std::size_t k = 0; k < 64; ++k)
+        f.bytes[k] = static_cast<std::uint8_t>(next() >> 16);
+    const unsigned id = (next() >> 20) % 2;
+    const unsigned mode = (next() >> 20) % 4;
+    const unsigned protection = (next() >> 20) % 2;
+    f.bytes[0] = 0xFF;
+    f.bytes[1] = static_cast<std::uint8_t>(0xE0 | 0x10 | id << 3 | 1 << 1 | protection);
+    f.bytes[2] = 0x90;
+    f.bytes[3] = static_cast<std::uint8_t>(mode << 6);
+    BitReader reader(f.bytes.data(), 0);
+    read_header(reader, f.header);
+    compute_frame_bits(f.header);
+    f.size = 64;
+    read_side_info(BitReader(f.bytes.data(), 0), f.header, f.side);
+    return f;
+}
+
+// The side information as the row walk reads it back from the bytes.
+SideInfo rows_of(OutputFrame f)
+{
+    SideInfo side;
+    BitCursor cursor{f.bytes.data(), 64, 0, 0, 0};
+    read_side_info(cursor, f.header, side);
+    return side;
+}
+
+TEST(OutputFrame, RewritersChangeOnlyTheirFieldsInEveryLayout)
+{
+    std::uint32_t seed = 7;
+    for (int round = 0; round < 1000; ++round) {
+        SCOPED_TRACE(round);
+        OutputFrame f = random_frame(seed);
+        const SideInfo before = rows_of(f);
+
+        SideInfo expected = before;
+        for (unsigned gr = 0; gr < f.side.granules; ++gr)
+            for (unsigned ch = 0; ch < f.side.channels; ++ch)
+                expected.granule[gr][ch].global_gain = f.side.granule[gr][ch].global_gain =
+                    static_cast<std::uint16_t>((seed >> (gr * 2 + ch)) & 0xFF);
+        rewrite_global_gain(f);
+        SideInfo after = rows_of(f);
+        ASSERT_EQ(std::memcmp(&after, &expected, sizeof after), 0);
+
+        silence(f);
+        after = rows_of(f);
+        expected.main_data_begin = 0;
+        expected.used_bits = 0;
+        for (unsigned gr = 0; gr < f.side.granules; ++gr)
+            for (unsigned ch = 0; ch < f.side.channels; ++ch) {
+                GranuleInfo& g = expected.granule[gr][ch];
+                g.part2_3_length = g.global_gain = g.scalefac_compress = 0;
+            }
+        ASSERT_EQ(std::memcmp(&after, &expected, sizeof after), 0);
+    }
 }
 
 }  // namespace
