@@ -173,9 +173,15 @@ void read_global_gains(BitReader r, const FrameHeader& header, SideInfo& side)
     side.granules = mpeg1 ? 2 : 1;
     side.channels = mono ? 1 : 2;
     // Every global_gain sits at the same place in its granule whatever the
-    // window switching.
-    const unsigned stride = SideInfoLayout::granule_bits(!mpeg1);
-    r.skip(header.header_bits + SideInfoLayout::lead_bits(!mpeg1, mono) + SideInfoLayout::kGlobalGainAt);
+    // window switching; the places are worked out when compiling, as this
+    // runs for every frame a scan reads.
+    using L = SideInfoLayout;
+    constexpr unsigned kMpeg1Mono = L::lead_bits(false, true) + L::kGlobalGainAt;
+    constexpr unsigned kMpeg1 = L::lead_bits(false, false) + L::kGlobalGainAt;
+    constexpr unsigned kLsfMono = L::lead_bits(true, true) + L::kGlobalGainAt;
+    constexpr unsigned kLsf = L::lead_bits(true, false) + L::kGlobalGainAt;
+    const unsigned stride = mpeg1 ? L::granule_bits(false) : L::granule_bits(true);
+    r.skip(header.header_bits + (mpeg1 ? (mono ? kMpeg1Mono : kMpeg1) : (mono ? kLsfMono : kLsf)));
     unsigned at = 0;
     for (unsigned gr = 0; gr < side.granules; ++gr) {
         for (unsigned ch = 0; ch < side.channels; ++ch) {
