@@ -19,8 +19,7 @@ constexpr unsigned kStoredCloseBreatheMs = 1000;
 
 
 
-// Samples per Layer III frame over the single-precision kHz rate, in double
-// precision; the last rate's result is kept, since it rarely changes.
+// A Layer III frame's duration; the last rate's is kept, since it rarely changes.
 double layer3_frame_duration_ms(const FrameHeader& header)
 {
     static thread_local unsigned last_key = ~0u;
@@ -28,9 +27,7 @@ double layer3_frame_duration_ms(const FrameHeader& header)
     const unsigned key = static_cast<unsigned>(header.version_ext << 3 | header.ID << 2 | header.sampling_frequency);
     if (key != last_key) {
         last_key = key;
-        last_duration = samples_per_frame(header.ID, kLayerCodeIII) /
-                        static_cast<double>(sampling_frequency_khz(header.version_ext, header.ID,
-                                                                   header.sampling_frequency));
+        last_duration = header.duration_ms();
     }
     return last_duration;
 }

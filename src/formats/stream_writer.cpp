@@ -41,11 +41,6 @@ std::uint64_t frames_end_bits(const FrameSource& source)
     return at + compute_frame_bits(header);
 }
 
-unsigned frame_samples(const FrameHeader& header)
-{
-    return static_cast<unsigned>(samples_per_frame(header.ID, header.layer));
-}
-
 }  // namespace
 
 StreamWriter::StreamWriter() = default;
@@ -206,7 +201,7 @@ bool StreamWriter::emit(OutputFrame& frame)
         output_offset_ += placeholder.size;
         have_header_frame_ = true;
         carrier_first_ = frame.carrier;
-        carrier_samples_ = static_cast<std::uint16_t>(frame_samples(frame.header));
+        carrier_samples_ = static_cast<std::uint16_t>(frame.header.samples());
     }
 
     std::uint16_t level = 0;
@@ -238,20 +233,12 @@ bool StreamWriter::emit(OutputFrame& frame)
         leading_carrier_bits_ = static_cast<std::int64_t>(output_offset_ * 8);
     if (frame.carrier && !leading_carrier)
         carriers_before_.push_back(document_frames_);
-    const double duration =
-        frame_samples(frame.header) /
-        static_cast<double>(sampling_frequency_khz(frame.header.version_ext, frame.header.ID,
-                                                   frame.header.sampling_frequency));
+    const double duration = frame.header.duration_ms();
     if (!leading_carrier)
         running_ms_ += duration;
     if (target_ && !leading_carrier &&
-        !target_->add_frame(output_offset_ * 8, level,
-                           sampling_frequency_hz(frame.header.version_ext, frame.header.ID,
-                                                 frame.header.sampling_frequency),
-                           frame.header.mode,
-                           static_cast<std::uint16_t>(bitrate_kbps(frame.header.ID, frame.header.layer,
-                                                                   frame.header.bitrate_index)),
-                           static_cast<std::uint16_t>(std::trunc(duration)),
+        !target_->add_frame(output_offset_ * 8, level, frame.header.sample_rate_hz(), frame.header.mode,
+                           frame.header.bitrate_kbps(), static_cast<std::uint16_t>(std::trunc(duration)),
                            static_cast<std::uint32_t>(std::trunc(running_ms_)))) {
         fault_ = "out of memory for the saved file's frame table";
         return false;

@@ -127,14 +127,14 @@ constexpr unsigned kDecoderDelaySamples = 529;
 
 bool covered_leading_carrier(const EncoderInfo& info, const FrameHeader& header, const SideInfo& side)
 {
-    const auto samples = static_cast<unsigned>(samples_per_frame(header.ID, header.layer));
+    const unsigned samples = header.samples();
     return info.has_delay_padding && header.layer == kLayerCodeIII && side.used_bits == 0 &&
            info.encoder_delay + kDecoderDelaySamples >= samples;
 }
 
 void drop_leading_carrier(EncoderInfo& info, const FrameHeader& header)
 {
-    const auto samples = static_cast<unsigned>(samples_per_frame(header.ID, header.layer));
+    const unsigned samples = header.samples();
     info.encoder_delay = static_cast<std::uint16_t>(info.encoder_delay >= samples ? info.encoder_delay - samples : 0);
 }
 

@@ -137,6 +137,28 @@ std::uint16_t slot_bits(unsigned layer)
     return layer > 3 ? 0 : kTable[layer];
 }
 
+std::uint32_t FrameHeader::sample_rate_hz() const
+{
+    return sampling_frequency_hz(version_ext, ID, sampling_frequency);
+}
+
+std::uint16_t FrameHeader::bitrate_kbps() const
+{
+    const std::int16_t kbps = sondrel::bitrate_kbps(ID, layer, bitrate_index);
+    return kbps > 0 ? static_cast<std::uint16_t>(kbps) : 0;
+}
+
+std::uint32_t FrameHeader::samples() const
+{
+    return static_cast<std::uint32_t>(samples_per_frame(ID, layer));
+}
+
+double FrameHeader::duration_ms() const
+{
+    const float khz = sampling_frequency_khz(version_ext, ID, sampling_frequency);
+    return khz > 0.0f ? samples() / static_cast<double>(khz) : 0.0;
+}
+
 std::uint16_t version_code(const FrameHeader& h)
 {
     return static_cast<std::uint16_t>(h.version_ext == 0 ? h.ID + 2 : h.ID);

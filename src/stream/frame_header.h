@@ -44,6 +44,14 @@ struct FrameHeader {
     std::uint16_t frame_bits = 0;
     // 32, or 48 with the CRC word.
     std::uint16_t header_bits = 0;
+
+    // What the fields say, from the tables below (0 where they name none).
+    std::uint32_t sample_rate_hz() const;
+    std::uint16_t bitrate_kbps() const;
+    std::uint32_t samples() const;
+    // Playing time in ms as every running time here counts it: samples
+    // over the single-precision kHz rate, in double precision.
+    double duration_ms() const;
 };
 
 // The header's layout, written once: its fields in stream order with their

@@ -249,8 +249,8 @@ std::int16_t next_frame(FrameParser& p)
     p.pending_frame_bits = 0;
 
     p.frame_start = p.cursor.byte;
-    p.sample_rate = sampling_frequency_hz(p.header.version_ext, p.header.ID, p.header.sampling_frequency);
-    p.bitrate = static_cast<std::uint16_t>(bitrate_kbps(p.header.ID, p.header.layer, p.header.bitrate_index));
+    p.sample_rate = p.header.sample_rate_hz();
+    p.bitrate = p.header.bitrate_kbps();
     p.channel_mode = p.header.mode;
 
     std::int16_t status = kFrameFound;
