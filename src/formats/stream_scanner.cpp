@@ -253,20 +253,10 @@ void StreamScanner::scan_parsed()
 {
     FrameParser* const parser = parser_.get();
     while (parser_.get() == parser) {
-        const std::int16_t status = next_frame(*parser);
-        if (status == kNeedMoreData) {
-            if (!fill(*parser, *file_)) {
-                if (!parser->input_ended) {
-                    parser->input_ended = true;  // the last frame needs no header after it
-                    continue;
-                }
-                scan_finished();
-                break;
-            }
-            continue;
+        if (!next_frame_of(*parser, *file_)) {
+            scan_finished();
+            break;
         }
-        if (status != kFrameFound)
-            continue;
         // The APEv2 and ID3v1 tags at the end hold no frames. Only a frame in
         // step may run over the three letters of an ID3v1 tag, which frame
         // bytes hold now and then; an APEv2 tag, signed with eight, ends

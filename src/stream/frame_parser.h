@@ -110,6 +110,12 @@ void seek(FrameParser& parser, std::uint64_t byte_offset);
 // kFrameFound, kPassedOver or kNeedMoreData.
 std::int16_t next_frame(FrameParser& parser);
 
+// The next frame of a file read from start to end: next_frame, with the
+// ring refilled whenever it asks, and once the file is read, the frames
+// that need no header after them. False at the end of the file. The one
+// read loop of a scan; frame_at is the one of a read by entries.
+bool next_frame_of(FrameParser& p, const File& file);
+
 // Parses the frame that starts exactly at position_bits, stepping over
 // whatever lies between the parse position and it and filling as it needs:
 // kFrameFound, kPassedOver (keep mode, before the output start) or
