@@ -279,22 +279,6 @@ std::int16_t next_frame(FrameParser& p)
     return status;
 }
 
-bool next_frame_of(FrameParser& p, const File& file)
-{
-    for (;;) {
-        const std::int16_t status = next_frame(p);
-        if (status == kFrameFound)
-            return true;
-        if (status != kNeedMoreData)
-            continue;
-        if (!fill(p, file)) {
-            if (p.input_ended)
-                return false;
-            p.input_ended = true;  // the last frame needs no header after it
-        }
-    }
-}
-
 std::int16_t frame_at(FrameParser& p, const File& file, std::uint64_t position_bits)
 {
     for (;;) {

@@ -114,7 +114,22 @@ std::int16_t next_frame(FrameParser& parser);
 // ring refilled whenever it asks, and once the file is read, the frames
 // that need no header after them. False at the end of the file. The one
 // read loop of a scan; frame_at is the one of a read by entries.
-bool next_frame_of(FrameParser& p, const File& file);
+// Inline, as it runs once a frame.
+inline bool next_frame_of(FrameParser& p, const File& file)
+{
+    for (;;) {
+        const std::int16_t status = next_frame(p);
+        if (status == kFrameFound)
+            return true;
+        if (status != kNeedMoreData)
+            continue;
+        if (!fill(p, file)) {
+            if (p.input_ended)
+                return false;
+            p.input_ended = true;  // the last frame needs no header after it
+        }
+    }
+}
 
 // Parses the frame that starts exactly at position_bits, stepping over
 // whatever lies between the parse position and it and filling as it needs:
