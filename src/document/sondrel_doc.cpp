@@ -73,7 +73,7 @@ protected:
         doc_.host_.SetProgressPosition(n);
         return n < doc_.frames_.count() ? doc_.frames_.get(n).level : 0xFFFF;
     }
-    void let_ui_breathe() override { doc_.host_.LetUiBreathe(0); }
+    void LetUiBreathe() override { doc_.host_.LetUiBreathe(0); }
 
 private:
     CSondrelDoc& doc_;
@@ -538,35 +538,35 @@ bool CSondrelDoc::WriteTo(ByteSink& sink, const std::string& target, FrameSource
         return true;
     // A source at fault is named as such; otherwise the output says why.
     const std::string why = sink.error().empty() ? std::string("the write failed") : sink.error();
-    saveError_ = !writer.fault().empty() ? writer.fault() : "cannot write '" + target + "': " + why;
+    save_error_ = !writer.fault().empty() ? writer.fault() : "cannot write '" + target + "': " + why;
     return false;
 }
 
 bool CSondrelDoc::OnSaveDocument(const std::string& target, SaveKind kind)
 {
-    saveCancelled_ = false;
-    saveError_.clear();
+    save_cancelled_ = false;
+    save_error_.clear();
     if (segments_.empty()) {
-        saveError_ = "nothing to save: the document holds no frames";
+        save_error_ = "nothing to save: the document holds no frames";
         return false;
     }
     if (!markers_.empty()) {
         const std::string text = path_ + " contains markers.\n" + "If you save in plain MPEG, they will be lost!\n" +
                                  "Ok to continue?";
         if (host_.ShowMessage(text, MessageButtons::ok_cancel) == MessageAnswer::cancel) {
-            saveCancelled_ = true;
+            save_cancelled_ = true;
             return false;
         }
     }
     std::string why;
     std::unique_ptr<ByteSink> sink = CreateSaveSink(target, &why);
     if (!sink) {
-        saveError_ = "cannot write '" + target + "': " + (why.empty() ? std::string("it cannot be created") : why);
+        save_error_ = "cannot write '" + target + "': " + (why.empty() ? std::string("it cannot be created") : why);
         return false;
     }
     std::shared_ptr<FrameSource> saved = FrameSource::create();
     if (!saved) {
-        saveError_ = "out of memory";
+        save_error_ = "out of memory";
         return false;
     }
     host_.SetProgressRange(frames_.count());

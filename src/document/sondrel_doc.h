@@ -54,10 +54,10 @@ public:
     // it plays: the playback goes on from what it took at its start.
     bool OnSaveDocument(const std::string& target, SaveKind kind = SaveKind::document);
     // Whether the last save failed because the user said Cancel.
-    bool SaveCancelled() const { return saveCancelled_; }
+    bool SaveCancelled() const { return save_cancelled_; }
     // Why the last save failed, for the user: the output's fault
     // ("cannot write 'OUT': No space left on device") or a source's.
-    const std::string& SaveError() const { return saveError_; }
+    const std::string& SaveError() const { return save_error_; }
     // Why the last scan stopped before the end of the file; empty when it did not.
     const std::string& ScanError() const;
 
@@ -148,8 +148,8 @@ private:
     std::vector<MarkerRecord> markers_;
     std::deque<std::unique_ptr<UndoRecord>> undo_;  // newest first
     bool modified_ = false;
-    bool saveCancelled_ = false;
-    std::string saveError_;
+    bool save_cancelled_ = false;
+    std::string save_error_;
     std::unique_ptr<Player> player_;
 };
 

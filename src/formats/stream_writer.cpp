@@ -56,7 +56,7 @@ std::uint16_t StreamWriter::GetTargetLevel(std::uint32_t)
     return 0xFFFF;
 }
 
-void StreamWriter::let_ui_breathe() {}
+void StreamWriter::LetUiBreathe() {}
 
 void StreamWriter::OnFrameOutput(const OutputFrame&) {}
 
@@ -168,7 +168,7 @@ bool StreamWriter::write_segments(const WriteSegment& first)
         if (!reader_->begin(segment))
             return source_changed(*segment.file);
         for (;;) {
-            let_ui_breathe();
+            LetUiBreathe();
             const RangeReader::Result result = reader_->next(joiner_->incoming());
             // A source that no longer holds its entries' frames cannot give every frame.
             if (result == RangeReader::Result::failed)

@@ -57,7 +57,7 @@ protected:
     // Wanted largest global_gain of the given document frame; 0xFFFF keeps it.
     virtual std::uint16_t GetTargetLevel(std::uint32_t document_frame);
     // Called once per parsed frame, for a user interface to stay alive.
-    virtual void let_ui_breathe();
+    virtual void LetUiBreathe();
     // Each frame as it is written; carrier frames are none of the document's.
     virtual void OnFrameOutput(const OutputFrame& frame);
 
