@@ -31,7 +31,7 @@ int main(int argc, char** argv)
     if (!scanned)
         return 1;
     const sondrel::FrameSource& source = *scanned;
-    const auto file = sondrel::File::open_for_reading(argv[1]);
+    const auto file = sondrel::File::open_for_reading(argv[1]).take();
     std::vector<char> audio(file->size());
     if (!file->read_exact(0, audio.data(), audio.size()))
         return 1;

@@ -49,7 +49,7 @@ int main(int argc, char** argv)
     segment.last = last;
     segment.preroll = sondrel::preroll_entry(source.get_layer(), first);
 
-    auto out = sondrel::FileSink::create(argv[2]);
+    auto out = sondrel::FileSink::create(argv[2]).take();
     if (!out) {
         std::fprintf(stderr, "cannot create %s\n", argv[2]);
         return 1;

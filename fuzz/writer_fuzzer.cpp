@@ -153,7 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const auto [found, reservoir] = scanned_frames(fd_path(out));
             // Frame bytes at the very end that look like a trailing tag make
             // the file ambiguous; the scan takes them for the tag.
-            const auto output = sondrel::File::open_for_reading(fd_path(out));
+            const auto output = sondrel::File::open_for_reading(fd_path(out)).take();
             const bool ambiguous = output && sondrel::find_stream_tags(*output).trailing_offset < writer.frames_end();
             close(out);
             if (ambiguous)

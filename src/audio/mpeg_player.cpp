@@ -314,14 +314,14 @@ bool MpegPlayer::OpenOutput(unsigned rate)
         caption = caps.name;
         if (!device_takes(caps, rate) || caps.channels != 2)
             continue;
-        std::string why;
-        device_ = output_.Open(
-            d, rate, [this](WaveNoticeKind kind, WaveBuffer* buffer) { thread_.Post(kind, buffer); }, &why);
-        if (device_) {
+        Result<std::unique_ptr<WaveDevice>> opened =
+            output_.Open(d, rate, [this](WaveNoticeKind kind, WaveBuffer* buffer) { thread_.Post(kind, buffer); });
+        if (opened) {
+            device_ = opened.take();
             open_rate_ = rate;
             return true;
         }
-        error = why.substr(0, 256);
+        error = opened.error().substr(0, 256);
     }
     if (report_device_error_) {
         report_device_error_ = false;

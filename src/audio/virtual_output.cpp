@@ -95,19 +95,15 @@ bool VirtualOutput::Capabilities(unsigned device, WaveCapabilities& caps)
     return true;
 }
 
-std::unique_ptr<WaveDevice> VirtualOutput::Open(unsigned device, unsigned rate, WaveNoticeSink notices,
-                                                std::string* error)
+Result<std::unique_ptr<WaveDevice>> VirtualOutput::Open(unsigned device, unsigned rate, WaveNoticeSink notices)
 {
-    if (device >= devices_.size() || !devices_[device].opens) {
-        if (error)
-            *error = "The device is in use.";
-        return nullptr;
-    }
+    if (device >= devices_.size() || !devices_[device].opens)
+        return Result<std::unique_ptr<WaveDevice>>::failure("The device is in use.");
     {
         std::lock_guard lock(mutex_);
         opens_.push_back({device, rate});
     }
-    return std::make_unique<OpenDevice>(*this, rate, std::move(notices));
+    return {std::make_unique<OpenDevice>(*this, rate, std::move(notices))};
 }
 
 void VirtualOutput::set_recorder(Recorder recorder)

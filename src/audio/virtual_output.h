@@ -25,8 +25,7 @@ public:
 
     unsigned DeviceCount() override;
     bool Capabilities(unsigned device, WaveCapabilities& caps) override;
-    std::unique_ptr<WaveDevice> Open(unsigned device, unsigned rate, WaveNoticeSink notices,
-                                     std::string* error) override;
+    Result<std::unique_ptr<WaveDevice>> Open(unsigned device, unsigned rate, WaveNoticeSink notices) override;
 
     // A device that reports all three formats and two channels.
     static Device stereo_device(const std::string& name);

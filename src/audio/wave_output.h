@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "stream/result.h"
+
 namespace sondrel {
 
 // One decoded frame on its way to a device: 16-bit stereo PCM.
@@ -48,9 +50,8 @@ public:
     virtual ~WaveOutput() = default;
     virtual unsigned DeviceCount() = 0;
     virtual bool Capabilities(unsigned device, WaveCapabilities& caps) = 0;
-    // nullptr with the system's text in *error when the device will not open.
-    virtual std::unique_ptr<WaveDevice> Open(unsigned device, unsigned rate, WaveNoticeSink notices,
-                                             std::string* error) = 0;
+    // Fails with the system's text when the device will not open.
+    virtual Result<std::unique_ptr<WaveDevice>> Open(unsigned device, unsigned rate, WaveNoticeSink notices) = 0;
 };
 
 }  // namespace sondrel

@@ -92,10 +92,10 @@ int run_cut(const std::string& path, const std::string& out, const std::vector<s
         ranges.push_back(*range);
     }
     Session session;
-    std::string why;
-    auto source = session.open(path, &why);
-    if (!source)
-        return report_open_failure(path, why);
+    auto opened = session.open(path);
+    if (!opened)
+        return report_open_failure(path, opened.error());
+    auto source = opened.take();
     auto result = session.empty();
     for (std::size_t k = 0; k < ranges.size(); ++k) {
         std::uint32_t first = 0;
@@ -114,10 +114,10 @@ int run_join(const std::vector<std::string>& paths, const std::string& out)
     Session session;
     auto result = session.empty();
     for (const std::string& path : paths) {
-        std::string why;
-        auto doc = session.open(path, &why);
-        if (!doc)
-            return report_open_failure(path, why);
+        auto opened = session.open(path);
+        if (!opened)
+            return report_open_failure(path, opened.error());
+        auto doc = opened.take();
         if (doc->GetFrameCount() == 0) {
             std::cerr << "sondrel-cli: '" << path << "' holds no Layer III frames\n";
             return 1;

@@ -9,10 +9,10 @@ namespace sondrel::cli {
 int run_frames(const std::string& path)
 {
     Session session;
-    std::string why;
-    const auto doc = session.open(path, &why);
-    if (!doc)
-        return report_open_failure(path, why);
+    auto opened = session.open(path);
+    if (!opened)
+        return report_open_failure(path, opened.error());
+    const auto doc = opened.take();
     // stdio: an hour-long file has well over a hundred thousand rows.
     std::fputs("index\tposition_bits\tlevel\tsample_rate\tchannel_mode\tbitrate\tduration_ms\tend_ms\n", stdout);
     for (std::uint32_t i = 0; i < doc->GetFrameCount(); ++i) {

@@ -32,10 +32,10 @@ std::string stored_table_text(const CSondrelDoc& doc)
 int run_info(const std::string& path)
 {
     Session session;
-    std::string why;
-    const auto doc = session.open(path, &why);
-    if (!doc)
-        return report_open_failure(path, why);
+    auto opened = session.open(path);
+    if (!opened)
+        return report_open_failure(path, opened.error());
+    const auto doc = opened.take();
     const std::uint32_t frames = doc->GetFrameCount();
     const std::uint32_t duration = doc->GetTimeAt(frames);
 

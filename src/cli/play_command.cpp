@@ -195,12 +195,12 @@ int run_play(const PlayOptions& options)
             std::cerr << "sondrel-cli: '" << options.wav << "' is the file being played; choose another WAV file\n";
             return kUsageError;
         }
-        std::string why;
-        wav = WavWriter::create(options.wav, &why);
-        if (!wav) {
-            std::cerr << "sondrel-cli: cannot write '" << options.wav << "': " << why << "\n";
+        Result<std::unique_ptr<WavWriter>> created = WavWriter::create(options.wav);
+        if (!created) {
+            std::cerr << "sondrel-cli: cannot write '" << options.wav << "': " << created.error() << "\n";
             return 1;
         }
+        wav = created.take();
         virtual_output.set_recorder(
             [&wav](const std::int16_t* samples, std::size_t count) { wav->write(samples, count); });
     }

@@ -4,19 +4,19 @@
 
 namespace sondrel::cli {
 
-std::unique_ptr<CSondrelDoc> Session::open(const std::string& path, std::string* why)
+Result<std::unique_ptr<CSondrelDoc>> Session::open(const std::string& path)
 {
+    using Opened = Result<std::unique_ptr<CSondrelDoc>>;
     auto doc = std::make_unique<CSondrelDoc>(host, clipboard);
-    if (!doc->OnOpenDocument(path)) {
-        if (why)
-            *why = doc->OpenError();
-        return nullptr;
-    }
+    if (!doc->OnOpenDocument(path))
+        return Opened::failure(doc->OpenError());
     doc->RunScan();
+    if (!doc->ScanError().empty())
+        return Opened::failure(doc->ScanError());
     if (!doc->StoredTableProblem().empty())
         std::cerr << "sondrel-cli: warning: '" << path << "': stored frame table ignored ("
                   << doc->StoredTableProblem() << "); the audio data was scanned instead\n";
-    return doc;
+    return {std::move(doc)};
 }
 
 int report_open_failure(const std::string& path, const std::string& why)

@@ -16,9 +16,9 @@ struct Session {
     HeadlessHost host{MessageAnswer::ok, false};
     InProcessClipboard clipboard;
 
-    // Opens and scans path as a document; nullptr, with the reason in *why,
-    // when it cannot be opened.
-    std::unique_ptr<CSondrelDoc> open(const std::string& path, std::string* why = nullptr);
+    // Opens and scans path as a document; fails, saying why, when it cannot
+    // be opened or its scan stopped short.
+    Result<std::unique_ptr<CSondrelDoc>> open(const std::string& path);
     std::unique_ptr<CSondrelDoc> empty() { return std::make_unique<CSondrelDoc>(host, clipboard); }
 };
 

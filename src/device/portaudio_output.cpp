@@ -40,7 +40,8 @@ public:
     explicit PortAudioDevice(WaveNoticeSink notices) : notices_(std::move(notices)) {}
     ~PortAudioDevice() override { Close(); }
 
-    bool open(int device, unsigned rate, std::string* error)
+    // Empty when the stream runs, else PortAudio's reason.
+    std::string open(int device, unsigned rate)
     {
         const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
         PaStreamParameters out{};
@@ -53,16 +54,14 @@ public:
         if (result == paNoError)
             result = Pa_StartStream(stream_);
         if (result != paNoError) {
-            if (error)
-                *error = Pa_GetErrorText(result);
             if (stream_)
                 Pa_CloseStream(stream_);
             stream_ = nullptr;
-            return false;
+            return Pa_GetErrorText(result);
         }
         teller_ = std::thread([this] { tell_finished(); });
         notices_(WaveNoticeKind::opened, nullptr);
-        return true;
+        return {};
     }
 
     bool Write(WaveBuffer* buffer) override { return stream_ && queue_.push(buffer); }
@@ -228,18 +227,15 @@ bool PortAudioOutput::Capabilities(unsigned device, WaveCapabilities& caps)
     return true;
 }
 
-std::unique_ptr<WaveDevice> PortAudioOutput::Open(unsigned device, unsigned rate, WaveNoticeSink notices,
-                                                  std::string* error)
+Result<std::unique_ptr<WaveDevice>> PortAudioOutput::Open(unsigned device, unsigned rate, WaveNoticeSink notices)
 {
-    if (device >= devices_.size()) {
-        if (error)
-            *error = "No such device.";
-        return nullptr;
-    }
+    using Opened = Result<std::unique_ptr<WaveDevice>>;
+    if (device >= devices_.size())
+        return Opened::failure("No such device.");
     auto open = std::make_unique<PortAudioDevice>(std::move(notices));
-    if (!open->open(devices_[device], rate, error))
-        return nullptr;
-    return open;
+    if (const std::string why = open->open(devices_[device], rate); !why.empty())
+        return Opened::failure(why);
+    return {std::move(open)};
 }
 
 }  // namespace sondrel

@@ -19,8 +19,7 @@ public:
     bool ok() const { return initialised_; }
     unsigned DeviceCount() override;
     bool Capabilities(unsigned device, WaveCapabilities& caps) override;
-    std::unique_ptr<WaveDevice> Open(unsigned device, unsigned rate, WaveNoticeSink notices,
-                                     std::string* error) override;
+    Result<std::unique_ptr<WaveDevice>> Open(unsigned device, unsigned rate, WaveNoticeSink notices) override;
 
 private:
     bool initialised_ = false;

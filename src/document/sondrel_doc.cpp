@@ -521,9 +521,12 @@ void CSondrelDoc::OnPlaybackEndHook()
     host_.PlaybackEnded();
 }
 
-std::unique_ptr<ByteSink> CSondrelDoc::CreateSaveSink(const std::string& target, std::string* why)
+Result<std::unique_ptr<ByteSink>> CSondrelDoc::CreateSaveSink(const std::string& target)
 {
-    return FileSink::create(target, why);
+    Result<std::unique_ptr<FileSink>> sink = FileSink::create(target);
+    if (!sink)
+        return Result<std::unique_ptr<ByteSink>>::failure_of(sink);
+    return {sink.take()};
 }
 
 bool CSondrelDoc::WriteTo(ByteSink& sink, const std::string& target, FrameSource* saved,
@@ -558,12 +561,12 @@ bool CSondrelDoc::OnSaveDocument(const std::string& target, SaveKind kind)
             return false;
         }
     }
-    std::string why;
-    std::unique_ptr<ByteSink> sink = CreateSaveSink(target, &why);
-    if (!sink) {
-        save_error_ = "cannot write '" + target + "': " + (why.empty() ? std::string("it cannot be created") : why);
+    Result<std::unique_ptr<ByteSink>> created = CreateSaveSink(target);
+    if (!created) {
+        save_error_ = "cannot write '" + target + "': " + created.error();
         return false;
     }
+    std::unique_ptr<ByteSink> sink = created.take();
     std::shared_ptr<FrameSource> saved = FrameSource::create();
     if (!saved) {
         save_error_ = "out of memory";
@@ -576,7 +579,7 @@ bool CSondrelDoc::OnSaveDocument(const std::string& target, SaveKind kind)
     const bool ok = WriteTo(*sink, target, saved.get(), carriers_before);
     sink.reset();  // an unfinished sink takes its temporary file with it
     host_.ShowProgress(false);
-    std::shared_ptr<File> written = ok && kind == SaveKind::document ? File::open_for_reading(target) : nullptr;
+    std::shared_ptr<File> written = ok && kind == SaveKind::document ? File::open_for_reading(target).take() : nullptr;
     if (!ok || kind == SaveKind::copy || !written)
         return ok;
 

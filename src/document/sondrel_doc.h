@@ -116,8 +116,8 @@ public:
 
 protected:
     // Where a save writes, in place of target; tests put a failing sink
-    // here. nullptr with the reason in *why when it cannot be had.
-    virtual std::unique_ptr<ByteSink> CreateSaveSink(const std::string& target, std::string* why);
+    // here. Fails, saying why, when it cannot be had.
+    virtual Result<std::unique_ptr<ByteSink>> CreateSaveSink(const std::string& target);
 
 private:
     class Scanner;

@@ -49,39 +49,46 @@ std::string random_letters()
 
 // The file a save to target replaces: the target itself, or the file its
 // symbolic links lead to. Fails for anything but a regular file or a name
-// that is free, and for a link that leads nowhere.
-bool resolve_target(const std::string& target, std::string& path, struct stat& st, bool& exists, std::string* why)
+// that is free, for a file the user may not write, and for a link that
+// leads nowhere.
+struct ReplacedFile {
+    std::string path;
+    bool exists = false;
+    unsigned mode = 0;  // permission bits, of an existing file
+    unsigned group = 0;
+};
+
+Result<ReplacedFile> resolve_target(const std::string& target)
 {
-    auto fail = [why](const std::string& reason) {
-        if (why)
-            *why = reason;
-        return false;
-    };
+    using Resolved = Result<ReplacedFile>;
+    ReplacedFile file;
+    file.path = target;
+    struct stat st {};
     if (::lstat(target.c_str(), &st) != 0) {
         if (errno != ENOENT)
-            return fail(std::strerror(errno));
-        path = target;
-        exists = false;
-        return true;
+            return Resolved::failure(std::strerror(errno));
+        return file;
     }
-    path = target;
     if (S_ISLNK(st.st_mode)) {
         char* real = ::realpath(target.c_str(), nullptr);
         if (!real)
-            return fail(errno == ENOENT ? "a symbolic link to a file that does not exist" : std::strerror(errno));
-        path = real;
+            return Resolved::failure(errno == ENOENT ? "a symbolic link to a file that does not exist"
+                                                     : std::strerror(errno));
+        file.path = real;
         std::free(real);
-        if (::stat(path.c_str(), &st) != 0)
-            return fail(std::strerror(errno));
+        if (::stat(file.path.c_str(), &st) != 0)
+            return Resolved::failure(std::strerror(errno));
     }
     if (!S_ISREG(st.st_mode))
-        return fail(S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file");
+        return Resolved::failure(S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file");
     // A save could replace a file its owner made read-only: it does not.
-    if (::access(path.c_str(), W_OK) != 0)
-        return fail(errno == EACCES ? std::string(std::strerror(EACCES)) + " (the file is read-only)"
-                                    : std::strerror(errno));
-    exists = true;
-    return true;
+    if (::access(file.path.c_str(), W_OK) != 0)
+        return Resolved::failure(errno == EACCES ? std::string(std::strerror(EACCES)) + " (the file is read-only)"
+                                                 : std::strerror(errno));
+    file.exists = true;
+    file.mode = st.st_mode & 07777;
+    file.group = st.st_gid;
+    return file;
 }
 
 // Makes a rename durable: the folder's entry is on disk too.
@@ -96,32 +103,30 @@ void sync_folder(const std::string& folder)
 
 }  // namespace
 
-std::unique_ptr<FileSink> FileSink::create(const std::string& target, std::string* why, const TemporaryNames& names)
+Result<std::unique_ptr<FileSink>> FileSink::create(const std::string& target, const TemporaryNames& names)
 {
-    std::string path;
-    struct stat st {};
-    bool exists = false;
-    if (!resolve_target(target, path, st, exists, why))
-        return nullptr;
+    using Created = Result<std::unique_ptr<FileSink>>;
+    Result<ReplacedFile> resolved = resolve_target(target);
+    if (!resolved)
+        return Created::failure_of(resolved);
+    const ReplacedFile& replaced = *resolved;
     // A file that replaces another is private until it takes the other's mode.
-    const mode_t mode = exists ? 0600 : 0666;
-    const std::string folder = folder_of(path);
-    const std::string stem = folder + "/." + name_of(path) + ".";
+    const mode_t mode = replaced.exists ? 0600 : 0666;
+    const std::string folder = folder_of(replaced.path);
+    const std::string stem = folder + "/." + name_of(replaced.path) + ".";
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         std::string temporary = stem + (names ? names() : random_letters()) + ".tmp";
         const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0)
-            return std::unique_ptr<FileSink>(new FileSink(fd, path, std::move(temporary), exists,
-                                                          st.st_mode & 07777, st.st_gid));
+            return {std::unique_ptr<FileSink>(new FileSink(fd, replaced.path, std::move(temporary), replaced.exists,
+                                                           replaced.mode, replaced.group))};
         if (errno != EEXIST)
             break;
     }
-    if (why) {
-        *why = std::strerror(errno);
-        if (errno == EACCES)
-            *why += " (a save makes a new file in the folder '" + folder + "')";
-    }
-    return nullptr;
+    std::string why = std::strerror(errno);
+    if (errno == EACCES)
+        why += " (a save makes a new file in the folder '" + folder + "')";
+    return Created::failure(why);
 }
 
 FileSink::FileSink(int fd, std::string target, std::string temporary, bool replaces, unsigned mode, unsigned group)

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "stream/result.h"
+
 namespace sondrel {
 
 // Where a written stream goes. write_at rewrites bytes already written.
@@ -31,13 +33,12 @@ public:
 // group. Writes are gathered in a buffer, so a frame is not a system call.
 class FileSink : public ByteSink {
 public:
-    // nullptr with the reason in *why when the target cannot be replaced
-    // (not a regular file, read-only, a link to nothing, a folder that
-    // refuses a new file). names gives the six letters of each temporary
-    // name to try (tests make them foreseeable); by default they are random.
+    // Fails, saying why, when the target cannot be replaced (not a regular
+    // file, read-only, a link to nothing, a folder that refuses a new
+    // file). names gives the six letters of each temporary name to try
+    // (tests make them foreseeable); by default they are random.
     using TemporaryNames = std::function<std::string()>;
-    static std::unique_ptr<FileSink> create(const std::string& target, std::string* why = nullptr,
-                                            const TemporaryNames& names = {});
+    static Result<std::unique_ptr<FileSink>> create(const std::string& target, const TemporaryNames& names = {});
     ~FileSink() override;
     FileSink(const FileSink&) = delete;
     FileSink& operator=(const FileSink&) = delete;

@@ -50,7 +50,7 @@ bool RiffFile::Open(const std::string& path, const char (&form)[5], std::uint8_t
                     std::size_t format_size)
 {
     Close();
-    file_ = File::open_for_reading(path);
+    file_ = File::open_for_reading(path).take();
     if (!file_)
         return false;
     // | "RIFF" | size 4 | form 4 | chunks ... |

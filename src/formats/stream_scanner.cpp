@@ -87,8 +87,10 @@ bool StreamScanner::open(const std::string& path, std::vector<MarkerRecord>& mar
         return false;
     }
 
-    file_ = File::open_for_reading(path, &open_error_);
+    Result<std::shared_ptr<File>> opened = File::open_for_reading(path);
+    file_ = opened.take();
     if (!file_) {
+        open_error_ = opened.error();
         release_source();
         return false;
     }

@@ -41,18 +41,16 @@ std::array<std::uint8_t, WavWriter::kHeaderBytes> wav_header(unsigned rate, std:
 
 }  // namespace
 
-std::unique_ptr<WavWriter> WavWriter::create(const std::string& target, std::string* why)
+Result<std::unique_ptr<WavWriter>> WavWriter::create(const std::string& target)
 {
-    std::unique_ptr<FileSink> sink = FileSink::create(target, why);
+    using Created = Result<std::unique_ptr<WavWriter>>;
+    Result<std::unique_ptr<FileSink>> sink = FileSink::create(target);
     if (!sink)
-        return nullptr;
+        return Created::failure_of(sink);
     const auto placeholder = wav_header(0, 0);
-    if (!sink->write(placeholder.data(), placeholder.size())) {
-        if (why)
-            *why = sink->error();
-        return nullptr;
-    }
-    return std::unique_ptr<WavWriter>(new WavWriter(std::move(sink)));
+    if (!sink.value()->write(placeholder.data(), placeholder.size()))
+        return Created::failure(sink.value()->error());
+    return {std::unique_ptr<WavWriter>(new WavWriter(sink.take()))};
 }
 
 bool WavWriter::write(const std::int16_t* samples, std::size_t count)

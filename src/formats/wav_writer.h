@@ -18,8 +18,8 @@ public:
     // The most sound a WAV file's 32-bit sizes can describe.
     static constexpr std::uint64_t kMaxDataBytes = 0xFFFFFFFFull - (kHeaderBytes - 8);
 
-    // nullptr with the reason in *why when the target cannot be replaced.
-    static std::unique_ptr<WavWriter> create(const std::string& target, std::string* why);
+    // Fails, saying why, when the target cannot be replaced.
+    static Result<std::unique_ptr<WavWriter>> create(const std::string& target);
 
     // Interleaved stereo samples; false once a write has failed or the
     // file would pass the 4 GiB that its sizes can describe.

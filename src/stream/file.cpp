@@ -8,13 +8,9 @@
 
 namespace sondrel {
 
-std::shared_ptr<File> File::open_for_reading(const std::string& path, std::string* why)
+Result<std::shared_ptr<File>> File::open_for_reading(const std::string& path)
 {
-    auto fail = [why](const char* reason) -> std::shared_ptr<File> {
-        if (why)
-            *why = reason;
-        return nullptr;
-    };
+    auto fail = [](const char* reason) { return Result<std::shared_ptr<File>>::failure(reason); };
     // Non-blocking, so a FIFO or a device cannot hold the open; only a
     // regular file is kept, and it is read blocking as usual.
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -36,7 +32,7 @@ std::shared_ptr<File> File::open_for_reading(const std::string& path, std::strin
         ::close(fd);
         return fail(std::strerror(error));
     }
-    return std::shared_ptr<File>(new File(fd, static_cast<std::uint64_t>(st.st_size), path, st.st_dev, st.st_ino));
+    return {std::shared_ptr<File>(new File(fd, static_cast<std::uint64_t>(st.st_size), path, st.st_dev, st.st_ino))};
 }
 
 File::File(int fd, std::uint64_t size, std::string path, std::uint64_t device, std::uint64_t inode)

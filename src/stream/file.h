@@ -5,15 +5,17 @@
 #include <memory>
 #include <string>
 
+#include "stream/result.h"
+
 namespace sondrel {
 
 // A read-only POSIX file descriptor. Every read is positioned (pread), so one
 // open file can serve any number of readers, each keeping its own offset.
 class File {
 public:
-    // Opens a regular file for reading; nullptr when it cannot be opened,
-    // is not a regular file, or cannot be measured, with the reason in *why.
-    static std::shared_ptr<File> open_for_reading(const std::string& path, std::string* why = nullptr);
+    // Opens a regular file for reading; fails, saying why, when it cannot be
+    // opened, is not a regular file, or cannot be measured.
+    static Result<std::shared_ptr<File>> open_for_reading(const std::string& path);
 
     ~File();
     File(const File&) = delete;

@@ -137,7 +137,7 @@ std::unique_ptr<FrameParser> create_frame_parser(std::size_t ring_bytes, bool ke
     return parser;
 }
 
-int fill(FrameParser& p, const File& file)
+bool fill(FrameParser& p, const File& file)
 {
     const auto ring_size = static_cast<std::uint32_t>(p.ring.size());
     std::uint32_t count = 0;
@@ -147,18 +147,18 @@ int fill(FrameParser& p, const File& file)
     } else {
         const std::uint64_t wanted = std::max<std::uint64_t>(kBufferedAheadBits, p.pending_frame_bits);
         if (p.position_bits + wanted <= p.written_bits)
-            return 0;
+            return false;
         // Last byte a fill may write: the one just before the guard.
         const std::uint32_t guard_end = (p.cursor.byte + ring_size - (kRingGuardBytes + 1)) % ring_size;
         count = guard_end >= p.write_pos ? guard_end - p.write_pos + 1 : ring_size - p.write_pos;
     }
     const std::int64_t got = file.read_at(p.written_bits / 8, p.ring.data() + p.write_pos, count);
     if (got <= 0)
-        return 0;
+        return false;
     p.written_any = true;
     p.write_pos = static_cast<std::uint32_t>((p.write_pos + static_cast<std::uint64_t>(got)) % ring_size);
     p.written_bits += static_cast<std::uint64_t>(got) * 8;
-    return 1;
+    return true;
 }
 
 void seek(FrameParser& p, std::uint64_t byte_offset)

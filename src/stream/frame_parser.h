@@ -100,9 +100,9 @@ inline constexpr std::uint32_t kRingGuardBytes = 2047;
 // ring_bytes is clamped to 8000..60000. nullptr when memory is short.
 std::unique_ptr<FrameParser> create_frame_parser(std::size_t ring_bytes, bool keep_main_data);
 
-// 1 when at least one byte was read into the ring; 0 at the end of the file,
-// on a read error, or when enough is buffered already.
-int fill(FrameParser& parser, const File& file);
+// True when at least one byte was read into the ring; false at the end of
+// the file, on a read error, or when enough is buffered already.
+bool fill(FrameParser& parser, const File& file);
 
 // Restarts parsing at byte_offset of the file; fill must follow.
 void seek(FrameParser& parser, std::uint64_t byte_offset);

@@ -178,8 +178,7 @@ public:
     explicit SlowToOpenAt22k(VirtualOutput& inner) : inner_(inner) {}
     unsigned DeviceCount() override { return inner_.DeviceCount(); }
     bool Capabilities(unsigned device, WaveCapabilities& caps) override { return inner_.Capabilities(device, caps); }
-    std::unique_ptr<WaveDevice> Open(unsigned device, unsigned rate, WaveNoticeSink notices,
-                                     std::string* error) override
+    Result<std::unique_ptr<WaveDevice>> Open(unsigned device, unsigned rate, WaveNoticeSink notices) override
     {
         if (rate == 22050) {
             std::unique_lock lock(mutex_);
@@ -187,7 +186,7 @@ public:
             changed_.notify_all();
             changed_.wait(lock, [this] { return released_; });
         }
-        auto opened = inner_.Open(device, rate, std::move(notices), error);
+        auto opened = inner_.Open(device, rate, std::move(notices));
         if (rate == 22050)
             slow_open_done = true;
         return opened;

@@ -425,7 +425,7 @@ public:
     std::size_t room = 1000;
 
 protected:
-    std::unique_ptr<ByteSink> CreateSaveSink(const std::string& target, std::string* why) override
+    Result<std::unique_ptr<ByteSink>> CreateSaveSink(const std::string& target) override
     {
         struct Sink : ByteSink {
             std::unique_ptr<FileSink> file;
@@ -446,11 +446,12 @@ protected:
             std::string error() const override { return full ? "No space left on device" : file->error(); }
         };
         auto sink = std::make_unique<Sink>();
-        sink->file = FileSink::create(target, why);
+        Result<std::unique_ptr<FileSink>> file = FileSink::create(target);
+        if (!file)
+            return Result<std::unique_ptr<ByteSink>>::failure_of(file);
+        sink->file = file.take();
         sink->room = room;
-        if (!sink->file)
-            return nullptr;
-        return sink;
+        return {std::move(sink)};
     }
 };
 

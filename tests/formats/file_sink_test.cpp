@@ -35,12 +35,16 @@ unsigned mode_of(const std::string& path)
 
 bool save(const std::string& target, const std::string& text, std::string* why = nullptr)
 {
-    auto sink = FileSink::create(target, why);
-    if (!sink)
+    Result<std::unique_ptr<FileSink>> created = FileSink::create(target);
+    if (!created) {
+        if (why)
+            *why = created.error();
         return false;
-    const bool ok = sink->write(text.data(), text.size()) && sink->finish();
+    }
+    FileSink& sink = **created;
+    const bool ok = sink.write(text.data(), text.size()) && sink.finish();
     if (!ok && why)
-        *why = sink->error();
+        *why = sink.error();
     return ok;
 }
 
@@ -75,8 +79,9 @@ TEST(FileSink, ATemporaryNameThatIsTakenIsNeverOpened)
     fs::create_symlink("victim.txt", dir + ".show.mp3.BBBBBB.tmp");
     const char* letters[] = {"AAAAAA", "BBBBBB", "CCCCCC"};
     std::size_t next = 0;
-    auto sink = FileSink::create(dir + "show.mp3", nullptr, [&] { return std::string(letters[next++]); });
-    ASSERT_TRUE(sink);
+    auto created = FileSink::create(dir + "show.mp3", [&] { return std::string(letters[next++]); });
+    ASSERT_TRUE(created);
+    std::unique_ptr<FileSink> sink = created.take();
     EXPECT_EQ(sink->temporary_path(), dir + ".show.mp3.CCCCCC.tmp");
     ASSERT_TRUE(sink->write("new", 3) && sink->finish());
     EXPECT_EQ(text_of(dir + "show.mp3"), "new");
@@ -91,7 +96,7 @@ TEST(FileSink, AnUnfinishedSinkLeavesTheTargetAndNoTemporary)
     const std::string target = folder.folder() + "/show.mp3";
     put_text(target, "old");
     {
-        auto sink = FileSink::create(target);
+        std::unique_ptr<FileSink> sink = FileSink::create(target).take();
         ASSERT_TRUE(sink);
         ASSERT_TRUE(sink->write("half", 4));
         EXPECT_EQ(fs::path(sink->temporary_path()).parent_path(), fs::path(folder.folder()));

@@ -120,7 +120,7 @@ TEST(FrameHeader, CrcMatchesLameOnEveryFrame)
 {
     for (const char* name : {"cbr-crc.mp3", "mono-crc.mp3", "mpeg2-22k-crc.mp3"}) {
         SCOPED_TRACE(name);
-        auto file = File::open_for_reading(test::fixture_path(name));
+        auto file = File::open_for_reading(test::fixture_path(name)).take();
         ASSERT_TRUE(file);
         auto parser = create_frame_parser(32000, false);
         ASSERT_TRUE(parser);

@@ -28,7 +28,7 @@ struct ParseResult {
 ParseResult parse_all(const std::vector<std::uint8_t>& bytes, std::size_t ring_bytes = 8000)
 {
     test::TempFile temp(bytes);
-    auto file = File::open_for_reading(temp.path());
+    auto file = File::open_for_reading(temp.path()).take();
     auto parser = create_frame_parser(ring_bytes, false);
     ParseResult result;
     if (!file || !parser) {
@@ -119,7 +119,7 @@ TEST(FrameParser, InvalidHeaderCostsOneBit)
     write_synth_frame(w, SynthFrame{});
 
     test::TempFile temp(w.bytes());
-    auto file = File::open_for_reading(temp.path());
+    auto file = File::open_for_reading(temp.path()).take();
     ASSERT_TRUE(file);
     auto parser = create_frame_parser(8000, false);
     fill(*parser, *file);
@@ -232,7 +232,7 @@ TEST(FrameParser, SeekRestartsAndNeedsAFill)
     for (int k = 0; k < 5; ++k)
         write_synth_frame(w, frame_with_gain(static_cast<unsigned>(k)));
     test::TempFile temp(w.bytes());
-    auto file = File::open_for_reading(temp.path());
+    auto file = File::open_for_reading(temp.path()).take();
     ASSERT_TRUE(file);
     auto parser = create_frame_parser(8000, false);
     ASSERT_EQ(next_frame(*parser), kNeedMoreData);  // nothing written yet
@@ -255,7 +255,7 @@ TEST(FrameParser, SeekRestartsAndNeedsAFill)
 TEST(FrameParser, FillReportsTheEndOfTheFile)
 {
     test::TempFile temp(std::vector<std::uint8_t>{});
-    auto file = File::open_for_reading(temp.path());
+    auto file = File::open_for_reading(temp.path()).take();
     ASSERT_TRUE(file);
     auto parser = create_frame_parser(8000, false);
     EXPECT_EQ(fill(*parser, *file), 0);

@@ -33,7 +33,7 @@ ListedSource::ListedSource(const std::string& path, const std::vector<std::uint6
     : source(FrameSource::create())
 {
     source->set_path(path);
-    source->set_file(File::open_for_reading(path));
+    source->set_file(File::open_for_reading(path).take());
     for (std::uint64_t at : positions)
         if (!source->add_frame(at, 0, 44100, 1, 128, 26, 0))
             throw std::bad_alloc();
