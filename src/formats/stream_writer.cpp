@@ -29,16 +29,11 @@ bool ends_source(const WriteSegment& segment)
 // Where the source's last frame ends, in bits.
 std::uint64_t frames_end_bits(const FrameSource& source)
 {
-    if (source.frame_count() == 0 || !source.file())
+    if (source.frame_count() == 0)
         return 0;
-    const std::uint64_t at = source.position_bits(source.frame_count() - 1);
-    std::uint8_t bytes[16] = {};
-    if (!source.file()->read_exact(at / 8, bytes, 8))
-        return at;
-    BitReader reader(bytes, static_cast<unsigned>(at % 8));
+    const std::uint32_t last = source.frame_count() - 1;
     FrameHeader header;
-    read_header(reader, header);
-    return at + compute_frame_bits(header);
+    return source.position_bits(last) + (source.read_frame_head(last, header) ? header.frame_bits : 0u);
 }
 
 }  // namespace

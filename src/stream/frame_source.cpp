@@ -3,6 +3,8 @@
 #include <new>
 
 #include "stream/file.h"
+#include "stream/frame_header.h"
+#include "stream/side_info.h"
 
 namespace sondrel {
 
@@ -45,6 +47,27 @@ bool FrameSource::add_entry(const FrameEntry& entry)
             entries_.truncate(before);
         return false;
     }
+    return true;
+}
+
+bool FrameSource::read_frame_head(std::uint32_t i, FrameHeader& header, SideInfo* side) const
+{
+    // Header, CRC word and the longest side information, and the margin a
+    // wide read looks past what it takes.
+    constexpr std::size_t kHeadBytes = 6 + 32;
+    constexpr std::size_t kWideReadMargin = 16;
+    if (!file_ || i >= frame_count())
+        return false;
+    const std::uint64_t at = position_bits(i);
+    std::uint8_t bytes[kHeadBytes + 1 + kWideReadMargin] = {};
+    if (file_->read_at(at / 8, bytes, kHeadBytes + 1) < 4)
+        return false;
+    BitReader reader(bytes, static_cast<unsigned>(at % 8));
+    read_header(reader, header);
+    if (!could_be_header(header))
+        return false;
+    if (side && header.layer == kLayerCodeIII)
+        read_side_info(BitReader(bytes, static_cast<unsigned>(at % 8)), header, *side);
     return true;
 }
 

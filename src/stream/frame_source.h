@@ -10,6 +10,8 @@
 namespace sondrel {
 
 class File;
+struct FrameHeader;
+struct SideInfo;
 
 // One frame of a scanned or written file. The seven values are also the
 // fields of a stored 'sync' record, in the same order.
@@ -56,6 +58,11 @@ public:
     std::uint16_t bitrate(std::uint32_t i) const { return entries_.get(i).bitrate; }
     std::uint16_t duration_ms(std::uint32_t i) const { return entries_.get(i).duration_ms; }
     std::uint32_t end_ms(std::uint32_t i) const { return entries_.get(i).end_ms; }
+
+    // The header of entry i, and its side information when side is given
+    // and the frame is Layer III, as its file holds them now. False when
+    // the file cannot give them or holds no frame header there.
+    bool read_frame_head(std::uint32_t i, FrameHeader& header, SideInfo* side = nullptr) const;
 
     // Playing time of source frames first..last (first <= last < count).
     std::uint32_t span_ms(std::uint32_t first, std::uint32_t last) const;

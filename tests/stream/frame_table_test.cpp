@@ -2,6 +2,9 @@
 
 #include "stream/frame_source.h"
 #include "stream/frame_table.h"
+#include "stream/side_info.h"
+#include "support/segment_writer.h"
+#include "support/test_files.h"
 
 namespace sondrel {
 namespace {
@@ -106,6 +109,29 @@ TEST(FrameSource, AnEntryThatCannotBeStoredIsReportedAndLeavesNoTrace)
     ASSERT_TRUE(source.add_frame(1000 * 3336ull, 101, 44100, 1, 128, 26, 26000));
     EXPECT_EQ(source.frame_count(), 1001u);
     EXPECT_EQ(source.level(1000), 101u);
+}
+
+}  // namespace
+}  // namespace sondrel
+
+
+namespace sondrel {
+namespace {
+
+TEST(FrameSource, AnEntrysHeaderAndSideInformationFromItsFile)
+{
+    const test::ScannedFile scanned(test::fixture_path("mpeg2-22k-crc.mp3"));
+    const FrameSource& source = *scanned.source;
+    for (std::uint32_t i : {0u, 7u, source.frame_count() - 1}) {
+        FrameHeader header;
+        SideInfo side;
+        ASSERT_TRUE(source.read_frame_head(i, header, &side)) << i;
+        EXPECT_EQ(header.sample_rate_hz(), source.sample_rate(i));
+        EXPECT_EQ(header.bitrate_kbps(), source.bitrate(i));
+        EXPECT_EQ(frame_level(side), source.level(i)) << i;
+    }
+    FrameHeader header;
+    EXPECT_FALSE(source.read_frame_head(source.frame_count(), header));
 }
 
 }  // namespace
