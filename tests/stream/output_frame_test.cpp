@@ -196,3 +196,41 @@ TEST(OutputFrame, RewritersChangeOnlyTheirFieldsInEveryLayout)
 
 }  // namespace
 }  // namespace sondrel
+
+namespace sondrel {
+namespace {
+
+TEST(OutputFrame, ACarrierIsTheSmallestFrameThatHoldsTheArea)
+{
+    // MPEG-1 stereo 44.1 kHz: 128 kbit/s is 417 bytes unpadded, 418 padded,
+    // of which 4 + 32 are header and side information.
+    OutputFrame like = frame_from(test::SynthFrame{});
+    const struct {
+        std::size_t area;
+        unsigned bitrate_index;
+        unsigned padding;
+    } cases[] = {{381, 9, 0}, {382, 9, 1}, {383, 10, 0}, {1, 1, 0}};
+    for (const auto& c : cases) {
+        OutputFrame carrier;
+        ASSERT_TRUE(make_carrier(like.header, c.area, carrier)) << c.area;
+        EXPECT_EQ(carrier.header.bitrate_index, c.bitrate_index) << c.area;
+        EXPECT_EQ(carrier.header.padding_bit, c.padding) << c.area;
+        EXPECT_GE(carrier.area_bytes(), c.area);
+    }
+}
+
+TEST(OutputFrame, TheBytesAGrownFrameGainsAreZero)
+{
+    // Whatever the buffer held past the frame: a save is the same from run to run.
+    OutputFrame f = frame_from(test::SynthFrame{});
+    const std::size_t before = f.size;
+    std::fill(f.bytes.begin() + static_cast<std::ptrdiff_t>(before), f.bytes.end(), std::uint8_t{0xAA});
+    ASSERT_TRUE(grow_frame(f, 12, 0));
+    ASSERT_GT(f.size, before);
+    for (std::size_t k = before; k < f.size; ++k)
+        ASSERT_EQ(f.bytes[k], 0) << k;
+    EXPECT_EQ(f.header.bitrate_index, 12u);
+}
+
+}  // namespace
+}  // namespace sondrel

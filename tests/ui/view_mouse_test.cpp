@@ -72,6 +72,14 @@ TEST(ViewMouse, PressInsideTheSelectionGrabsTheEndReached)
     EXPECT_EQ(h.view->m_nSelBegin, 25u);
     EXPECT_EQ(h.view->m_nSelEnd, 50u);
     EXPECT_EQ(h.view->m_nAnchor, 50u);
+
+    // A press right on the last selected frame grabs that end at once.
+    h.press(100, 100);
+    h.move(110, 100);
+    h.release(110, 100);
+    EXPECT_EQ(h.view->m_nSelBegin, 25u);
+    EXPECT_EQ(h.view->m_nSelEnd, 60u);
+    EXPECT_EQ(h.view->m_nAnchor, 25u);
 }
 
 TEST(ViewMouse, QuarterZoomSelectsDrawnFrames)
