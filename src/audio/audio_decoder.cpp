@@ -23,7 +23,6 @@ bool library_ready()
 
 struct AudioDecoder::Handle {
     mpg123_handle* mh = nullptr;
-    bool eight_bit = false;
 };
 
 AudioDecoder::AudioDecoder(Handle* handle) : handle_(handle) {}
@@ -37,10 +36,9 @@ AudioDecoder::~AudioDecoder()
     delete handle_;
 }
 
-DecoderStatus CreateAudioDecoder(std::int32_t rate_shift, std::int32_t eight_bit, std::int32_t mono,
-                                 std::unique_ptr<AudioDecoder>* decoder)
+DecoderStatus CreateAudioDecoder(std::unique_ptr<AudioDecoder>* decoder)
 {
-    if (!decoder || rate_shift < 0 || rate_shift > 2)
+    if (!decoder)
         return kDecodeBadParameter;
     if (!library_ready())
         return kDecodeFailed;
@@ -51,21 +49,17 @@ DecoderStatus CreateAudioDecoder(std::int32_t rate_shift, std::int32_t eight_bit
     // Every sample of every frame, nothing trimmed, no chatter on stderr.
     mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
     mpg123_param(mh, MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0);
-    mpg123_param(mh, MPG123_DOWN_SAMPLE, rate_shift, 0);
-    if (mono)
-        mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_MONO_MIX, 0);
-    const int encoding = eight_bit ? MPG123_ENC_UNSIGNED_8 : MPG123_ENC_SIGNED_16;
     mpg123_format_none(mh);
     const long* rates = nullptr;
     std::size_t count = 0;
     mpg123_rates(&rates, &count);
     for (std::size_t k = 0; k < count; ++k)
-        mpg123_format(mh, rates[k], mono ? MPG123_MONO : MPG123_MONO | MPG123_STEREO, encoding);
+        mpg123_format(mh, rates[k], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
     if (mpg123_open_feed(mh) != MPG123_OK) {
         mpg123_delete(mh);
         return kDecodeFailed;
     }
-    auto* handle = new (std::nothrow) AudioDecoder::Handle{mh, eight_bit != 0};
+    auto* handle = new (std::nothrow) AudioDecoder::Handle{mh};
     if (!handle) {
         mpg123_delete(mh);
         return kDecodeNoMemory;

@@ -44,17 +44,15 @@ public:
     const DecoderInfo& GetInfo() const { return info_; }
 
 private:
-    friend DecoderStatus CreateAudioDecoder(std::int32_t, std::int32_t, std::int32_t, std::unique_ptr<AudioDecoder>*);
+    friend DecoderStatus CreateAudioDecoder(std::unique_ptr<AudioDecoder>*);
     struct Handle;
     explicit AudioDecoder(Handle* handle);
     Handle* handle_;
     DecoderInfo info_;
 };
 
-// rate_shift divides the output rate by 2 to that power, eight_bit asks for
-// 8-bit samples, mono for one channel; the player passes 0, 0, 0. Destroying
-// the decoder is releasing the pointer.
-DecoderStatus CreateAudioDecoder(std::int32_t rate_shift, std::int32_t eight_bit, std::int32_t mono,
-                                 std::unique_ptr<AudioDecoder>* decoder);
+// A decoder of every frame at its own rate and channels, as signed 16-bit
+// samples, nothing trimmed. Destroying the decoder is releasing the pointer.
+DecoderStatus CreateAudioDecoder(std::unique_ptr<AudioDecoder>* decoder);
 
 }  // namespace sondrel

@@ -94,7 +94,7 @@ bool MpegPlayer::Start(const PlaySegment& segment)
     running_ = true;
     reader_ = std::make_unique<RangeReader>();
     decoder_.reset();
-    const bool decoder_ok = CreateAudioDecoder(0, 0, 0, &decoder_) == kDecodeOk;
+    const bool decoder_ok = CreateAudioDecoder(&decoder_) == kDecodeOk;
     if (!reader_->ok() || !segment.valid() || !decoder_ok) {
         ReleaseReader();
         running_ = false;
