@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "audio/settings.h"
+#include "document/settings.h"
 #include "audio/wave_output.h"
 
 namespace sondrel {

@@ -3,7 +3,7 @@
 #include <QString>
 #include <mutex>
 
-#include "audio/settings.h"
+#include "document/settings.h"
 
 namespace sondrel {
 

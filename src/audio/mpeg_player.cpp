@@ -24,9 +24,9 @@ bool device_takes(const WaveCapabilities& caps, unsigned rate)
 
 }  // namespace
 
-MpegPlayer::MpegPlayer(WaveOutput& output, Settings& settings)
+MpegPlayer::MpegPlayer(WaveOutput& output, StoredDevice stored_device)
     : output_(output),
-      settings_(settings),
+      stored_device_(std::move(stored_device)),
       spare_(std::make_unique<WaveBuffer>()),
       thread_([this](WaveNoticeKind kind, WaveBuffer* buffer) {
           if (kind == WaveNoticeKind::done)
@@ -89,6 +89,7 @@ bool MpegPlayer::Start(const PlaySegment& segment)
 {
     lock_.acquire();
     OnStarting();
+    chosen_device_ = stored_device_ ? stored_device_() : std::nullopt;
     ++generation_;
     queued_ = 0;
     running_ = true;
@@ -303,7 +304,7 @@ bool MpegPlayer::OpenOutput(unsigned rate)
         device_.reset();
     }
     const unsigned n = output_.DeviceCount();
-    const int stored = settings_.GetInt(kSettingsSection, kAudioDeviceEntry).value_or(static_cast<int>(n));
+    const int stored = chosen_device_.value_or(static_cast<int>(n));
     const unsigned first = stored >= 0 && static_cast<unsigned>(stored) < n ? static_cast<unsigned>(stored) : n - 1;
     std::string error = "No audio output device can play this stream.";
     std::string caption = "Sondrel";

@@ -3,13 +3,13 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <semaphore>
 #include <string>
 
 #include "audio/audio_decoder.h"
-#include "audio/settings.h"
 #include "audio/wave_output.h"
 #include "audio/wave_thread.h"
 #include "stream/range_reader.h"
@@ -31,7 +31,10 @@ struct PlaySegment : SourceRange {
 // go away.
 class MpegPlayer {
 public:
-    MpegPlayer(WaveOutput& output, Settings& settings);
+    // stored_device: the device the user chose, if any; asked once per
+    // Start, on the thread that starts (devices below it are tried after it).
+    using StoredDevice = std::function<std::optional<int>()>;
+    MpegPlayer(WaveOutput& output, StoredDevice stored_device);
     virtual ~MpegPlayer();
     MpegPlayer(const MpegPlayer&) = delete;
     MpegPlayer& operator=(const MpegPlayer&) = delete;
@@ -75,7 +78,8 @@ private:
     void ReleaseReader();
 
     WaveOutput& output_;
-    Settings& settings_;
+    StoredDevice stored_device_;
+    std::optional<int> chosen_device_;  // as stored_device_ said at the start
     std::binary_semaphore lock_{1};
     std::atomic<bool> running_{false};
     std::atomic<std::uint64_t> generation_{0};

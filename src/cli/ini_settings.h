@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "audio/settings.h"
+#include "document/settings.h"
 
 namespace sondrel {
 

@@ -8,7 +8,7 @@
 
 #include "cli/ini_settings.h"
 #include "device/portaudio_output.h"
-#include "audio/settings.h"
+#include "document/settings.h"
 #include "audio/virtual_output.h"
 #include "cli/commands.h"
 #include "cli/range_spec.h"

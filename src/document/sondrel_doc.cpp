@@ -83,7 +83,10 @@ private:
 // the document, and reaches the host only through calls the host posts.
 class CSondrelDoc::Player : public MpegPlayer {
 public:
-    Player(CSondrelDoc& doc, WaveOutput& output, Settings& settings) : MpegPlayer(output, settings), doc_(doc) {}
+    Player(CSondrelDoc& doc, WaveOutput& output, Settings& settings)
+        : MpegPlayer(output, [&settings] { return settings.GetInt(kSettingsSection, kAudioDeviceEntry); }), doc_(doc)
+    {
+    }
     ~Player() override { Shutdown(); }
 
     bool Play(std::unique_ptr<PlayPlan> plan, const PlaySegment& first)

@@ -16,6 +16,7 @@
 #include "formats/marker_record.h"
 #include "formats/stream_scanner.h"
 #include "audio/mpeg_player.h"
+#include "document/settings.h"
 
 namespace sondrel {
 

@@ -8,6 +8,7 @@
 
 #include "audio/mpeg_player.h"
 #include "audio/virtual_output.h"
+#include "document/settings.h"
 #include "stream/file.h"
 #include "support/bit_writer.h"
 #include "support/mpg123_decode.h"
@@ -23,7 +24,11 @@ using namespace std::chrono_literals;
 
 class TestPlayer : public MpegPlayer {
 public:
-    using MpegPlayer::MpegPlayer;
+    // The device choice as the document gives it: from the settings store.
+    TestPlayer(WaveOutput& output, Settings& settings)
+        : MpegPlayer(output, [&settings] { return settings.GetInt(kSettingsSection, kAudioDeviceEntry); })
+    {
+    }
     ~TestPlayer() override { Shutdown(); }
 
     std::deque<PlaySegment> rest;
