@@ -379,6 +379,7 @@ void CSondrelDoc::PushUndo(UndoKind kind, std::uint32_t start, std::uint32_t cou
 {
     if (undo_.size() >= kUndoSteps)
         undo_.pop_back();
+    redo_.clear();  // a new edit: what was undone stays undone
     auto record = std::make_unique<UndoRecord>();
     record->kind = kind;
     record->start = start;
@@ -390,6 +391,36 @@ void CSondrelDoc::PushUndo(UndoKind kind, std::uint32_t start, std::uint32_t cou
     undo_.push_front(std::move(record));
 }
 
+std::unique_ptr<UndoRecord> CSondrelDoc::ApplyStep(UndoRecord& step)
+{
+    auto inverse = std::make_unique<UndoRecord>();
+    inverse->start = step.start;
+    inverse->markers = markers_;
+    if (step.kind == UndoKind::FramesRemoved) {
+        // The frames go back in, and taking them out again is the step back.
+        const std::uint32_t count = step.frames.count();
+        move_up(step.start, count);
+        for (std::uint32_t j = 0; j < count; ++j)
+            frames_.set(step.start + j, step.frames.get(j));
+        inverse->kind = UndoKind::FramesInserted;
+        inverse->count = count;
+        lastStep_ = {step.start, step.start + (count > 0 ? count - 1 : 0), count > 0};
+    } else {
+        inverse->kind = UndoKind::FramesRemoved;
+        inverse->count = step.count;
+        for (std::uint32_t i = step.start; i < step.start + step.count && i < frames_.count(); ++i)
+            inverse->frames.append(frames_.get(i));
+        if (step.count > 0)
+            RemoveFrames(step.start, step.start + step.count - 1);
+        const std::uint32_t at = std::min(step.start, frames_.count() > 0 ? frames_.last_index() : 0);
+        lastStep_ = {at, at, false};
+    }
+    markers_ = std::move(step.markers);
+    SetModifiedFlag();
+    BuildSegments();
+    return inverse;
+}
+
 void CSondrelDoc::Undo()
 {
     if (!CanEdit())
@@ -399,19 +430,19 @@ void CSondrelDoc::Undo()
         return;
     }
     WaitCursor wait(host_);
-    std::unique_ptr<UndoRecord> record = std::move(undo_.front());
+    std::unique_ptr<UndoRecord> step = std::move(undo_.front());
     undo_.pop_front();
-    if (record->kind == UndoKind::FramesRemoved) {
-        const std::uint32_t count = record->frames.count();
-        move_up(record->start, count);
-        for (std::uint32_t j = 0; j < count; ++j)
-            frames_.set(record->start + j, record->frames.get(j));
-    } else if (record->count > 0) {
-        RemoveFrames(record->start, record->start + record->count - 1);
-    }
-    markers_ = std::move(record->markers);
-    SetModifiedFlag();
-    BuildSegments();
+    redo_.push_front(ApplyStep(*step));
+}
+
+void CSondrelDoc::Redo()
+{
+    if (!CanEdit() || redo_.empty())
+        return;
+    WaitCursor wait(host_);
+    std::unique_ptr<UndoRecord> step = std::move(redo_.front());
+    redo_.pop_front();
+    undo_.push_front(ApplyStep(*step));
 }
 
 void CSondrelDoc::ReleaseClipboardContent()
@@ -603,6 +634,7 @@ bool CSondrelDoc::OnSaveDocument(const std::string& target, SaveKind kind)
     for (std::uint32_t i = 0; i < saved->frame_count(); ++i)
         frames_.append({saved.get(), i, saved->level(i), 0});
     undo_.clear();
+    redo_.clear();
     ReleaseClipboardContent();
     BuildSegments();
     modified_ = false;

@@ -30,7 +30,8 @@ enum class SaveKind { document, copy };
 // writes the referenced frames through the stream writer.
 class CSondrelDoc {
 public:
-    static constexpr std::size_t kUndoSteps = 15;
+    // A step holds only frame references, so the history can be long.
+    static constexpr std::size_t kUndoSteps = 200;
 
     CSondrelDoc(DocumentHost& host, ClipboardService& clipboard);
     virtual ~CSondrelDoc();
@@ -91,6 +92,17 @@ public:
     void PushUndo(UndoKind kind, std::uint32_t start, std::uint32_t count);
     void Undo();
     bool CanUndo() const { return !undo_.empty(); }
+    // Does again what Undo took back; a new edit ends what can be redone.
+    void Redo();
+    bool CanRedo() const { return !redo_.empty(); }
+    // Where the last Undo or Redo acted: the frames it put back (selected
+    // is true), or the join where it took frames out (first == last).
+    struct StepPlace {
+        std::uint32_t first = 0;
+        std::uint32_t last = 0;
+        bool selected = false;
+    };
+    StepPlace LastStepPlace() const { return lastStep_; }
 
     // Clipboard exchange.
     void CopyToClipboard(std::uint32_t first, std::uint32_t last);
@@ -137,6 +149,8 @@ private:
     void move_up(std::uint32_t position, std::uint32_t count);
     // The entry reading starts at for a segment that begins at a source frame.
     std::uint32_t preroll_entry(std::uint32_t frame) const;
+    // Takes a step back (or forth) and gives the step that takes it again.
+    std::unique_ptr<UndoRecord> ApplyStep(UndoRecord& step);
     bool WriteTo(ByteSink& sink, const std::string& target, FrameSource* saved,
                  std::vector<std::uint32_t>& carriers_before);
 
@@ -148,6 +162,8 @@ private:
     std::vector<Segment> segments_;
     std::vector<MarkerRecord> markers_;
     std::deque<std::unique_ptr<UndoRecord>> undo_;  // newest first
+    std::deque<std::unique_ptr<UndoRecord>> redo_;  // newest first
+    StepPlace lastStep_;
     bool modified_ = false;
     bool save_cancelled_ = false;
     std::string save_error_;

@@ -300,24 +300,70 @@ TEST(SondrelDoc, ClearUnselectedRecordsTwoSteps)
     }
 }
 
-TEST(SondrelDoc, FifteenUndoSteps)
+TEST(SondrelDoc, TheHistoryKeepsTwoHundredStepsAndDropsTheOldest)
 {
     Docs docs;
-    auto doc = docs.open(numbered_stream(40));
-    for (int k = 0; k < 16; ++k)
+    auto doc = docs.open(numbered_stream(210));
+    ASSERT_EQ(CSondrelDoc::kUndoSteps, 200u);
+    for (int k = 0; k < 201; ++k)
         doc->EraseSelection(0, 0);
-    EXPECT_EQ(doc->GetFrameCount(), 24u);
+    EXPECT_EQ(doc->GetFrameCount(), 9u);
     int undone = 0;
     while (doc->CanUndo()) {
         doc->Undo();
         ++undone;
     }
-    EXPECT_EQ(undone, 15);
+    EXPECT_EQ(undone, 200);
     // As after the first erasure.
-    EXPECT_EQ(doc->GetFrameCount(), 39u);
+    EXPECT_EQ(doc->GetFrameCount(), 209u);
     EXPECT_EQ(levels(*doc).front(), 101);
     doc->Undo();
     EXPECT_EQ(docs.host.messages().back(), "Undo-Buffer is empty.");
+}
+
+TEST(SondrelDoc, RedoDoesAgainWhatUndoTookBackUntilANewEdit)
+{
+    Docs docs;
+    auto doc = docs.open(riff_with_markers(10, {2, 4, 7}), "marks.rif");
+    doc->EraseSelection(3, 5);  // 100 101 102 106 107 108 109
+    doc->CopyToClipboard(0, 1);
+    doc->PasteFromClipboard(2);  // 100 101 100 101 102 106 ...
+    const std::vector<int> edited = levels(*doc);
+    const std::vector<int> edited_markers = marker_positions(*doc);
+    EXPECT_FALSE(doc->CanRedo());
+
+    doc->Undo();  // the paste: where it took frames out
+    EXPECT_EQ(doc->LastStepPlace().first, 2u);
+    EXPECT_FALSE(doc->LastStepPlace().selected);
+    doc->Undo();  // the erase: the frames it puts back
+    EXPECT_EQ(levels(*doc), (std::vector<int>{100, 101, 102, 103, 104, 105, 106, 107, 108, 109}));
+    EXPECT_EQ(marker_positions(*doc), (std::vector<int>{2, 4, 7}));
+    EXPECT_EQ(doc->LastStepPlace().first, 3u);
+    EXPECT_EQ(doc->LastStepPlace().last, 5u);
+    EXPECT_TRUE(doc->LastStepPlace().selected);
+
+    ASSERT_TRUE(doc->CanRedo());
+    doc->Redo();
+    EXPECT_EQ(levels(*doc), (std::vector<int>{100, 101, 102, 106, 107, 108, 109}));
+    EXPECT_EQ(doc->LastStepPlace().first, 3u);
+    EXPECT_FALSE(doc->LastStepPlace().selected);
+    doc->Redo();
+    EXPECT_EQ(levels(*doc), edited);
+    EXPECT_EQ(marker_positions(*doc), edited_markers);
+    EXPECT_EQ(doc->LastStepPlace().first, 2u);
+    EXPECT_EQ(doc->LastStepPlace().last, 3u);
+    EXPECT_TRUE(doc->LastStepPlace().selected);
+    EXPECT_FALSE(doc->CanRedo());
+
+    // Back and forth again, then a new edit ends the redo.
+    doc->Undo();
+    doc->Undo();
+    doc->Redo();
+    ASSERT_TRUE(doc->CanRedo());
+    doc->EraseSelection(0, 0);
+    EXPECT_FALSE(doc->CanRedo());
+    doc->Undo();
+    EXPECT_EQ(levels(*doc), (std::vector<int>{100, 101, 102, 106, 107, 108, 109}));
 }
 
 TEST(SondrelDoc, EditsRefuseWhilePlaying)
