@@ -19,6 +19,8 @@ const char* theme_name(int id)
     case ID_EDIT_CUT: return "edit-cut";
     case ID_EDIT_COPY: return "edit-copy";
     case ID_EDIT_PASTE: return "edit-paste";
+    case ID_EDIT_UNDO: return "edit-undo";
+    case ID_EDIT_REDO: return "edit-redo";
     case ID_FILE_PRINT: return "document-print";
     case ID_APP_ABOUT: return "help-about";
     case ID_CONTEXT_HELP: return "help-contextual";
@@ -82,6 +84,17 @@ QPixmap drawn(int id)
         break;
     case ID_PLAY_COMPLETE: triangle(p, 4, 2, 11); break;
     case ID_PLAY_STOP: p.fillRect(QRect(4, 3, 9, 9), QColor(0, 0, 0)); break;
+    case ID_EDIT_UNDO:  // an arrow back, and one forth
+    case ID_EDIT_REDO: {
+        const bool back = id == ID_EDIT_UNDO;
+        p.setPen(QPen(QColor(0, 0, 96), 2));
+        p.drawArc(QRect(3, 4, 10, 9), back ? 0 : 90 * 16, 180 * 16);
+        const QPoint tip = back ? QPoint(3, 8) : QPoint(13, 8);
+        const QPolygon head({tip + QPoint(-3, -1), tip + QPoint(3, -1), tip + QPoint(0, 3)});
+        p.setBrush(QColor(0, 0, 96));
+        p.drawPolygon(head);
+        break;
+    }
     case ID_PLAY_PAUSE:
         p.fillRect(QRect(4, 3, 3, 9), QColor(0, 0, 0));
         p.fillRect(QRect(9, 3, 3, 9), QColor(0, 0, 0));

@@ -93,14 +93,16 @@ void AddViewCommands(CommandTable& table)
 
     table.Add(ID_EDIT_UNDO, "&Undo\tCtrl+Z", "Undo the last action\nUndo",
               {QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::ALT | Qt::Key_Backspace)});
+    table.Add(ID_EDIT_REDO, "&Redo\tCtrl+Y", "Do again what was undone\nRedo",
+              {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
     table.Add(ID_EDIT_CUT, "Cu&t\tCtrl+X", "Cut the selection and put it on the Clipboard\nCut",
               {QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::SHIFT | Qt::Key_Delete)});
     table.Add(ID_EDIT_COPY, "&Copy\tCtrl+C", "Copy the selection and put it on the Clipboard\nCopy",
               {QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)});
     table.Add(ID_EDIT_PASTE, "&Paste\tCtrl+V", "Insert Clipboard contents\nPaste",
               {QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert)});
-    // The menu text names the Delete key, but no key is bound to it.
-    table.Add(ID_EDIT_CLEAR, "&Erase selection\tDel", "Erase the selection\nErase");
+    table.Add(ID_EDIT_CLEAR, "&Erase selection\tDel", "Erase the selection\nErase",
+              {QKeySequence(Qt::Key_Delete), QKeySequence(Qt::KeypadModifier | Qt::Key_Delete)});
     table.Add(ID_EDIT_CLEAR_ALL, "C&lear unselected", "Erase unselected area\nErase unselected area");
 }
 

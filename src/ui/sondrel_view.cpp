@@ -459,7 +459,13 @@ bool CSondrelView::OnCommand(int id)
     case ID_EDIT_UNDO:
         if (doc_.CanEdit() && doc_.CanUndo()) {
             doc_.Undo();
-            AfterEdit();
+            AfterStep();
+        }
+        return true;
+    case ID_EDIT_REDO:
+        if (doc_.CanEdit() && doc_.CanRedo()) {
+            doc_.Redo();
+            AfterStep();
         }
         return true;
     default:
@@ -494,6 +500,7 @@ CommandState CSondrelView::QueryCommand(int id) const
     case ID_EDIT_CLEAR:
     case ID_EDIT_CLEAR_ALL: return {doc_.CanEdit(), false};
     case ID_EDIT_UNDO: return {doc_.CanEdit() && doc_.CanUndo(), false};
+    case ID_EDIT_REDO: return {doc_.CanEdit() && doc_.CanRedo(), false};
     default: return {};
     }
 }
@@ -501,6 +508,20 @@ CommandState CSondrelView::QueryCommand(int id) const
 void CSondrelView::AfterEdit()
 {
     ResetSelectionAndCursor();
+    host_.UpdateAllViews();
+}
+
+void CSondrelView::AfterStep()
+{
+    // The frames a step put back are selected; where it took frames out,
+    // the cursor stands at the join.
+    const CSondrelDoc::StepPlace place = doc_.LastStepPlace();
+    ResetSelectionAndCursor();
+    if (place.selected) {
+        m_nSelBegin = place.first;
+        m_nSelEnd = place.last;
+    }
+    m_nPlayPos = place.first;
     host_.UpdateAllViews();
 }
 

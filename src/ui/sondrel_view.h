@@ -93,6 +93,8 @@ private:
     void LoopCommand();
     void PublishLoop();
     void AfterEdit();
+    // After Undo or Redo: the selection and cursor where the step acted.
+    void AfterStep();
 
     CSondrelDoc& doc_;
     QtDocumentHost& host_;

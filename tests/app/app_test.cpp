@@ -210,6 +210,37 @@ TEST(Application, KeysReachTheirCommandsAsAUserPressesThem)
     EXPECT_EQ(doc.GetFrameCount(), 159u);
 }
 
+TEST(Application, DeleteErasesAndTheHistoryGoesBothWays)
+{
+    AppHarness h;
+    CChildFrame* child = h.app->OpenDocumentFile(QString::fromStdString(test::fixture_path("cbr-crc.mp3")));
+    ASSERT_NE(child, nullptr);
+    const CSondrelDoc& doc = child->document().doc;
+    CSondrelView& view = *child->view();
+    view.m_nSelBegin = 30;
+    view.m_nSelEnd = 39;
+    ASSERT_TRUE(h.press(QKeySequence(Qt::Key_Delete)));
+    EXPECT_EQ(doc.GetFrameCount(), 139u);
+    ASSERT_TRUE(h.press(QKeySequence("Ctrl+Z")));
+    EXPECT_EQ(doc.GetFrameCount(), 149u);
+    // The frames put back are selected again, the cursor at their start.
+    EXPECT_EQ(view.m_nSelBegin, 30u);
+    EXPECT_EQ(view.m_nSelEnd, 39u);
+    EXPECT_EQ(view.m_nPlayPos, 30u);
+    ASSERT_TRUE(h.press(QKeySequence("Ctrl+Y")));
+    EXPECT_EQ(doc.GetFrameCount(), 139u);
+    EXPECT_EQ(view.m_nPlayPos, 30u);  // at the join
+    ASSERT_TRUE(h.press(QKeySequence("Ctrl+Z")));
+    ASSERT_TRUE(h.press(QKeySequence("Ctrl+Shift+Z")));
+    EXPECT_EQ(doc.GetFrameCount(), 139u);
+    // The keypad's Delete erases too.
+    view.m_nSelBegin = 0;
+    view.m_nSelEnd = 8;
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &h.frame();
+    QTest::keyClick(target, Qt::Key_Delete, Qt::KeypadModifier);
+    EXPECT_EQ(doc.GetFrameCount(), 130u);
+}
+
 TEST(Application, SaveWritesTheDocumentsFileAndNewDocumentsAskForOne)
 {
     AppHarness h;

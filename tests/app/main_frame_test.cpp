@@ -64,7 +64,7 @@ TEST(MainFrame, StartMenuToolBarsAndStatusBar)
 
     EXPECT_EQ(entries(f.tool_bar(kStandardToolBar)->actions()),
               (std::vector<int>{ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, 0, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, 0,
-                                ID_FILE_PRINT, 0, ID_APP_ABOUT, ID_CONTEXT_HELP}));
+                                ID_EDIT_UNDO, ID_EDIT_REDO, 0, ID_FILE_PRINT, 0, ID_APP_ABOUT, ID_CONTEXT_HELP}));
     EXPECT_EQ(entries(f.tool_bar(kPlayToolBar)->actions()),
               (std::vector<int>{ID_PLAY_FROM_BEGINNING, ID_PLAY_BEHIND_SELECTION, 0, ID_PLAY_SELECTED, ID_PLAY_UNSELECTED,
                                 0, ID_PLAY_FROM_POSITION, ID_PLAY_COMPLETE, 0, ID_PLAY_STOP, ID_PLAY_PAUSE}));
@@ -99,7 +99,7 @@ TEST(MainFrame, DocumentMenuWhileADocumentWindowIsActive)
               (std::vector<int>{ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_CLOSE, ID_FILE_SAVE, ID_FILE_SAVE_AS, 0, ID_FILE_PRINT,
                                 ID_FILE_PRINT_PREVIEW, ID_FILE_PRINT_SETUP, ID_CONFIGURATION, 0, ID_FILE_SEND_MAIL, 0,
                                 ID_FILE_MRU_FILE1, 0, ID_APP_EXIT}));
-    EXPECT_EQ(entries(m[1]->actions()), (std::vector<int>{ID_EDIT_UNDO, 0, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, 0,
+    EXPECT_EQ(entries(m[1]->actions()), (std::vector<int>{ID_EDIT_UNDO, ID_EDIT_REDO, 0, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, 0,
                                                           ID_EDIT_CLEAR, ID_EDIT_CLEAR_ALL}));
     EXPECT_EQ(entries(m[2]->actions()), (std::vector<int>{ID_VIEW_TOOLBAR, 0, ID_VIEW_PLAYBAR, ID_VIEW_ZOOMBAR, 0,
                                                           ID_VIEW_AUDIOBAR, ID_VIEW_INFOBAR, 0, ID_VIEW_STATUS_BAR}));

@@ -200,7 +200,15 @@ TEST(ViewPlay, CommandsEnableByPlayState)
     EXPECT_EQ(table.action(ID_EDIT_COPY)->toolTip(), "Copy");
     EXPECT_EQ(table.action(ID_PLAY_SELECTED)->toolTip(), "Play selected audio");
     EXPECT_EQ(table.action(ID_EDIT_UNDO)->shortcuts().size(), 2);
-    EXPECT_TRUE(table.action(ID_EDIT_CLEAR)->shortcuts().isEmpty());
+    // Delete and the keypad's Delete erase; Ctrl+Y and Ctrl+Shift+Z redo.
+    EXPECT_EQ(table.action(ID_EDIT_CLEAR)->shortcuts(),
+              (QList<QKeySequence>{QKeySequence(Qt::Key_Delete), QKeySequence(Qt::KeypadModifier | Qt::Key_Delete)}));
+    EXPECT_EQ(table.action(ID_EDIT_REDO)->shortcuts(),
+              (QList<QKeySequence>{QKeySequence("Ctrl+Y"), QKeySequence("Ctrl+Shift+Z")}));
+    EXPECT_TRUE(enabled(ID_EDIT_UNDO));
+    EXPECT_FALSE(enabled(ID_EDIT_REDO));
+    table.action(ID_EDIT_UNDO)->trigger();
+    EXPECT_TRUE(enabled(ID_EDIT_REDO));
 
     table.SetTarget(nullptr);  // no document window: nothing to do
     EXPECT_FALSE(enabled(ID_PLAY_COMPLETE));
