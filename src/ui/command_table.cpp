@@ -83,11 +83,11 @@ void AddViewCommands(CommandTable& table)
 
     table.Add(ID_PLAY_FROM_BEGINNING, "from &beginning", "Play audio from beginning to selected area");
     table.Add(ID_PLAY_BEHIND_SELECTION, "be&hind selection", "Play audio from end of selected area");
-    table.Add(ID_PLAY_SELECTED, "&selected", "Play selected audio");
+    table.Add(ID_PLAY_SELECTED, "&selected\tShift+Space", "Play selected audio");
     table.Add(ID_PLAY_UNSELECTED, "&unselected", "Play unselected audio");
-    table.Add(ID_PLAY_FROM_POSITION, "from &position", "Play audio from actual header position");
+    table.Add(ID_PLAY_FROM_POSITION, "from &position\tSpace", "Play audio from actual header position");
     table.Add(ID_PLAY_COMPLETE, "&complete", "Play audio");
-    table.Add(ID_PLAY_STOP, "st&op", "Stop audio");
+    table.Add(ID_PLAY_STOP, "st&op\tSpace", "Stop audio");
     table.Add(ID_PLAY_PAUSE, "p&ause", "Pause audio");
     table.Add(ID_PLAY_LOOP, "&loop mode", "Toggle loop mode")->setCheckable(true);
 
@@ -104,6 +104,8 @@ void AddViewCommands(CommandTable& table)
     table.Add(ID_EDIT_CLEAR, "&Erase selection\tDel", "Erase the selection\nErase",
               {QKeySequence(Qt::Key_Delete), QKeySequence(Qt::KeypadModifier | Qt::Key_Delete)});
     table.Add(ID_EDIT_CLEAR_ALL, "C&lear unselected", "Erase unselected area\nErase unselected area");
+    table.Add(ID_EDIT_SELECT_ALL, "Select &all\tCtrl+A", "Select every frame\nSelect all",
+              {QKeySequence(Qt::CTRL | Qt::Key_A)});
 }
 
 }  // namespace sondrel

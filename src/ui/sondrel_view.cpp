@@ -1,5 +1,6 @@
 #include "ui/sondrel_view.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -29,6 +30,7 @@ InfoBars* g_pInfoBars = nullptr;
 CSondrelView::CSondrelView(CSondrelDoc& doc, QtDocumentHost& host, QWidget* parent)
     : QWidget(parent), m_wndScrollBar(this), doc_(doc), host_(host)
 {
+    setFocusPolicy(Qt::StrongFocus);  // the keys of the cursor and of playback come here
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_wndScrollBar.hide();
     connect(&m_wndScrollBar, &CScaledScrollBar::scrolled, this, &CSondrelView::OnHScroll);
@@ -400,6 +402,71 @@ void CSondrelView::wheelEvent(QWheelEvent* event)
         InvalidateWave();
 }
 
+void CSondrelView::keyPressEvent(QKeyEvent* event)
+{
+    // Space plays from the cursor, or stops; Shift+Space plays the
+    // selection. Home, End, the arrows (Ctrl: a second) move the cursor,
+    // Shift extends the selection to it.
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    const bool extend = mods & Qt::ShiftModifier;
+    const bool by_second = mods & Qt::ControlModifier;
+    switch (event->key()) {
+    case Qt::Key_Space:
+        if (m_nPlayState != kStopped)
+            StopCommand();
+        else
+            StartPlay(extend ? kPlaySelected : kPlayFromPosition);
+        break;
+    case Qt::Key_Home: KeyMove(0, extend); break;
+    case Qt::Key_End: KeyMove(m_nLastFrame, extend); break;
+    case Qt::Key_Left:
+        KeyMove(by_second ? SecondAway(m_nPlayPos, false) : (m_nPlayPos > 0 ? m_nPlayPos - 1 : 0), extend);
+        break;
+    case Qt::Key_Right: KeyMove(by_second ? SecondAway(m_nPlayPos, true) : m_nPlayPos + 1, extend); break;
+    default: QWidget::keyPressEvent(event); return;
+    }
+    event->accept();
+}
+
+std::uint32_t CSondrelView::SecondAway(std::uint32_t f, bool forward) const
+{
+    constexpr std::uint32_t kSecondMs = 1000;
+    const std::uint32_t now = doc_.GetTimeAt(f);
+    if (!forward && now <= kSecondMs)
+        return 0;
+    const std::uint32_t wanted = forward ? now + kSecondMs : now - kSecondMs;
+    // The first frame that starts at or after the wanted time.
+    std::uint32_t lo = 0;
+    std::uint32_t hi = m_nLastFrame;
+    while (lo < hi) {
+        const std::uint32_t mid = lo + (hi - lo) / 2;
+        if (doc_.GetTimeAt(mid) < wanted)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+void CSondrelView::KeyMove(std::uint32_t to, bool extend)
+{
+    if (!m_bReady || doc_.GetFrameCount() == 0)
+        return;
+    const std::uint32_t first = FirstFrameShowing(std::min(to, m_nLastFrame));
+    KeyMoveCursor(to, extend);
+    if (first != m_nFirstFrame) {
+        m_nFirstFrame = first;
+        m_wndScrollBar.SetPos(first);
+    }
+    if (this == g_pActiveView && g_pInfoBars) {
+        WriteAudioInfo();
+        g_pInfoBars->SetPosition(doc_.GetTimeAt(m_nPlayPos));
+    }
+    UpdateSelectionInfo();
+    InvalidateWave();
+    emit commandStateChanged();
+}
+
 // Commands
 
 bool CSondrelView::OnCommand(int id)
@@ -425,6 +492,11 @@ bool CSondrelView::OnCommand(int id)
     case ID_PLAY_LOOP: LoopCommand(); return true;
     case ID_EDIT_COPY:
         doc_.CopyToClipboard(m_nSelBegin, m_nSelEnd);
+        return true;
+    case ID_EDIT_SELECT_ALL:
+        SelectAll();
+        UpdateSelectionInfo();
+        InvalidateWave();
         return true;
     case ID_EDIT_CUT:
         if (doc_.CanEdit()) {
@@ -495,6 +567,7 @@ CommandState CSondrelView::QueryCommand(int id) const
     case ID_PLAY_PAUSE: return {!stopped, false};
     case ID_PLAY_LOOP: return {true, m_bLoop};
     case ID_EDIT_COPY: return {true, false};
+    case ID_EDIT_SELECT_ALL: return {doc_.GetFrameCount() > 0, false};
     case ID_EDIT_CUT:
     case ID_EDIT_PASTE:
     case ID_EDIT_CLEAR:

@@ -73,6 +73,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void DrawFrames(QPainter& painter, std::uint32_t from, std::uint32_t to);
@@ -95,6 +96,10 @@ private:
     void AfterEdit();
     // After Undo or Redo: the selection and cursor where the step acted.
     void AfterStep();
+    // The keyboard's cursor moves (and the view follows it).
+    void KeyMove(std::uint32_t to, bool extend);
+    // The frame one second of playing time after (or before) frame f.
+    std::uint32_t SecondAway(std::uint32_t f, bool forward) const;
 
     CSondrelDoc& doc_;
     QtDocumentHost& host_;

@@ -1,5 +1,7 @@
 #include "ui/view_state.h"
 
+#include <algorithm>
+
 namespace sondrel {
 
 int RowForLevel(int level, int height)
@@ -330,6 +332,37 @@ void ViewState::ToggleLoop()
 void ViewState::ResetSelectionAndCursor()
 {
     m_nSelBegin = m_nSelEnd = m_nPlayPos = 0;
+}
+
+void ViewState::KeyMoveCursor(std::uint32_t to, bool extend)
+{
+    to = std::min(to, m_nLastFrame);
+    if (extend) {
+        const std::uint32_t fixed = m_nPlayPos == m_nSelBegin ? m_nSelEnd
+                                    : m_nPlayPos == m_nSelEnd ? m_nSelBegin
+                                                              : m_nPlayPos;
+        m_nSelBegin = std::min(fixed, to);
+        m_nSelEnd = std::max(fixed, to);
+        m_nAnchor = fixed;
+    }
+    m_nPlayPos = to;
+    UpdatePlayRange();
+}
+
+void ViewState::SelectAll()
+{
+    m_nSelBegin = 0;
+    m_nSelEnd = m_nLastFrame;
+    UpdatePlayRange();
+}
+
+std::uint32_t ViewState::FirstFrameShowing(std::uint32_t f) const
+{
+    if (IsVisible(f))
+        return m_nFirstFrame;
+    const std::uint32_t margin = m_nVisibleFrames / 10;
+    const std::uint32_t last_first = m_nLastFrame + 1 > m_nVisibleFrames ? m_nLastFrame + 1 - m_nVisibleFrames : 0;
+    return std::min(f > margin ? f - margin : 0, last_first);
 }
 
 }  // namespace sondrel

@@ -92,6 +92,15 @@ public:
     // After cut, erase, clear unselected and undo.
     void ResetSelectionAndCursor();
 
+    // The keyboard's cursor: to frame to (kept within the document). With
+    // extend, the selection runs from its end away from the cursor (or
+    // from the cursor, when it stands on neither end) to the new place.
+    void KeyMoveCursor(std::uint32_t to, bool extend);
+    void SelectAll();
+    // The first frame that brings frame f into the view: the view as it is
+    // when f shows already, else f a tenth of the width from the left edge.
+    std::uint32_t FirstFrameShowing(std::uint32_t f) const;
+
     std::int32_t m_nWaveWidth = 0;
     std::int32_t m_nWaveHeight = 0;
     std::uint32_t m_nFirstFrame = 0;

@@ -68,8 +68,10 @@ struct ScriptedDialogs : Dialogs {
 // The application with a virtual sound device and scripted dialogs; modal
 // dialogs are recorded instead of run.
 struct AppHarness {
-    explicit AppHarness(std::vector<VirtualOutput::Device> devices = {VirtualOutput::stereo_device("virtual")})
-        : output(std::move(devices))
+    // real_time: the virtual device plays at the sound's own pace.
+    explicit AppHarness(std::vector<VirtualOutput::Device> devices = {VirtualOutput::stereo_device("virtual")},
+                        bool real_time = false)
+        : output(std::move(devices), real_time)
     {
         QSettings(QtSettingsStore::kOrganization, QtSettingsStore::kApplication).clear();
         AppOptions options;

@@ -241,6 +241,39 @@ TEST(Application, DeleteErasesAndTheHistoryGoesBothWays)
     EXPECT_EQ(doc.GetFrameCount(), 130u);
 }
 
+TEST(Application, KeysMoveTheCursorSelectAndPlay)
+{
+    AppHarness h({VirtualOutput::stereo_device("virtual")}, true);  // a playback lasts while the keys come
+    CChildFrame* child = h.app->OpenDocumentFile(QString::fromStdString(test::fixture_path("cbr-crc.mp3")));
+    ASSERT_NE(child, nullptr);
+    CSondrelView& view = *child->view();
+    const CSondrelDoc& doc = child->document().doc;
+    ASSERT_TRUE(h.press(QKeySequence(Qt::Key_End)));
+    EXPECT_EQ(view.m_nPlayPos, 148u);
+    ASSERT_TRUE(h.press(QKeySequence(Qt::Key_Home)));
+    EXPECT_EQ(view.m_nPlayPos, 0u);
+    ASSERT_TRUE(h.press(QKeySequence(Qt::Key_Right)));
+    ASSERT_TRUE(h.press(QKeySequence(Qt::Key_Right)));
+    EXPECT_EQ(view.m_nPlayPos, 2u);
+    // A second on: the first frame that starts a second later.
+    ASSERT_TRUE(h.press(QKeySequence("Ctrl+Right")));
+    EXPECT_GE(doc.GetTimeAt(view.m_nPlayPos), doc.GetTimeAt(2) + 1000);
+    EXPECT_LT(doc.GetTimeAt(view.m_nPlayPos - 1), doc.GetTimeAt(2) + 1000);
+    const std::uint32_t at = view.m_nPlayPos;
+    ASSERT_TRUE(h.press(QKeySequence("Shift+Right")));
+    ASSERT_TRUE(h.press(QKeySequence("Shift+Right")));
+    EXPECT_EQ(view.m_nSelBegin, at);
+    EXPECT_EQ(view.m_nSelEnd, at + 2);
+    ASSERT_TRUE(h.press(QKeySequence("Ctrl+A")));
+    EXPECT_EQ(view.m_nSelBegin, 0u);
+    EXPECT_EQ(view.m_nSelEnd, 148u);
+    // Space plays from the cursor, and stops.
+    ASSERT_TRUE(h.press(QKeySequence(Qt::Key_Space)));
+    EXPECT_EQ(view.m_nPlayState, kPlayFromPosition);
+    ASSERT_TRUE(h.press(QKeySequence(Qt::Key_Space)));
+    EXPECT_EQ(view.m_nPlayState, kStopped);
+}
+
 TEST(Application, SaveWritesTheDocumentsFileAndNewDocumentsAskForOne)
 {
     AppHarness h;

@@ -100,7 +100,7 @@ TEST(MainFrame, DocumentMenuWhileADocumentWindowIsActive)
                                 ID_FILE_PRINT_PREVIEW, ID_FILE_PRINT_SETUP, ID_CONFIGURATION, 0, ID_FILE_SEND_MAIL, 0,
                                 ID_FILE_MRU_FILE1, 0, ID_APP_EXIT}));
     EXPECT_EQ(entries(m[1]->actions()), (std::vector<int>{ID_EDIT_UNDO, ID_EDIT_REDO, 0, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, 0,
-                                                          ID_EDIT_CLEAR, ID_EDIT_CLEAR_ALL}));
+                                                          ID_EDIT_CLEAR, ID_EDIT_CLEAR_ALL, 0, ID_EDIT_SELECT_ALL}));
     EXPECT_EQ(entries(m[2]->actions()), (std::vector<int>{ID_VIEW_TOOLBAR, 0, ID_VIEW_PLAYBAR, ID_VIEW_ZOOMBAR, 0,
                                                           ID_VIEW_AUDIOBAR, ID_VIEW_INFOBAR, 0, ID_VIEW_STATUS_BAR}));
     EXPECT_EQ(entries(m[3]->actions()), (std::vector<int>{ID_ZOOM_IN, ID_ZOOM_NORMAL, ID_ZOOM_OUT}));

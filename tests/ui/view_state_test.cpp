@@ -204,3 +204,46 @@ TEST(ViewLevels, RefusedWithinTwoOfTheOtherEnd)
 
 }  // namespace
 }  // namespace sondrel
+
+namespace sondrel {
+namespace {
+
+TEST(ViewKeys, TheCursorMovesAndShiftExtendsFromTheFarEnd)
+{
+    ViewState v = view_of(1000);
+    v.m_nSelBegin = v.m_nSelEnd = 0;
+    v.m_nPlayPos = 100;
+    v.KeyMoveCursor(101, false);
+    EXPECT_EQ(v.m_nPlayPos, 101u);
+    EXPECT_EQ(v.m_nSelBegin, 0u);  // a move alone leaves the selection
+    // From a cursor on neither end, Shift selects from the cursor.
+    v.KeyMoveCursor(110, true);
+    EXPECT_EQ(v.m_nSelBegin, 101u);
+    EXPECT_EQ(v.m_nSelEnd, 110u);
+    // The cursor on an end moves that end; across the other, they swap.
+    v.KeyMoveCursor(105, true);
+    EXPECT_EQ(v.m_nSelBegin, 101u);
+    EXPECT_EQ(v.m_nSelEnd, 105u);
+    v.KeyMoveCursor(90, true);
+    EXPECT_EQ(v.m_nSelBegin, 90u);
+    EXPECT_EQ(v.m_nSelEnd, 101u);
+    v.KeyMoveCursor(5000, false);
+    EXPECT_EQ(v.m_nPlayPos, 999u);  // kept within the document
+    v.SelectAll();
+    EXPECT_EQ(v.m_nSelBegin, 0u);
+    EXPECT_EQ(v.m_nSelEnd, 999u);
+}
+
+TEST(ViewKeys, TheViewFollowsACursorThatLeavesIt)
+{
+    ViewState v = view_of(10000);
+    ASSERT_EQ(v.m_nVisibleFrames, 600u);
+    v.m_nFirstFrame = 1000;
+    EXPECT_EQ(v.FirstFrameShowing(1200), 1000u);  // in view: stays
+    EXPECT_EQ(v.FirstFrameShowing(5000), 4940u);  // a tenth of the width from the left
+    EXPECT_EQ(v.FirstFrameShowing(10), 0u);
+    EXPECT_EQ(v.FirstFrameShowing(9999), 9400u);  // the last frame at the right edge
+}
+
+}  // namespace
+}  // namespace sondrel
