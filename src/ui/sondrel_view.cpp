@@ -31,6 +31,7 @@ CSondrelView::CSondrelView(CSondrelDoc& doc, QtDocumentHost& host, QWidget* pare
     : QWidget(parent), m_wndScrollBar(this), doc_(doc), host_(host)
 {
     setFocusPolicy(Qt::StrongFocus);  // the keys of the cursor and of playback come here
+    setMouseTracking(true);           // the pointer shows where a press grabs an end
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_wndScrollBar.hide();
     connect(&m_wndScrollBar, &CScaledScrollBar::scrolled, this, &CSondrelView::OnHScroll);
@@ -325,7 +326,7 @@ void CSondrelView::mousePressEvent(QMouseEvent* event)
         if (at.y() > m_nWaveHeight)
             return;
         captured_ = true;
-        if (PressSelection(FrameAt(at.x()))) {
+        if (PressSelectionAt(at.x())) {
             UpdateSelectionInfo();
             InvalidateWave();
         }
@@ -360,8 +361,14 @@ void CSondrelView::MouseMoveSteps(Qt::MouseButtons buttons, Qt::KeyboardModifier
 
 void CSondrelView::mouseMoveEvent(QMouseEvent* event)
 {
-    if (captured_)
-        MouseMoveSteps(event->buttons(), event->modifiers(), event->position().toPoint().x());
+    const int x = event->position().toPoint().x();
+    if (captured_) {
+        MouseMoveSteps(event->buttons(), event->modifiers(), x);
+        return;
+    }
+    // Near an end of the selection the pointer shows that a press grabs it.
+    const bool over_end = x >= kLevelStripWidth && event->position().y() < m_nWaveHeight && SelectionEndAt(x) != 0;
+    setCursor(over_end ? Qt::SizeHorCursor : Qt::ArrowCursor);
 }
 
 void CSondrelView::mouseReleaseEvent(QMouseEvent* event)

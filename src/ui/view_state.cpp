@@ -1,6 +1,7 @@
 #include "ui/view_state.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace sondrel {
 
@@ -249,13 +250,32 @@ void ViewState::UpdatePlayRange()
     }
 }
 
-bool ViewState::PressSelection(std::uint32_t frame)
+int ViewState::SelectionEndAt(int x) const
 {
-    if (m_nSelBegin <= frame && frame <= m_nSelEnd) {
-        m_nDragMode = 2;
+    if (m_nSelBegin == m_nSelEnd)
+        return 0;  // one frame: a press selects anew
+    auto distance_to = [this, x](std::uint32_t frame, bool right_edge) {
+        if (!IsVisible(frame))
+            return kGrabPixels + 1;
+        const int edge = ColumnOf(frame) + (right_edge ? std::max(ColumnWidth(), 1) - 1 : 0);
+        return std::abs(x - edge);
+    };
+    const int to_start = distance_to(m_nSelBegin, false);
+    const int to_end = distance_to(m_nSelEnd, true);
+    if (std::min(to_start, to_end) > kGrabPixels)
+        return 0;
+    return to_end < to_start ? 1 : -1;
+}
+
+bool ViewState::PressSelectionAt(int x)
+{
+    m_nDragMode = 1;
+    if (const int end = SelectionEndAt(x); end != 0) {
+        // The other end stays where it is; the drag moves this one.
+        m_nAnchor = end < 0 ? m_nSelEnd : m_nSelBegin;
         return false;
     }
-    m_nDragMode = 1;
+    const std::uint32_t frame = FrameAt(x);
     m_nSelBegin = m_nSelEnd = frame;
     UpdatePlayRange();
     m_nAnchor = frame;
@@ -264,21 +284,6 @@ bool ViewState::PressSelection(std::uint32_t frame)
 
 bool ViewState::DragSelection(std::uint32_t frame)
 {
-    if (m_nDragMode == 2) {
-        // The first end reached becomes the moving one.
-        if (frame <= m_nSelBegin) {
-            m_nSelBegin = frame;
-            m_nAnchor = m_nSelEnd;
-        } else if (frame >= m_nSelEnd) {
-            m_nSelEnd = frame;
-            m_nAnchor = m_nSelBegin;
-        } else {
-            return false;
-        }
-        m_nDragMode = 1;
-        UpdatePlayRange();
-        return false;
-    }
     if (m_nAnchor < frame) {
         m_nSelBegin = m_nAnchor;
         m_nSelEnd = frame;

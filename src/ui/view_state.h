@@ -73,8 +73,15 @@ public:
     void ZoomNormal(LogicalScrollBar& bar);
 
     void UpdatePlayRange();
-    // A left press on frame f: true when it started a new selection.
-    bool PressSelection(std::uint32_t frame);
+    // Within this many pixels of an end of the selection a press grabs it.
+    static constexpr int kGrabPixels = 4;
+    // The end of the selection a press at pixel x would grab: -1 its
+    // start, +1 its end, 0 neither (nor for a selection of one frame).
+    int SelectionEndAt(int x) const;
+    // A left press at pixel x: near an end it grabs that end (the other
+    // stays); anywhere else, inside the selection too, a new selection
+    // starts at its frame. True when the selection changed.
+    bool PressSelectionAt(int x);
     // The pointer over frame f during a drag: true when the selection was
     // redrawn-worthy (drag mode 1), false after a drag-mode-2 step or none.
     bool DragSelection(std::uint32_t frame);

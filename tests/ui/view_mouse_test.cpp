@@ -55,7 +55,7 @@ TEST(ViewMouse, SelectionEndsFollowThePointerWithinTheWaveform)
     EXPECT_EQ(h.view->m_nSelBegin, 950u);
 }
 
-TEST(ViewMouse, PressInsideTheSelectionGrabsTheEndReached)
+TEST(ViewMouse, APressFarFromTheEndsSelectsAnewANearOneGrabsThatEnd)
 {
     ViewHarness h(frames(2000));
     h.press(80, 100);
@@ -63,23 +63,26 @@ TEST(ViewMouse, PressInsideTheSelectionGrabsTheEndReached)
     h.release(100, 100);
     ASSERT_EQ(h.view->m_nSelBegin, 30u);
     ASSERT_EQ(h.view->m_nSelEnd, 50u);
+    // Inside the selection, far from both ends: a new selection from there.
     h.press(90, 100);
-    h.move(85, 100);  // between the ends: nothing yet
-    EXPECT_EQ(h.view->m_nSelBegin, 30u);
-    h.move(75, 100);
+    h.move(85, 100);
     h.move(75, 100);
     h.release(75, 100);
     EXPECT_EQ(h.view->m_nSelBegin, 25u);
-    EXPECT_EQ(h.view->m_nSelEnd, 50u);
-    EXPECT_EQ(h.view->m_nAnchor, 50u);
-
-    // A press right on the last selected frame grabs that end at once.
-    h.press(100, 100);
+    EXPECT_EQ(h.view->m_nSelEnd, 40u);
+    EXPECT_EQ(h.view->m_nAnchor, 40u);
+    // Two pixels right of the last selected frame: that end moves.
+    h.press(92, 100);
     h.move(110, 100);
     h.release(110, 100);
     EXPECT_EQ(h.view->m_nSelBegin, 25u);
     EXPECT_EQ(h.view->m_nSelEnd, 60u);
     EXPECT_EQ(h.view->m_nAnchor, 25u);
+    // The pointer shows the grab over an end, and not elsewhere.
+    h.move(110, 100, Qt::NoButton);
+    EXPECT_EQ(h.view->cursor().shape(), Qt::SizeHorCursor);
+    h.move(90, 100, Qt::NoButton);
+    EXPECT_EQ(h.view->cursor().shape(), Qt::ArrowCursor);
 }
 
 TEST(ViewMouse, QuarterZoomSelectsDrawnFrames)

@@ -58,12 +58,15 @@ struct DragCase {
 
 TEST(ViewSelection, DragRules)
 {
+    // At zoom 1 frame f sits in column 50 + f, so frames are pixels here.
     const DragCase cases[] = {
-        {"inside, then left past the start", 30, 50, 40, {35, 31, 30, 28, 25}, 25, 50, 50},
-        {"inside, then right past the end", 30, 50, 40, {45, 49, 50, 55, 60}, 30, 60, 30},
-        {"inside, never reaching an end", 30, 50, 40, {31, 49, 35}, 30, 50, 0},
+        {"inside, far from both ends: a new selection", 30, 50, 40, {35, 25}, 25, 40, 40},
+        {"two pixels from the start: grabs it", 30, 50, 32, {25}, 25, 50, 50},
+        {"three pixels from the end: grabs it", 30, 50, 53, {60}, 30, 60, 30},
+        {"five pixels past the end: a new selection", 30, 50, 55, {58}, 55, 58, 55},
         {"outside: a new selection from the press", 30, 50, 70, {75, 65, 60}, 60, 70, 70},
         {"new selection dragged across its anchor", 0, 0, 20, {30, 10}, 10, 20, 20},
+        {"a grabbed end dragged across the other", 30, 50, 49, {20}, 20, 30, 30},
     };
     for (const DragCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -71,7 +74,7 @@ TEST(ViewSelection, DragRules)
         v.m_nSelBegin = c.begin;
         v.m_nSelEnd = c.end;
         v.m_nAnchor = 0;
-        v.PressSelection(c.press);
+        v.PressSelectionAt(kLevelStripWidth + static_cast<int>(c.press));
         for (std::uint32_t f : c.moves)
             v.DragSelection(f);
         EXPECT_EQ(v.m_nSelBegin, c.want_begin);
@@ -81,19 +84,29 @@ TEST(ViewSelection, DragRules)
     }
 }
 
-TEST(ViewSelection, PressInsideRedrawsNothingUntilAnEndIsReached)
+TEST(ViewSelection, AGrabChangesNothingUntilTheDragAndWorksByPixelsAtAnyZoom)
 {
     ViewState v = view_of(1000);
     v.m_nSelBegin = 30;
     v.m_nSelEnd = 50;
-    EXPECT_FALSE(v.PressSelection(40));
-    EXPECT_EQ(v.m_nDragMode, 2);
-    EXPECT_FALSE(v.DragSelection(45));
-    EXPECT_FALSE(v.DragSelection(50));  // grabs the end, still no redraw
-    EXPECT_EQ(v.m_nDragMode, 1);
+    EXPECT_FALSE(v.PressSelectionAt(kLevelStripWidth + 51));  // grabs the end
+    EXPECT_EQ(v.m_nSelBegin, 30u);
+    EXPECT_EQ(v.m_nSelEnd, 50u);
     EXPECT_TRUE(v.DragSelection(52));
-    EXPECT_TRUE(v.PressSelection(80));
-    EXPECT_EQ(v.m_nDragMode, 1);
+    EXPECT_EQ(v.m_nSelEnd, 52u);
+    EXPECT_TRUE(v.PressSelectionAt(kLevelStripWidth + 80));
+
+    // At 8 pixels a frame the end's column is 8 wide: its right edge counts.
+    ViewState z = view_of(1000);
+    z.m_dZoom = 8.0;
+    z.m_nVisibleFrames = z.VisibleFramesFor(8.0);
+    z.m_nSelBegin = 10;
+    z.m_nSelEnd = 20;
+    const int end_right = z.ColumnOf(20) + 7;
+    EXPECT_EQ(z.SelectionEndAt(end_right + 4), 1);
+    EXPECT_EQ(z.SelectionEndAt(end_right + 5), 0);
+    EXPECT_EQ(z.SelectionEndAt(z.ColumnOf(10) - 4), -1);
+    EXPECT_EQ(z.SelectionEndAt(z.ColumnOf(15)), 0);
 }
 
 TEST(ViewPlayRange, FollowsThePlayState)
