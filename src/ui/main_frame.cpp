@@ -122,7 +122,8 @@ void CMainFrame::AddFrameCommands()
     t.Add(ID_NEXT_PANE, "Next Pane", "Switch to the next window pane\nNext Pane", {QKeySequence(Qt::Key_F6)});
     t.Add(ID_PREV_PANE, "Previous Pane", "Switch back to the previous window pane\nPrevious Pane",
           {QKeySequence(Qt::SHIFT | Qt::Key_F6)});
-    for (int id : std::initializer_list<int>{ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_FILE_PRINT,
+    for (int id : std::initializer_list<int>{ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE,
+                   ID_EDIT_UNDO, ID_EDIT_REDO, ID_FILE_PRINT,
                    ID_APP_ABOUT, ID_CONTEXT_HELP, ID_PLAY_FROM_BEGINNING, ID_PLAY_BEHIND_SELECTION, ID_PLAY_SELECTED,
                    ID_PLAY_UNSELECTED, ID_PLAY_FROM_POSITION, ID_PLAY_COMPLETE, ID_PLAY_STOP, ID_PLAY_PAUSE, ID_ZOOM_IN,
                    ID_ZOOM_NORMAL, ID_ZOOM_OUT})

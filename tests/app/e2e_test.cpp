@@ -182,6 +182,19 @@ TEST(EndToEnd, SelectEraseAndSaveWithTheMouseAndKeys)
             4000);
     }
     ASSERT_TRUE(erased) << "the selection was not erased";
+
+    // Ctrl+Z puts the frames back, selected; Delete erases them again;
+    // Ctrl+Z and Ctrl+Y take that back and forth.
+    const QString history_shot = QDir(SONDREL_SCREENSHOT_DIR).filePath("e2e-history.png");
+    auto selected_bars = [&] { return pixels_of(desktop.Screenshot(history_shot), QColor(0, 255, 255)).count; };
+    desktop.Tool({"key", "ctrl+z"});
+    EXPECT_TRUE(wait_for([&] { return selected_bars() > 100; }, 4000)) << "undo did not bring the frames back";
+    desktop.Tool({"key", "Delete"});
+    EXPECT_TRUE(wait_for([&] { return selected_bars() == 0; }, 4000)) << "Delete did not erase";
+    desktop.Tool({"key", "ctrl+z"});
+    EXPECT_TRUE(wait_for([&] { return selected_bars() > 100; }, 4000)) << "the second undo";
+    desktop.Tool({"key", "ctrl+y"});
+    EXPECT_TRUE(wait_for([&] { return selected_bars() == 0; }, 4000)) << "redo did not erase again";
     desktop.Tool({"key", "ctrl+s"});
     ASSERT_TRUE(wait_for([&] { return sondrel::test::read_file_bytes(file.toStdString()) != original; }, 15000))
         << "the file was not saved";
