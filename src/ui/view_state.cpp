@@ -216,6 +216,10 @@ void ViewState::ZoomNormal(LogicalScrollBar& bar)
         bar.EnableArrows(kArrowsDisabled);
         m_nFirstFrame = 0;
     } else {
+        // As zoom out does: the last frame at the right edge at most, never
+        // black columns after it.
+        if (m_nFirstFrame + V > L)
+            m_nFirstFrame = L - V;
         ShowRange(bar);
     }
 }

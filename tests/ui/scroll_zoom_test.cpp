@@ -65,6 +65,21 @@ TEST(ViewScroll, LongDocumentAtZoomOne)
     EXPECT_EQ(s.view.m_nFirstFrame, 99400u);
 }
 
+TEST(ViewZoom, NormalKeepsTheViewFullAfterPagingPastTheEnd)
+{
+    // Paged right during playback until 165 frames were left to show.
+    Scrolled s(10000);
+    s.view.m_nFirstFrame = 9835;
+    s.view.ZoomNormal(s.bar);
+    EXPECT_EQ(s.view.m_nVisibleFrames, 600u);
+    EXPECT_EQ(s.view.m_nFirstFrame, 9999u - 600u);  // the last frame at the right edge, as the right end puts it
+    EXPECT_TRUE(s.view.IsVisible(9999));
+    // A view in range stays where it is.
+    s.view.m_nFirstFrame = 5000;
+    s.view.ZoomNormal(s.bar);
+    EXPECT_EQ(s.view.m_nFirstFrame, 5000u);
+}
+
 TEST(ViewZoom, InIsOffOnceFewerThanTwentyFramesShow)
 {
     // At 32 pixels a frame: 640 pixels show exactly 20 frames, 639 show 19.
