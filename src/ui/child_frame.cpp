@@ -151,9 +151,12 @@ bool CChildFrame::DoSaveAs()
     QString initial = QString::fromStdString(document_->doc.GetPathName());
     Dialogs& dialogs = app_.dialogs();
     while (true) {
-        const QString path = dialogs.SaveFileName(this, initial, kSaveFilter);
+        QString path = dialogs.SaveFileName(this, initial, kSaveFilter);
         if (path.isEmpty())
             return false;
+        // A name typed without an extension is an MP3's.
+        if (QFileInfo(path).suffix().isEmpty() && !QFileInfo(path).isDir())
+            path += ".mp3";
         const QFileInfo chosen(path);
         if (chosen.exists()) {
             if (dialogs.Message(this, path + "\nalready exists.\nOk to overwrite?", MessageButtons::ok_cancel) ==

@@ -169,6 +169,7 @@ TEST(Application, SaveAsOverAnExistingFileAsksAgainOnCancel)
     EXPECT_EQ(h.dialogs.save_initials[0], work.path);
     EXPECT_EQ(h.dialogs.save_initials[1], other.path);  // the chosen file, after Cancel
     EXPECT_EQ(h.dialogs.save_filters[0], CChildFrame::kSaveFilter);
+    EXPECT_EQ(QtNameFilters(h.dialogs.save_filters[0]), "MPEG audio (*.mp3 *.mp2 *.mpa);;raw bitstream (*)");
     ASSERT_EQ(h.dialogs.messages.size(), 2u);
     EXPECT_EQ(h.dialogs.messages[0], other.path + "\nalready exists.\nOk to overwrite?");
 
@@ -272,6 +273,20 @@ TEST(Application, KeysMoveTheCursorSelectAndPlay)
     EXPECT_EQ(view.m_nPlayState, kPlayFromPosition);
     ASSERT_TRUE(h.press(QKeySequence(Qt::Key_Space)));
     EXPECT_EQ(view.m_nPlayState, kStopped);
+}
+
+TEST(Application, SaveAsGivesANameWithoutAnExtensionTheMp3One)
+{
+    AppHarness h;
+    WorkCopy work("cbr-crc.mp3");
+    CChildFrame* child = h.app->OpenDocumentFile(work.path);
+    ASSERT_NE(child, nullptr);
+    h.dialogs.save_answers = {work.folder.filePath("part one")};
+    h.trigger(ID_FILE_SAVE_AS);
+    const QString saved = work.folder.filePath("part one.mp3");
+    EXPECT_TRUE(QFileInfo(saved).isFile());
+    EXPECT_EQ(QString::fromStdString(child->document().doc.GetPathName()), saved);
+    EXPECT_EQ(h.dialogs.save_initials.front(), work.path);  // it starts at the document's own file
 }
 
 TEST(Application, SaveWritesTheDocumentsFileAndNewDocumentsAskForOne)
