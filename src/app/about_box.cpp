@@ -1,6 +1,8 @@
 #include "app/about_box.h"
 
+#include <QDialogButtonBox>
 #include <QGroupBox>
+#include <QPushButton>
 #include <QGridLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -39,6 +41,11 @@ CAboutBox::CAboutBox(QWidget* parent) : QDialog(parent)
     web->setOpenExternalLinks(true);
     rows->addWidget(web, 1, 1);
     layout->addWidget(contact, 2, 0, 1, 2);
+    // OK is the default button: Enter closes the box, as Escape does.
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    buttons->button(QDialogButtonBox::Ok)->setDefault(true);
+    layout->addWidget(buttons, 3, 0, 1, 2);
 }
 
 }  // namespace sondrel

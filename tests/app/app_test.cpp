@@ -360,6 +360,16 @@ TEST(Application, ClosingAModifiedDocumentAsks)
     ASSERT_TRUE(test::spin_until([&] { return h.frame().DocumentCount() == 0; }, 5000));
 }
 
+TEST(Application, TheAboutBoxClosesOnEnter)
+{
+    CAboutBox box;
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    QTest::keyClick(&box, Qt::Key_Return);
+    EXPECT_FALSE(box.isVisible());
+    EXPECT_EQ(box.result(), QDialog::Accepted);
+}
+
 TEST(Application, AboutBoxWebPageAndConfiguration)
 {
     AppHarness h({VirtualOutput::stereo_device("Speakers"), {VirtualOutput::stereo_device("Broken").caps, false, true},
