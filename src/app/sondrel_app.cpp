@@ -2,6 +2,8 @@
 
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPageSetupDialog>
 #include <QPrinter>
 #include <QSettings>
@@ -75,6 +77,15 @@ CChildFrame* CSondrelApp::Show(const std::shared_ptr<OpenDocument>& document)
 
 CChildFrame* CSondrelApp::OpenDocumentFile(const QString& path)
 {
+    // A file open already: its window comes to the front instead.
+    const QString wanted = QFileInfo(path).canonicalFilePath();
+    for (CChildFrame* open : frame_->Children()) {
+        const QString has = QFileInfo(QString::fromStdString(open->document().doc.GetPathName())).canonicalFilePath();
+        if (!wanted.isEmpty() && has == wanted) {
+            frame_->mdi_area()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(open->parentWidget()));
+            return open;
+        }
+    }
     if (!CanOpenAnother())
         return nullptr;
     auto document = MakeDocument(QFileInfo(path).fileName());

@@ -95,6 +95,21 @@ TEST(Application, StartsWithoutADocumentAndOpensTheFileNamed)
     EXPECT_EQ(next.RecentFiles(), QStringList{fixture("vbr-xing.mp3")});
 }
 
+TEST(Application, OpeningAFileThatIsOpenBringsItsWindowForward)
+{
+    AppHarness h;
+    WorkCopy work("cbr-crc.mp3");
+    CChildFrame* first = h.app->OpenDocumentFile(work.path);
+    CChildFrame* other = h.app->OpenDocumentFile(QString::fromStdString(test::fixture_path("mono-crc.mp3")));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(h.frame().ActiveChild(), other);
+    // The same file by another name for it: no second document.
+    EXPECT_EQ(h.app->OpenDocumentFile(work.folder.path() + "/./cbr-crc.mp3"), first);
+    EXPECT_EQ(h.frame().DocumentCount(), 2);
+    EXPECT_EQ(h.frame().ActiveChild(), first);
+}
+
 TEST(Application, FilesDroppedOnTheWindowOpen)
 {
     AppHarness h;
