@@ -481,6 +481,25 @@ std::uint32_t CSondrelDoc::PasteFromClipboard(std::uint32_t cursor)
             host_.ShowMessage("Different MPEG-Layer\ncan\xc2\xb4t insert", MessageButtons::ok);
             return 0;
         }
+        // Many players stop at a change of rate or channel mode: ask first.
+        if (block->count > 0) {
+            const FrameRef& in = block->frames.get(0);
+            const std::uint32_t at = std::min(cursor, frames_.last_index());
+            const std::uint32_t rate = in.source->sample_rate(in.index);
+            const bool mono = in.source->channel_mode(in.index) == 3;
+            const std::uint32_t doc_rate = GetFrameSampleRate(at);
+            const bool doc_mono = GetFrameMode(at) == 3;
+            if (rate != doc_rate || mono != doc_mono) {
+                auto describe = [](std::uint32_t hz, bool one) {
+                    return std::to_string(hz) + " Hz " + (one ? "mono" : "stereo");
+                };
+                const std::string text = "The frames to paste are " + describe(rate, mono) + ", the document is " +
+                                         describe(doc_rate, doc_mono) +
+                                         ".\nMany players fail on a file that changes.\nOk to insert?";
+                if (host_.ShowMessage(text, MessageButtons::ok_cancel) == MessageAnswer::cancel)
+                    return 0;
+            }
+        }
     }
     if (block->count == 0)
         return 0;

@@ -406,6 +406,34 @@ TEST(SondrelDoc, ClipboardOutlivesItsDocumentAndChecksLayers)
     EXPECT_EQ(into->PasteFromClipboard(0), 0u);
 }
 
+TEST(SondrelDoc, PastingAnotherRateOrChannelModeAsksFirst)
+{
+    Docs docs;
+    auto stereo = docs.open_path(test::fixture_path("cbr-crc.mp3"));
+    auto mono = docs.open_path(test::fixture_path("mono-crc.mp3"));
+    auto low = docs.open_path(test::fixture_path("mpeg2-22k.mp3"));
+    const std::size_t before = docs.host.messages().size();
+    stereo->CopyToClipboard(0, 9);
+    EXPECT_EQ(stereo->PasteFromClipboard(20), 10u);  // the same format: no question
+    EXPECT_EQ(docs.host.messages().size(), before);
+
+    mono->CopyToClipboard(0, 4);
+    docs.host.set_answer(MessageAnswer::cancel);
+    EXPECT_EQ(stereo->PasteFromClipboard(0), 0u);
+    EXPECT_EQ(stereo->GetFrameCount(), 159u);
+    EXPECT_EQ(docs.host.messages().back(), "The frames to paste are 44100 Hz mono, the document is 44100 Hz stereo.\n"
+                                           "Many players fail on a file that changes.\nOk to insert?");
+    docs.host.set_answer(MessageAnswer::ok);
+    EXPECT_EQ(stereo->PasteFromClipboard(0), 5u);
+    EXPECT_EQ(stereo->GetFrameCount(), 164u);
+
+    low->CopyToClipboard(0, 2);
+    docs.host.set_answer(MessageAnswer::cancel);
+    EXPECT_EQ(stereo->PasteFromClipboard(0), 0u);
+    EXPECT_NE(docs.host.messages().back().find("22050 Hz stereo"), std::string::npos);
+    docs.host.set_answer(MessageAnswer::ok);
+}
+
 TEST(SondrelDoc, SaveMakesTheSavedFileTheOnlySource)
 {
     Docs docs;
