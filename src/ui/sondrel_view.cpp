@@ -232,7 +232,7 @@ void CSondrelView::MovePlayCursor(std::uint32_t frame)
     m_nPlayPos = std::min(frame, m_nLastFrame);
     if (IsVisible(frame))
         update(QRect(ColumnOf(m_nPlayPos), 0, std::max(width, 1), m_nWaveHeight));
-    if (m_nPlayPos < m_nLastFrame && this == g_pActiveView && g_pInfoBars) {
+    if (this == g_pActiveView && g_pInfoBars && doc_.GetFrameCount() > 0) {
         WriteAudioInfo();
         g_pInfoBars->SetPosition(doc_.GetTimeAt(m_nPlayPos));
     }

@@ -170,15 +170,12 @@ TEST(ViewInfo, BarsShowTheDocumentAndTheCursor)
     EXPECT_EQ(h.bars.sel_length, h.doc.GetTimeAt(20) - h.doc.GetTimeAt(10));
     h.release(69, 100);
 
-    // The cursor on the last frame writes neither the audio bar nor the position.
+    // The position follows the cursor onto the last frame too.
     h.view->OnHScroll(kThumbPosition, ScaledRange::kControlMaximum);
     ASSERT_EQ(h.view->m_nFirstFrame, 1400u);
-    const int writes = h.bars.position_writes;
-    const int audio = h.bars.audio_writes;
     h.click(649, 300, Qt::RightButton);
     EXPECT_EQ(h.view->m_nPlayPos, 1999u);
-    EXPECT_EQ(h.bars.position_writes, writes);
-    EXPECT_EQ(h.bars.audio_writes, audio);
+    EXPECT_EQ(h.bars.position, h.doc.GetTimeAt(1999));
 }
 
 }  // namespace
