@@ -63,13 +63,7 @@ struct Tally {
 
 sondrel::WriteSegment range(const sondrel::FrameSource& source, std::uint32_t first, std::uint32_t last)
 {
-    sondrel::WriteSegment s;
-    s.file = source.file();
-    s.source = &source;
-    s.first = first;
-    s.last = last;
-    s.preroll = sondrel::preroll_entry(source.get_layer(), first);
-    return s;
+    return sondrel::source_range(source, first, last);
 }
 
 }  // namespace

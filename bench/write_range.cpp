@@ -42,12 +42,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the range lies past the end\n");
         return 1;
     }
-    sondrel::WriteSegment segment;
-    segment.file = source.file();
-    segment.source = &source;
-    segment.first = first;
-    segment.last = last;
-    segment.preroll = sondrel::preroll_entry(source.get_layer(), first);
+    const sondrel::WriteSegment segment = sondrel::source_range(source, first, last);
 
     auto out = sondrel::FileSink::create(argv[2]).take();
     if (!out) {

@@ -124,17 +124,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<sondrel::WriteSegment> segments;
     const unsigned count = 1 + control[0] % 4;
     for (unsigned k = 0; k < count; ++k) {
-        sondrel::WriteSegment s;
-        s.file = source->file();
-        s.source = source;
         const std::uint32_t a = control[1 + 2 * k];
         const std::uint32_t b = control[2 + 2 * k];
-        if (n > 0) {
-            s.first = a % n;
-            s.last = std::min(n - 1, s.first + b % 64);
-            s.preroll = sondrel::preroll_entry(source->get_layer(), s.first);
-        }  // else a range of a source without frames, which no save may write
-        segments.push_back(s);
+        // Without frames, a range of a source that has none, which no save may write.
+        const std::uint32_t first = n > 0 ? a % n : 0;
+        const std::uint32_t last = n > 0 ? std::min(n - 1, first + b % 64) : 0;
+        segments.push_back(sondrel::source_range(*source, first, last));
     }
     ListWriter writer;
     writer.rest.assign(segments.begin() + 1, segments.end());

@@ -2,8 +2,8 @@
 
 namespace sondrel {
 
-PlayPlan::PlayPlan(const FrameList& frames, const std::vector<Segment>& segments, std::uint16_t layer)
-    : segments_(segments), sources_(frames.sources()), layer_(layer), last_index_(frames.last_index())
+PlayPlan::PlayPlan(const FrameList& frames, const std::vector<Segment>& segments)
+    : segments_(segments), sources_(frames.sources()), last_index_(frames.last_index())
 {
     levels_.reserve(frames.count());
     for (std::uint32_t i = 0; i < frames.count(); ++i)
@@ -18,11 +18,7 @@ std::uint16_t PlayPlan::TargetLevel(std::int64_t frame) const
 
 void PlayPlan::TakeFrom(const Segment& s, std::uint32_t k, PlaySegment& out)
 {
-    const std::uint32_t frame = s.firstFrame + k;
-    out.file = s.source->file();
-    out.source = s.source;
-    out.first = frame;
-    out.preroll = preroll_entry(layer_, frame);
+    static_cast<SourceRange&>(out) = source_range(*s.source, s.firstFrame + k, s.lastFrame);
     framesLeft_ += k;
     if (s.count >= framesLeft_) {
         out.last = s.firstFrame + framesLeft_ - 1;

@@ -16,7 +16,7 @@ namespace sondrel {
 // the play modes and counts the play cursor along.
 class PlayPlan {
 public:
-    PlayPlan(const FrameList& frames, const std::vector<Segment>& segments, std::uint16_t layer);
+    PlayPlan(const FrameList& frames, const std::vector<Segment>& segments);
 
     // Frames first..last (document indexes), once or in a loop.
     bool StartRange(std::uint32_t first, std::uint32_t last, PlaySegment& segment);
@@ -37,7 +37,6 @@ private:
     std::vector<Segment> segments_;
     std::vector<std::shared_ptr<FrameSource>> sources_;
     std::vector<std::uint16_t> levels_;
-    std::uint16_t layer_;
     std::uint32_t last_index_ = 0;
 
     std::size_t segment_ = 0;

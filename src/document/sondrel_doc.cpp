@@ -50,13 +50,7 @@ public:
     WriteSegment segment_at(std::size_t k) const
     {
         const Segment& s = doc_.segments_[k];
-        WriteSegment w;
-        w.file = s.source->file();
-        w.source = s.source;
-        w.first = s.firstFrame;
-        w.last = s.lastFrame;
-        w.preroll = doc_.preroll_entry(s.firstFrame);
-        return w;
+        return source_range(*s.source, s.firstFrame, s.lastFrame);
     }
     std::size_t save_cursor = 0;
 
@@ -507,11 +501,6 @@ std::uint32_t CSondrelDoc::PasteFromClipboard(std::uint32_t cursor)
     return block->count;
 }
 
-std::uint32_t CSondrelDoc::preroll_entry(std::uint32_t frame) const
-{
-    return sondrel::preroll_entry(GetLayerCode(), frame);
-}
-
 void CSondrelDoc::AttachAudio(WaveOutput& output, Settings& settings)
 {
     player_ = std::make_unique<Player>(*this, output, settings);
@@ -521,7 +510,7 @@ bool CSondrelDoc::PlayRange(std::uint32_t first, std::uint32_t last)
 {
     if (!player_)
         return false;
-    auto plan = std::make_unique<PlayPlan>(frames_, segments_, GetLayerCode());
+    auto plan = std::make_unique<PlayPlan>(frames_, segments_);
     PlaySegment segment;
     if (!plan->StartRange(first, last, segment))
         return false;
@@ -532,7 +521,7 @@ bool CSondrelDoc::PlayUnselected(std::uint32_t a, std::uint32_t b)
 {
     if (!player_)
         return false;
-    auto plan = std::make_unique<PlayPlan>(frames_, segments_, GetLayerCode());
+    auto plan = std::make_unique<PlayPlan>(frames_, segments_);
     PlaySegment segment;
     if (!plan->StartUnselected(a, b, segment))
         return false;

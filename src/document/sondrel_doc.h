@@ -147,8 +147,6 @@ private:
     void frame_scanned(FrameSource* source, std::uint16_t level, std::uint64_t position_bits);
     void scan_finished();
     void move_up(std::uint32_t position, std::uint32_t count);
-    // The entry reading starts at for a segment that begins at a source frame.
-    std::uint32_t preroll_entry(std::uint32_t frame) const;
     // Takes a step back (or forth) and gives the step that takes it again.
     std::unique_ptr<UndoRecord> ApplyStep(UndoRecord& step);
     bool WriteTo(ByteSink& sink, const std::string& target, FrameSource* saved,

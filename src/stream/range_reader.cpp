@@ -23,6 +23,17 @@ std::uint32_t preroll_entry(std::uint16_t layer, std::uint32_t first)
     return first >= kPrerollFrames ? first - kPrerollFrames : 0;
 }
 
+SourceRange source_range(const FrameSource& source, std::uint32_t first, std::uint32_t last)
+{
+    SourceRange range;
+    range.file = source.file();
+    range.source = &source;
+    range.first = first;
+    range.last = last;
+    range.preroll = preroll_entry(source.get_layer(), first);
+    return range;
+}
+
 bool SourceRange::valid() const
 {
     return file && source && preroll <= first && first <= last && last < source->frame_count();

@@ -28,4 +28,7 @@ struct SourceRange {
 // Layer II, which has no reservoir.
 std::uint32_t preroll_entry(std::uint16_t layer, std::uint32_t first);
 
+// Entries first..last of source, read from its preroll entry on.
+SourceRange source_range(const FrameSource& source, std::uint32_t first, std::uint32_t last);
+
 }  // namespace sondrel

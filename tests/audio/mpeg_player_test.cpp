@@ -79,13 +79,8 @@ private:
 PlaySegment segment(const test::ScannedFile& file, std::uint32_t first, std::uint32_t last)
 {
     PlaySegment s;
-    s.file = file.source->file();
-    s.source = file.source.get();
-    s.first = first;
-    s.last = last;
+    static_cast<SourceRange&>(s) = source_range(*file.source, first, last);
     s.first_index = first;
-    // From where the document reads.
-    s.preroll = preroll_entry(file.source->get_layer(), first);
     return s;
 }
 

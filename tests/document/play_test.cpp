@@ -10,7 +10,6 @@
 #include "audio/virtual_output.h"
 #include "document/play_plan.h"
 #include "document/sondrel_doc.h"
-#include "stream/frame_header.h"
 #include "support/mpg123_decode.h"
 #include "support/pcm_compare.h"
 #include "support/synthetic_frames.h"
@@ -271,7 +270,7 @@ TEST(PlayPlan, KeepsWhatItTookWhateverTheListDoesAfter)
         list.append({source.get(), k, static_cast<std::uint16_t>(10 + k), 0});
     }
     const std::vector<Segment> segments = {{source.get(), 0, 4, 0, 4, 5}};
-    PlayPlan plan(list, segments, kLayerCodeIII);
+    PlayPlan plan(list, segments);
     const std::weak_ptr<FrameSource> held = source;
     list.clear();
     source.reset();

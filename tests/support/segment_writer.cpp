@@ -20,13 +20,7 @@ ScannedFile::~ScannedFile() = default;
 
 WriteSegment ScannedFile::segment(std::uint32_t first, std::uint32_t last) const
 {
-    WriteSegment segment;
-    segment.file = source->file();
-    segment.source = source.get();
-    segment.first = first;
-    segment.last = last;
-    segment.preroll = preroll_entry(source->get_layer(), first);
-    return segment;
+    return source_range(*source, first, last);
 }
 
 ListedSource::ListedSource(const std::string& path, const std::vector<std::uint64_t>& positions)
