@@ -12,22 +12,6 @@ namespace {
 
 constexpr int kUsageError = 2;
 
-// The first frame from `from` on whose start time is at least ms (the frame
-// count when there is none).
-std::uint32_t first_starting_from(const CSondrelDoc& doc, std::uint64_t ms, std::uint32_t from)
-{
-    std::uint32_t lo = from;
-    std::uint32_t hi = doc.GetFrameCount();
-    while (lo < hi) {
-        const std::uint32_t mid = lo + (hi - lo) / 2;
-        if (doc.GetTimeAt(mid) < ms)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return lo;
-}
-
 }  // namespace
 
 bool resolve_range(const CSondrelDoc& doc, const RangeSpec& range, std::uint32_t& first, std::uint32_t& last)
@@ -44,8 +28,8 @@ bool resolve_range(const CSondrelDoc& doc, const RangeSpec& range, std::uint32_t
     }
     // Start times rise with the index: the first frame at or after T1, the
     // last before T2.
-    first = first_starting_from(doc, range.first, 0);
-    const std::uint32_t end = first_starting_from(doc, range.last, first);
+    first = doc.FirstFrameStartingAt(range.first);
+    const std::uint32_t end = doc.FirstFrameStartingAt(range.last, first);
     if (end == first)
         return false;
     last = end - 1;

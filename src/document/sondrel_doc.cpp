@@ -268,6 +268,21 @@ std::uint32_t CSondrelDoc::GetTimeAt(std::uint32_t i) const
     return sum;
 }
 
+std::uint32_t CSondrelDoc::FirstFrameStartingAt(std::uint64_t ms, std::uint32_t from) const
+{
+    // Start times rise with the index.
+    std::uint32_t lo = from;
+    std::uint32_t hi = GetFrameCount();
+    while (lo < hi) {
+        const std::uint32_t mid = lo + (hi - lo) / 2;
+        if (GetTimeAt(mid) < ms)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
 std::uint16_t CSondrelDoc::GetLayerCode() const
 {
     return frames_.is_empty() ? 0xFFFF : frames_.get(0).source->get_layer();

@@ -74,6 +74,9 @@ public:
     std::uint16_t GetFrameBitrate(std::uint32_t i) const;
     // Start time of frame i in ms, 0 <= i <= frame count.
     std::uint32_t GetTimeAt(std::uint32_t i) const;
+    // The first frame from `from` on whose start time is at least ms; the
+    // frame count when there is none.
+    std::uint32_t FirstFrameStartingAt(std::uint64_t ms, std::uint32_t from = 0) const;
     std::uint16_t GetLayerCode() const;
     std::uint16_t GetVersionCode() const;
     std::uint32_t GetMarkerCount() const { return static_cast<std::uint32_t>(markers_.size()); }

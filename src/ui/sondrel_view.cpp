@@ -442,17 +442,7 @@ std::uint32_t CSondrelView::SecondAway(std::uint32_t f, bool forward) const
     if (!forward && now <= kSecondMs)
         return 0;
     const std::uint32_t wanted = forward ? now + kSecondMs : now - kSecondMs;
-    // The first frame that starts at or after the wanted time.
-    std::uint32_t lo = 0;
-    std::uint32_t hi = m_nLastFrame;
-    while (lo < hi) {
-        const std::uint32_t mid = lo + (hi - lo) / 2;
-        if (doc_.GetTimeAt(mid) < wanted)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return lo;
+    return std::min(doc_.FirstFrameStartingAt(wanted), m_nLastFrame);
 }
 
 void CSondrelView::KeyMove(std::uint32_t to, bool extend)
