@@ -117,17 +117,15 @@ bool MpegPlayer::Start(const PlaySegment& segment)
     }
     Fill();
     EndIfDrained();
-    lock_.release();
-    ReportDeviceError();
+    UnlockAndReport();
     return true;
 }
 
-void MpegPlayer::ReportDeviceError()
+void MpegPlayer::UnlockAndReport()
 {
-    // Outside the lock: a host may show the message at once, and a stop
-    // asked for meanwhile must not wait for it.
+    // The error is told outside the lock: a host may show the message at
+    // once, and a stop asked for meanwhile must not wait for it.
     std::optional<std::pair<std::string, std::string>> error;
-    lock_.acquire();
     error.swap(device_error_);
     lock_.release();
     if (error)
@@ -380,8 +378,7 @@ void MpegPlayer::BufferDone(WaveBuffer* buffer)
             OnPlaybackEnd();
         }
     }
-    lock_.release();
-    ReportDeviceError();
+    UnlockAndReport();
 }
 
 }  // namespace sondrel

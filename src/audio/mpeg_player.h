@@ -107,7 +107,8 @@ private:
     bool report_device_error_ = true;
     // Found under the lock, told after it: text and caption.
     std::optional<std::pair<std::string, std::string>> device_error_;
-    void ReportDeviceError();
+    // Releases the lock, then tells a device error found under it.
+    void UnlockAndReport();
     std::unique_ptr<WaveBuffer> spare_;
     bool shut_down_ = false;
     CWaveThread thread_;
