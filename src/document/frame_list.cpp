@@ -16,20 +16,10 @@ void FrameList::hold(FrameSource* source)
         sources_.push_back(source->shared_from_this());
 }
 
-void FrameList::drop_unused_sources()
+void FrameList::drop_unused_sources(const std::vector<Segment>& runs)
 {
-    std::vector<const FrameSource*> used;
-    const FrameSource* last = nullptr;
-    for (std::uint32_t i = 0; i < refs_.count(); ++i) {
-        const FrameSource* source = refs_.get(i).source;
-        if (source == last)
-            continue;
-        last = source;
-        if (std::find(used.begin(), used.end(), source) == used.end())
-            used.push_back(source);
-    }
-    std::erase_if(sources_, [&used](const std::shared_ptr<FrameSource>& s) {
-        return std::find(used.begin(), used.end(), s.get()) == used.end();
+    std::erase_if(sources_, [&runs](const std::shared_ptr<FrameSource>& s) {
+        return std::none_of(runs.begin(), runs.end(), [&s](const Segment& run) { return run.source == s.get(); });
     });
     last_held_ = nullptr;
 }

@@ -20,6 +20,8 @@ struct FrameRef {
 // With the source's 24-byte entry this keeps a document within 64 bytes a frame.
 static_assert(sizeof(FrameRef) <= 16);
 
+struct Segment;
+
 // Frames of any sources in order, and a share of every source they name:
 // a source lives while any list (a document's, an undo step's, the
 // clipboard's) names one of its frames. Owning per list rather than per
@@ -50,8 +52,9 @@ public:
         sources_.clear();
         last_held_ = nullptr;
     }
-    // Lets go of the sources no frame of the list names any more.
-    void drop_unused_sources();
+    // Lets go of the sources that none of runs (the list's runs of frames,
+    // which name every source it uses) names any more.
+    void drop_unused_sources(const std::vector<Segment>& runs);
     // The sources the list holds, in no order.
     const std::vector<std::shared_ptr<FrameSource>>& sources() const { return sources_; }
 

@@ -225,7 +225,7 @@ void CSondrelDoc::BuildSegments()
         }
         segments_.push_back({ref.source, ref.index, ref.index, i, i, 1});
     }
-    frames_.drop_unused_sources();
+    frames_.drop_unused_sources(segments_);
 }
 
 std::uint16_t CSondrelDoc::GetFrameLevel(std::uint32_t i) const
