@@ -191,7 +191,7 @@ void CSondrelView::DrawFrames(QPainter& painter, std::uint32_t from, std::uint32
         if (v < 0)
             v = 0;
         const int top = static_cast<int>(static_cast<float>(h) - v);
-        const bool selected = m_nSelBegin <= frame && frame <= m_nSelEnd;
+        const bool selected = IsSelected(frame);
         const QColor& bar = edit_point ? kEditPoint : selected ? kSelectedBar : kBar;
         painter.fillRect(QRect(x, top, width, h - top), bar);
         if (top > 0)
@@ -273,6 +273,10 @@ void CSondrelView::UpdateSelectionInfo()
         return;
     }
     const std::uint32_t begin = doc_.GetTimeAt(m_nSelBegin);
+    if (!HasSelection()) {
+        g_pInfoBars->SetSelection(begin, 0);
+        return;
+    }
     g_pInfoBars->SetSelection(begin, static_cast<std::int64_t>(doc_.GetTimeAt(m_nSelEnd + 1)) - begin);
 }
 
@@ -326,10 +330,13 @@ void CSondrelView::mousePressEvent(QMouseEvent* event)
         if (at.y() > m_nWaveHeight)
             return;
         captured_ = true;
+        const bool had_selection = HasSelection();
         if (PressSelectionAt(at.x())) {
             UpdateSelectionInfo();
             InvalidateWave();
         }
+        if (!had_selection)
+            emit commandStateChanged();  // the selection's commands come on
     } else if (event->button() == Qt::RightButton) {
         RightButtonAt(at.x());
     }
@@ -464,6 +471,14 @@ void CSondrelView::KeyMove(std::uint32_t to, bool extend)
     emit commandStateChanged();
 }
 
+void CSondrelView::SelectFrames(std::uint32_t begin, std::uint32_t end)
+{
+    Select(begin, end);
+    UpdateSelectionInfo();
+    InvalidateWave();
+    emit commandStateChanged();
+}
+
 // Commands
 
 bool CSondrelView::OnCommand(int id)
@@ -488,18 +503,17 @@ bool CSondrelView::OnCommand(int id)
     case ID_PLAY_PAUSE: PauseCommand(); return true;
     case ID_PLAY_LOOP: LoopCommand(); return true;
     case ID_EDIT_COPY:
-        doc_.CopyToClipboard(m_nSelBegin, m_nSelEnd);
+        if (HasSelection())
+            doc_.CopyToClipboard(m_nSelBegin, m_nSelEnd);
         return true;
     case ID_EDIT_SELECT_ALL:
-        SelectAll();
-        UpdateSelectionInfo();
-        InvalidateWave();
+        SelectFrames(0, m_nLastFrame);
         return true;
     case ID_EDIT_CUT:
-        if (doc_.CanEdit()) {
+        if (doc_.CanEdit() && HasSelection()) {
             doc_.CopyToClipboard(m_nSelBegin, m_nSelEnd);
             doc_.EraseSelection(m_nSelBegin, m_nSelEnd);
-            AfterEdit();
+            AfterErase(m_nSelBegin);
         }
         return true;
     case ID_EDIT_PASTE: {
@@ -508,21 +522,22 @@ bool CSondrelView::OnCommand(int id)
         const std::uint32_t count = doc_.PasteFromClipboard(m_nPlayPos);
         if (count > 0) {
             m_nSelBegin = m_nPlayPos;
-            m_nSelEnd = std::min(m_nPlayPos + count - 1, m_nLastFrame);
+            m_nSelEnd = m_nPlayPos + count - 1;
+            m_bSelectionEmpty = false;
             host_.UpdateAllViews();
         }
         return true;
     }
     case ID_EDIT_CLEAR:
-        if (doc_.CanEdit()) {
+        if (doc_.CanEdit() && HasSelection()) {
             doc_.EraseSelection(m_nSelBegin, m_nSelEnd);
-            AfterEdit();
+            AfterErase(m_nSelBegin);
         }
         return true;
     case ID_EDIT_CLEAR_ALL:
-        if (doc_.CanEdit()) {
+        if (doc_.CanEdit() && HasSelection()) {
             doc_.ClearUnselected(m_nSelBegin, m_nSelEnd);
-            AfterEdit();
+            AfterErase(0);
         }
         return true;
     case ID_EDIT_UNDO:
@@ -554,30 +569,32 @@ CommandState CSondrelView::QueryCommand(int id) const
     case ID_ZOOM_IN: return {!m_bZoomInOff, false};
     case ID_ZOOM_OUT: return {!m_bZoomOutOff, false};
     case ID_ZOOM_NORMAL: return {true, false};
+    case ID_PLAY_SELECTED: return {stopped && HasSelection(), false};
     case ID_PLAY_FROM_BEGINNING:
     case ID_PLAY_UNSELECTED:
     case ID_PLAY_BEHIND_SELECTION:
-    case ID_PLAY_SELECTED:
     case ID_PLAY_FROM_POSITION:
     case ID_PLAY_COMPLETE: return {stopped, false};
     case ID_PLAY_STOP:
     case ID_PLAY_PAUSE: return {!stopped, false};
     case ID_PLAY_LOOP: return {true, m_bLoop};
-    case ID_EDIT_COPY: return {true, false};
+    case ID_EDIT_COPY: return {HasSelection(), false};
     case ID_EDIT_SELECT_ALL: return {doc_.GetFrameCount() > 0, false};
     case ID_EDIT_CUT:
-    case ID_EDIT_PASTE:
     case ID_EDIT_CLEAR:
-    case ID_EDIT_CLEAR_ALL: return {doc_.CanEdit(), false};
+    case ID_EDIT_CLEAR_ALL: return {doc_.CanEdit() && HasSelection(), false};
+    case ID_EDIT_PASTE: return {doc_.CanEdit(), false};
     case ID_EDIT_UNDO: return {doc_.CanEdit() && doc_.CanUndo(), false};
     case ID_EDIT_REDO: return {doc_.CanEdit() && doc_.CanRedo(), false};
     default: return {};
     }
 }
 
-void CSondrelView::AfterEdit()
+void CSondrelView::AfterErase(std::uint32_t join)
 {
-    ResetSelectionAndCursor();
+    // The frames after the join have moved up to it; nothing is selected,
+    // so a second erase takes nothing by mistake.
+    EmptySelectionAt(join);
     host_.UpdateAllViews();
 }
 
@@ -586,12 +603,14 @@ void CSondrelView::AfterStep()
     // The frames a step put back are selected; where it took frames out,
     // the cursor stands at the join.
     const CSondrelDoc::StepPlace place = doc_.LastStepPlace();
-    ResetSelectionAndCursor();
     if (place.selected) {
         m_nSelBegin = place.first;
         m_nSelEnd = place.last;
+        m_nPlayPos = place.first;
+        m_bSelectionEmpty = false;
+    } else {
+        EmptySelectionAt(place.first);
     }
-    m_nPlayPos = place.first;
     host_.UpdateAllViews();
 }
 
@@ -599,6 +618,10 @@ void CSondrelView::StartPlay(std::int32_t mode)
 {
     if (m_nPlayState != kStopped)
         StopCommand();
+    if (mode == kPlaySelected && !HasSelection())
+        return;
+    if (mode == kPlayUnselected && !HasSelection())
+        mode = kPlayComplete;  // nothing selected: nothing to leave out
     EnterPlayMode(mode);
     PublishLoop();
     host_.BeginPlayback();

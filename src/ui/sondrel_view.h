@@ -40,6 +40,8 @@ public:
     void AdvancePlayCursor();
     void PlaybackEnded();
 
+    // Selects frames begin..end, shows it and brings the commands up to date.
+    void SelectFrames(std::uint32_t begin, std::uint32_t end);
     void UpdateSelectionInfo();
     void UpdateAllInfo();
     void SetLevelHighFromY(int y) override;
@@ -93,7 +95,8 @@ private:
     void PauseCommand();
     void LoopCommand();
     void PublishLoop();
-    void AfterEdit();
+    // After an erase: the cursor and an empty selection at the join.
+    void AfterErase(std::uint32_t join);
     // After Undo or Redo: the selection and cursor where the step acted.
     void AfterStep();
     // The keyboard's cursor moves (and the view follows it).

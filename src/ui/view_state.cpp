@@ -256,7 +256,7 @@ void ViewState::UpdatePlayRange()
 
 int ViewState::SelectionEndAt(int x) const
 {
-    if (m_nSelBegin == m_nSelEnd)
+    if (!HasSelection() || m_nSelBegin == m_nSelEnd)
         return 0;  // one frame: a press selects anew
     auto distance_to = [this, x](std::uint32_t frame, bool right_edge) {
         if (!IsVisible(frame))
@@ -281,6 +281,7 @@ bool ViewState::PressSelectionAt(int x)
     }
     const std::uint32_t frame = FrameAt(x);
     m_nSelBegin = m_nSelEnd = frame;
+    m_bSelectionEmpty = false;
     UpdatePlayRange();
     m_nAnchor = frame;
     return true;
@@ -288,6 +289,7 @@ bool ViewState::PressSelectionAt(int x)
 
 bool ViewState::DragSelection(std::uint32_t frame)
 {
+    m_bSelectionEmpty = false;
     if (m_nAnchor < frame) {
         m_nSelBegin = m_nAnchor;
         m_nSelEnd = frame;
@@ -338,18 +340,22 @@ void ViewState::ToggleLoop()
     m_bLoop = m_nPlayTo - m_nPlayFrom < 5u ? false : !m_bLoop;
 }
 
-void ViewState::ResetSelectionAndCursor()
+void ViewState::EmptySelectionAt(std::uint32_t f)
 {
-    m_nSelBegin = m_nSelEnd = m_nPlayPos = 0;
+    m_nSelBegin = m_nSelEnd = m_nPlayPos = m_nAnchor = std::min(f, m_nLastFrame);
+    m_bSelectionEmpty = true;
+    UpdatePlayRange();
 }
 
 void ViewState::KeyMoveCursor(std::uint32_t to, bool extend)
 {
     to = std::min(to, m_nLastFrame);
     if (extend) {
-        const std::uint32_t fixed = m_nPlayPos == m_nSelBegin ? m_nSelEnd
-                                    : m_nPlayPos == m_nSelEnd ? m_nSelBegin
-                                                              : m_nPlayPos;
+        const std::uint32_t fixed = !HasSelection()          ? m_nPlayPos
+                                    : m_nPlayPos == m_nSelBegin ? m_nSelEnd
+                                    : m_nPlayPos == m_nSelEnd   ? m_nSelBegin
+                                                                : m_nPlayPos;
+        m_bSelectionEmpty = false;
         m_nSelBegin = std::min(fixed, to);
         m_nSelEnd = std::max(fixed, to);
         m_nAnchor = fixed;
@@ -360,8 +366,14 @@ void ViewState::KeyMoveCursor(std::uint32_t to, bool extend)
 
 void ViewState::SelectAll()
 {
-    m_nSelBegin = 0;
-    m_nSelEnd = m_nLastFrame;
+    Select(0, m_nLastFrame);
+}
+
+void ViewState::Select(std::uint32_t begin, std::uint32_t end)
+{
+    m_nSelBegin = std::min(begin, m_nLastFrame);
+    m_nSelEnd = std::clamp(end, m_nSelBegin, m_nLastFrame);
+    m_bSelectionEmpty = false;
     UpdatePlayRange();
 }
 

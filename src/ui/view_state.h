@@ -96,14 +96,19 @@ public:
     // Start of a play mode: state, mode, range and the loop rule.
     void EnterPlayMode(std::int32_t mode);
     void ToggleLoop();
-    // After cut, erase, clear unselected and undo.
-    void ResetSelectionAndCursor();
+    // No frame selected: the cursor and the (empty) selection stand at
+    // frame f, as after an erase at its join.
+    void EmptySelectionAt(std::uint32_t f);
+    bool HasSelection() const { return !m_bSelectionEmpty; }
+    bool IsSelected(std::uint32_t f) const { return HasSelection() && m_nSelBegin <= f && f <= m_nSelEnd; }
 
     // The keyboard's cursor: to frame to (kept within the document). With
     // extend, the selection runs from its end away from the cursor (or
     // from the cursor, when it stands on neither end) to the new place.
     void KeyMoveCursor(std::uint32_t to, bool extend);
     void SelectAll();
+    // Frames begin..end selected (kept within the document).
+    void Select(std::uint32_t begin, std::uint32_t end);
     // The first frame that brings frame f into the view: the view as it is
     // when f shows already, else f a tenth of the width from the left edge.
     std::uint32_t FirstFrameShowing(std::uint32_t f) const;
@@ -117,6 +122,8 @@ public:
     std::uint32_t m_nVisibleFrames = 0;
     std::uint32_t m_nSelBegin = 0;
     std::uint32_t m_nSelEnd = 0;
+    // Begin and end then name the place of the empty selection only.
+    bool m_bSelectionEmpty = false;
     std::uint32_t m_nAnchor = 0;
     std::uint32_t m_nPlayPos = 0;
     std::uint32_t m_nPlayFrom = 0;

@@ -134,8 +134,7 @@ TEST(Application, CopyAndPasteBetweenDocumentsThroughTheSystemClipboard)
     ASSERT_TRUE(a && b);
     h.activate(a);
     ASSERT_EQ(h.frame().ActiveChild(), a);
-    a->view()->m_nSelBegin = 10;
-    a->view()->m_nSelEnd = 19;
+    a->view()->SelectFrames(10, 19);
     h.trigger(ID_EDIT_COPY);
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     ASSERT_TRUE(data && data->hasFormat(SystemClipboard::kMimeType));
@@ -172,8 +171,7 @@ TEST(Application, SaveAsOverAnExistingFileAsksAgainOnCancel)
     WorkCopy other("vbr-xing.mp3");
     CChildFrame* child = h.app->OpenDocumentFile(work.path);
     ASSERT_NE(child, nullptr);
-    child->view()->m_nSelBegin = 20;
-    child->view()->m_nSelEnd = 59;
+    child->view()->SelectFrames(20, 59);
     h.trigger(ID_EDIT_CLEAR);
     ASSERT_EQ(child->document().doc.GetFrameCount(), 109u);
 
@@ -216,8 +214,7 @@ TEST(Application, KeysReachTheirCommandsAsAUserPressesThem)
     CChildFrame* child = h.app->OpenDocumentFile(QString::fromStdString(test::fixture_path("cbr-crc.mp3")));
     ASSERT_NE(child, nullptr);
     const CSondrelDoc& doc = child->document().doc;
-    child->view()->m_nSelBegin = 10;
-    child->view()->m_nSelEnd = 19;
+    child->view()->SelectFrames(10, 19);
     ASSERT_TRUE(h.press(QKeySequence("Shift+Del")));  // cut
     EXPECT_EQ(doc.GetFrameCount(), 139u);
     ASSERT_TRUE(h.press(QKeySequence("Ctrl+Z")));  // undo
@@ -233,10 +230,24 @@ TEST(Application, DeleteErasesAndTheHistoryGoesBothWays)
     ASSERT_NE(child, nullptr);
     const CSondrelDoc& doc = child->document().doc;
     CSondrelView& view = *child->view();
-    view.m_nSelBegin = 30;
-    view.m_nSelEnd = 39;
+    view.SelectFrames(30, 39);
     ASSERT_TRUE(h.press(QKeySequence(Qt::Key_Delete)));
     EXPECT_EQ(doc.GetFrameCount(), 139u);
+    // The cursor stands at the join with nothing selected: a second Delete,
+    // Cut or Copy takes nothing.
+    EXPECT_EQ(view.m_nPlayPos, 30u);
+    EXPECT_FALSE(view.HasSelection());
+    EXPECT_FALSE(view.QueryCommand(ID_EDIT_CLEAR).enabled);
+    EXPECT_FALSE(view.QueryCommand(ID_EDIT_CUT).enabled);
+    EXPECT_FALSE(view.QueryCommand(ID_PLAY_SELECTED).enabled);
+    h.press(QKeySequence(Qt::Key_Delete));
+    h.press(QKeySequence("Shift+Del"));
+    EXPECT_EQ(doc.GetFrameCount(), 139u);
+    // A click selects again, and Delete is back.
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, QPoint(view.ColumnOf(5), 10));
+    EXPECT_TRUE(h.press(QKeySequence(Qt::Key_Delete)));
+    EXPECT_EQ(doc.GetFrameCount(), 138u);
+    ASSERT_TRUE(h.press(QKeySequence("Ctrl+Z")));
     ASSERT_TRUE(h.press(QKeySequence("Ctrl+Z")));
     EXPECT_EQ(doc.GetFrameCount(), 149u);
     // The frames put back are selected again, the cursor at their start.
@@ -246,12 +257,17 @@ TEST(Application, DeleteErasesAndTheHistoryGoesBothWays)
     ASSERT_TRUE(h.press(QKeySequence("Ctrl+Y")));
     EXPECT_EQ(doc.GetFrameCount(), 139u);
     EXPECT_EQ(view.m_nPlayPos, 30u);  // at the join
+    EXPECT_FALSE(view.HasSelection());
+    // Shift+Right selects from the join.
+    ASSERT_TRUE(h.press(QKeySequence("Shift+Right")));
+    EXPECT_TRUE(view.HasSelection());
+    EXPECT_EQ(view.m_nSelBegin, 30u);
+    EXPECT_EQ(view.m_nSelEnd, 31u);
     ASSERT_TRUE(h.press(QKeySequence("Ctrl+Z")));
     ASSERT_TRUE(h.press(QKeySequence("Ctrl+Shift+Z")));
     EXPECT_EQ(doc.GetFrameCount(), 139u);
     // The keypad's Delete erases too.
-    view.m_nSelBegin = 0;
-    view.m_nSelEnd = 8;
+    view.SelectFrames(0, 8);
     QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &h.frame();
     QTest::keyClick(target, Qt::Key_Delete, Qt::KeypadModifier);
     EXPECT_EQ(doc.GetFrameCount(), 130u);
@@ -310,8 +326,7 @@ TEST(Application, SaveWritesTheDocumentsFileAndNewDocumentsAskForOne)
     WorkCopy work("mono-crc.mp3");
     CChildFrame* child = h.app->OpenDocumentFile(work.path);
     ASSERT_NE(child, nullptr);
-    child->view()->m_nSelBegin = 0;
-    child->view()->m_nSelEnd = 48;
+    child->view()->SelectFrames(0, 48);
     h.trigger(ID_EDIT_CUT);
     h.trigger(ID_FILE_SAVE);
     EXPECT_TRUE(h.dialogs.save_initials.empty());
@@ -331,8 +346,7 @@ TEST(Application, SaveWritesTheDocumentsFileAndNewDocumentsAskForOne)
     h.trigger(ID_EDIT_PASTE);
     EXPECT_EQ(fresh->document().doc.GetFrameCount(), 0u);  // the save released the clipboard's frames
     h.activate(child);
-    child->view()->m_nSelBegin = 0;
-    child->view()->m_nSelEnd = 9;
+    child->view()->SelectFrames(0, 9);
     h.trigger(ID_EDIT_COPY);
     h.activate(fresh);
     h.trigger(ID_EDIT_PASTE);
@@ -524,8 +538,7 @@ TEST(Application, SendMailsACopyAndKeepsTheDocumentsFile)
     AppHarness h;
     CChildFrame* child = h.app->OpenDocumentFile(fixture("cbr-crc.mp3"));
     ASSERT_NE(child, nullptr);
-    child->view()->m_nSelBegin = 0;
-    child->view()->m_nSelEnd = 99;
+    child->view()->SelectFrames(0, 99);
     h.trigger(ID_EDIT_CLEAR);
     ASSERT_TRUE(h.enabled(ID_FILE_SEND_MAIL));
     h.trigger(ID_FILE_SEND_MAIL);

@@ -154,9 +154,8 @@ TEST(ViewPlay, EditsWaitWhilePlayingOrPaused)
     p.view->OnCommand(ID_PLAY_STOP);
     p.view->OnCommand(ID_EDIT_CLEAR);
     EXPECT_EQ(p.doc.GetFrameCount(), 128u);
-    EXPECT_EQ(p.view->m_nSelBegin, 0u);
-    EXPECT_EQ(p.view->m_nSelEnd, 0u);
-    EXPECT_EQ(p.view->m_nPlayPos, 0u);
+    EXPECT_FALSE(p.view->HasSelection());
+    EXPECT_EQ(p.view->m_nPlayPos, 20u);
     p.view->OnCommand(ID_EDIT_UNDO);
     EXPECT_EQ(p.doc.GetFrameCount(), 149u);
 }

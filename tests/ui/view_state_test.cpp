@@ -247,6 +247,28 @@ TEST(ViewKeys, TheCursorMovesAndShiftExtendsFromTheFarEnd)
     EXPECT_EQ(v.m_nSelEnd, 999u);
 }
 
+TEST(ViewSelection, AnEmptySelectionSelectsNothingAndGrowsFromItsPlace)
+{
+    ViewState v = view_of(1000);
+    v.Select(40, 60);
+    v.EmptySelectionAt(40);
+    EXPECT_FALSE(v.HasSelection());
+    EXPECT_FALSE(v.IsSelected(40));
+    EXPECT_EQ(v.m_nPlayPos, 40u);
+    // No ends to grab: a press at its place starts a new selection.
+    EXPECT_EQ(v.SelectionEndAt(v.ColumnOf(40)), 0);
+    // Shift+arrow from the empty selection selects from its place.
+    v.KeyMoveCursor(39, true);
+    EXPECT_TRUE(v.HasSelection());
+    EXPECT_EQ(v.m_nSelBegin, 39u);
+    EXPECT_EQ(v.m_nSelEnd, 40u);
+    // After an erase at the end, the place is the new last frame.
+    v.EmptySelectionAt(5000);
+    EXPECT_EQ(v.m_nPlayPos, 999u);
+    EXPECT_TRUE(v.PressSelectionAt(v.ColumnOf(100)));
+    EXPECT_TRUE(v.IsSelected(100));
+}
+
 TEST(ViewKeys, TheViewFollowsACursorThatLeavesIt)
 {
     ViewState v = view_of(10000);
