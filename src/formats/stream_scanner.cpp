@@ -320,7 +320,7 @@ void StreamScanner::scan_parsed()
         const double duration = layer3_frame_duration_ms(header);
         accepted_ = true;
         stream_format_ = header;
-        const std::uint16_t level = frame_level(parser->side_info);
+        const std::uint16_t level = frame_level(parser->side_info, parser->header);
         running_ms_ += duration;
         const auto duration_ms = static_cast<std::uint16_t>(std::trunc(duration));
         const auto end_ms = static_cast<std::uint32_t>(std::trunc(running_ms_));

@@ -258,7 +258,7 @@ std::int16_t next_frame(FrameParser& p)
     p.range_start = false;
     if (p.header.layer == kLayerCodeIII) {
         if (p.gains_only)
-            read_global_gains(head_reader_at_cursor(p), p.header, p.side_info);
+            read_level_fields(head_reader_at_cursor(p), p.header, p.side_info);
         else
             read_side_info(head_reader_at_cursor(p), p.header, p.side_info_fields);
         if (p.keep_main_data)

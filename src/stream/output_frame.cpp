@@ -49,7 +49,7 @@ void take_frame(const FrameParser& parser, OutputFrame& frame)
 
 std::uint16_t apply_target_level(OutputFrame& frame, std::uint16_t target)
 {
-    const std::uint16_t level = frame_level(frame.side);
+    const std::uint16_t level = frame_level(frame.side, frame.header);
     if (target == 0xFFFF || target == level)
         return level;
     for (unsigned gr = 0; gr < frame.side.granules; ++gr) {
@@ -62,7 +62,7 @@ std::uint16_t apply_target_level(OutputFrame& frame, std::uint16_t target)
         }
     }
     rewrite_global_gain(frame);
-    return frame_level(frame.side);
+    return frame_level(frame.side, frame.header);
 }
 
 void rewrite_global_gain(OutputFrame& frame)

@@ -166,39 +166,127 @@ void read_side_info(const BitCursor& frame_start, const FrameHeader& header, Sid
     read_side_info_fields(cursor, header, fields);
 }
 
-void read_global_gains(BitReader r, const FrameHeader& header, SideInfo& side)
+void read_level_fields(BitReader r, const FrameHeader& header, SideInfo& side)
 {
+    const BitReader frame_start = r;
     const bool mpeg1 = header.ID == 1;
     const bool mono = header.mode == 3;
     side.granules = mpeg1 ? 2 : 1;
     side.channels = mono ? 1 : 2;
-    // Every global_gain sits at the same place in its granule whatever the
+    // Every granule's first three fields sit at the same place whatever the
     // window switching; the places are worked out when compiling, as this
     // runs for every frame a scan reads.
     using L = SideInfoLayout;
-    constexpr unsigned kMpeg1Mono = L::lead_bits(false, true) + L::kGlobalGainAt;
-    constexpr unsigned kMpeg1 = L::lead_bits(false, false) + L::kGlobalGainAt;
-    constexpr unsigned kLsfMono = L::lead_bits(true, true) + L::kGlobalGainAt;
-    constexpr unsigned kLsf = L::lead_bits(true, false) + L::kGlobalGainAt;
+    constexpr unsigned kMpeg1Mono = L::lead_bits(false, true);
+    constexpr unsigned kMpeg1 = L::lead_bits(false, false);
+    constexpr unsigned kLsfMono = L::lead_bits(true, true);
+    constexpr unsigned kLsf = L::lead_bits(true, false);
     const unsigned stride = mpeg1 ? L::granule_bits(false) : L::granule_bits(true);
     r.skip(header.header_bits + (mpeg1 ? (mono ? kMpeg1Mono : kMpeg1) : (mono ? kLsfMono : kLsf)));
+    constexpr unsigned kLeadFieldBits = L::kGlobalGainAt + L::kGlobalGainBits;
+    bool scalefactors_only = false;
     unsigned at = 0;
     for (unsigned gr = 0; gr < side.granules; ++gr) {
         for (unsigned ch = 0; ch < side.channels; ++ch) {
-            BitReader gain = r;
-            gain.skip(at);
-            side.granule[gr][ch].global_gain = static_cast<std::uint16_t>(gain.read(SideInfoLayout::kGlobalGainBits));
+            BitReader fields = r;
+            fields.skip(at);
+            const std::uint32_t lead = fields.read(kLeadFieldBits);
+            GranuleInfo& g = side.granule[gr][ch];
+            g.part2_3_length = static_cast<std::uint16_t>(lead >> (kLeadFieldBits - L::kPart23LengthBits));
+            g.big_values = static_cast<std::uint16_t>((lead >> L::kGlobalGainBits) & ((1u << L::kBigValuesBits) - 1));
+            g.global_gain = static_cast<std::uint16_t>(lead & ((1u << L::kGlobalGainBits) - 1));
+            scalefactors_only = scalefactors_only || (g.big_values == 0 && g.part2_3_length != 0);
             at += stride;
         }
     }
+    // Whether such a granule codes any value depends on its scalefactors'
+    // length, which needs the rest of the side information; encoders rarely
+    // write one.
+    if (scalefactors_only)
+        read_side_info(frame_start, header, side);
 }
 
-std::uint16_t frame_level(const SideInfo& side)
+namespace {
+
+// Bits of a granule's scalefactors (part 2), ISO/IEC 11172-3 2.4.2.7 and
+// ISO/IEC 13818-3 2.4.3.2.
+unsigned scalefactor_bits(const SideInfo& side, const FrameHeader& header, unsigned gr, unsigned ch)
+{
+    const GranuleInfo& g = side.granule[gr][ch];
+    const bool short_blocks = g.window_switching_flag != 0 && g.block_type == 2;
+    if (header.ID == 1) {
+        static constexpr std::uint8_t kSlen1[16] = {0, 0, 0, 0, 3, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4};
+        static constexpr std::uint8_t kSlen2[16] = {0, 1, 2, 3, 0, 1, 2, 3, 1, 2, 3, 1, 2, 3, 2, 3};
+        const unsigned slen1 = kSlen1[g.scalefac_compress & 15];
+        const unsigned slen2 = kSlen2[g.scalefac_compress & 15];
+        if (short_blocks)
+            return (g.mixed_block_flag ? 17 : 18) * slen1 + 18 * slen2;
+        static constexpr unsigned kBandsOfGroup[4] = {6, 5, 5, 5};
+        unsigned bits = 0;
+        for (unsigned group = 0; group < 4; ++group)
+            if (gr == 0 || side.scfsi[ch][group] == 0)  // a reused group is not sent again
+                bits += kBandsOfGroup[group] * (group < 2 ? slen1 : slen2);
+        return bits;
+    }
+    static constexpr std::uint8_t kBands[6][3][4] = {
+        {{6, 5, 5, 5}, {9, 9, 9, 9}, {6, 9, 9, 9}},      {{6, 5, 7, 3}, {9, 9, 12, 6}, {6, 9, 12, 6}},
+        {{11, 10, 0, 0}, {18, 18, 0, 0}, {15, 18, 0, 0}}, {{7, 7, 7, 0}, {12, 12, 12, 0}, {6, 15, 12, 0}},
+        {{6, 6, 6, 3}, {12, 9, 9, 6}, {6, 12, 9, 6}},     {{8, 8, 5, 0}, {15, 12, 9, 0}, {6, 18, 9, 0}},
+    };
+    unsigned slen[4] = {0, 0, 0, 0};
+    unsigned table = 0;
+    unsigned sfc = g.scalefac_compress;
+    const bool intensity_channel = header.mode == 1 && (header.mode_extension & 1) != 0 && ch == 1;
+    if (!intensity_channel) {
+        if (sfc < 400) {
+            slen[0] = (sfc >> 4) / 5, slen[1] = (sfc >> 4) % 5, slen[2] = (sfc & 15) >> 2, slen[3] = sfc & 3;
+        } else if (sfc < 500) {
+            sfc -= 400, table = 1;
+            slen[0] = (sfc >> 2) / 5, slen[1] = (sfc >> 2) % 5, slen[2] = sfc & 3;
+        } else {
+            sfc -= 500, table = 2;
+            slen[0] = sfc / 3, slen[1] = sfc % 3;
+        }
+    } else {
+        sfc >>= 1;
+        if (sfc < 180) {
+            table = 3, slen[0] = sfc / 36, slen[1] = (sfc % 36) / 6, slen[2] = (sfc % 36) % 6;
+        } else if (sfc < 244) {
+            sfc -= 180, table = 4;
+            slen[0] = (sfc % 64) >> 4, slen[1] = (sfc % 16) >> 2, slen[2] = sfc % 4;
+        } else {
+            sfc -= 244, table = 5;
+            slen[0] = sfc / 3, slen[1] = sfc % 3;
+        }
+    }
+    const unsigned blocks = short_blocks ? (g.mixed_block_flag ? 2 : 1) : 0;
+    unsigned bits = 0;
+    for (unsigned k = 0; k < 4; ++k)
+        bits += kBands[table][blocks][k] * slen[k];
+    return bits;
+}
+
+}  // namespace
+
+bool granule_codes_values(const SideInfo& side, const FrameHeader& header, unsigned gr, unsigned ch)
+{
+    const GranuleInfo& g = side.granule[gr][ch];
+    if (g.part2_3_length == 0)
+        return false;
+    if (g.big_values != 0)
+        return true;
+    // Only the count1 region is left: it holds values when bits remain
+    // after the scalefactors.
+    return g.part2_3_length > scalefactor_bits(side, header, gr, ch);
+}
+
+std::uint16_t frame_level(const SideInfo& side, const FrameHeader& header)
 {
     std::uint16_t level = 0;
     for (unsigned gr = 0; gr < side.granules; ++gr)
         for (unsigned ch = 0; ch < side.channels; ++ch)
-            level = std::max(level, side.granule[gr][ch].global_gain);
+            if (granule_codes_values(side, header, gr, ch))
+                level = std::max(level, side.granule[gr][ch].global_gain);
     return level;
 }
 

@@ -112,12 +112,19 @@ void read_side_info(const BitCursor& frame_start, const FrameHeader& header, Sid
 void read_side_info(BitReader frame_start, const FrameHeader& header, SideInfo& side);
 void read_side_info(BitReader frame_start, const FrameHeader& header, SideInfoFields& fields);
 
-// Reads only what a level needs: granules, channels and every global_gain,
-// which sit at fixed places whatever the window switching. The other fields
-// keep their values.
-void read_global_gains(BitReader frame_start, const FrameHeader& header, SideInfo& side);
+// Reads only what a level needs: granules, channels and every granule's
+// part2_3_length, big_values and global_gain, which sit at fixed places
+// whatever the window switching; all of the side information only when a
+// granule may hold scalefactors alone. The other fields keep their values.
+void read_level_fields(BitReader frame_start, const FrameHeader& header, SideInfo& side);
 
-// Largest global_gain over the frame's granules and channels.
-std::uint16_t frame_level(const SideInfo& side);
+// Whether a granule codes any spectral value: digital silence has none
+// (part2_3_length 0, or scalefactors alone), whatever its global_gain.
+bool granule_codes_values(const SideInfo& side, const FrameHeader& header, unsigned gr, unsigned ch);
+
+// The frame's level: the largest global_gain of the granules that code
+// values, 0 for a frame of silence. A level shift still moves every
+// global_gain of the frame.
+std::uint16_t frame_level(const SideInfo& side, const FrameHeader& header);
 
 }  // namespace sondrel

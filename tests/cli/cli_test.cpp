@@ -124,6 +124,7 @@ TEST(Cli, FramesPrintsOneRowPerEntry)
     for (int k = 0; k < 4; ++k) {
         test::SynthFrame f;
         f.global_gain[0][0] = 200 + static_cast<unsigned>(k);
+        f.part2_3_length[0][0] = 8;
         write_synth_frame(w, f);
     }
     test::TempFile file(w.bytes());

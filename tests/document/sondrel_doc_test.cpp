@@ -29,6 +29,7 @@ std::vector<std::uint8_t> numbered_stream(unsigned n)
     for (unsigned k = 0; k < n; ++k) {
         test::SynthFrame f;
         f.global_gain[0][0] = 100 + k;
+        f.part2_3_length[0][0] = 8;
         write_synth_frame(w, f);
     }
     return w.bytes();

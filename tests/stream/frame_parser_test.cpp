@@ -46,19 +46,20 @@ ParseResult parse_all(const std::vector<std::uint8_t>& bytes, std::size_t ring_b
         } else {
             const bool layer3 = parser->header.layer == kLayerCodeIII;
             result.frames.push_back({parser->frame_start_bits, parser->header.layer,
-                                     layer3 ? frame_level(parser->side_info) : std::uint16_t{0},
+                                     layer3 ? frame_level(parser->side_info, parser->header) : std::uint16_t{0},
                                      parser->in_step_count});
         }
     }
     return result;
 }
 
-// A frame whose level is gain.
+// A frame whose level is gain: the one granule that codes values has it.
 SynthFrame frame_with_gain(unsigned gain)
 {
     SynthFrame f;
     f.global_gain[0][0] = f.global_gain[0][1] = f.global_gain[1][0] = 0;
     f.global_gain[1][1] = gain;
+    f.part2_3_length[1][1] = 8;
     return f;
 }
 
@@ -244,7 +245,7 @@ TEST(FrameParser, SeekRestartsAndNeedsAFill)
     EXPECT_EQ(fill(*parser, *file), 1);
     ASSERT_EQ(next_frame(*parser), kFrameFound);
     EXPECT_EQ(parser->frame_start_bits, 2u * 3336u);
-    EXPECT_EQ(frame_level(parser->side_info), 2u);
+    EXPECT_EQ(frame_level(parser->side_info, parser->header), 2u);
     // After a seek to a later offset the first frame is not in step.
     EXPECT_EQ(parser->in_step_count, 0u);
     EXPECT_EQ(parser->frame_number, 1u);

@@ -128,7 +128,7 @@ TEST(FrameSource, AnEntrysHeaderAndSideInformationFromItsFile)
         ASSERT_TRUE(source.read_frame_head(i, header, &side)) << i;
         EXPECT_EQ(header.sample_rate_hz(), source.sample_rate(i));
         EXPECT_EQ(header.bitrate_kbps(), source.bitrate(i));
-        EXPECT_EQ(frame_level(side), source.level(i)) << i;
+        EXPECT_EQ(frame_level(side, header), source.level(i)) << i;
     }
     FrameHeader header;
     EXPECT_FALSE(source.read_frame_head(source.frame_count(), header));

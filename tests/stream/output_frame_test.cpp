@@ -40,6 +40,7 @@ TEST(OutputFrame, TargetLevels)
         std::vector<unsigned> gains;  // [gr0 ch0, gr0 ch1, gr1 ch0, gr1 ch1]
         std::uint16_t target;
         std::vector<unsigned> shifted;
+        unsigned silent = 0;  // granules that code no values, by the bits of their index
     };
     // Every gain moves by the step that brings the largest to the target,
     // clamped to 0..255.
@@ -54,6 +55,12 @@ TEST(OutputFrame, TargetLevels)
         {{150, 8, 150, 150}, 160, {160, 18, 160, 160}},
         // Largest 250, target 255: all rise by 5.
         {{250, 8, 150, 150}, 255, {255, 13, 155, 155}},
+        // A silent granule's 210 is no level, but it moves with the others:
+        // the shift stays exact.
+        {{150, 210, 100, 120}, 156, {156, 216, 106, 126}, 0b0010},
+        {{150, 210, 100, 120}, 140, {140, 200, 90, 110}, 0b0010},
+        // A frame of silence is level 0; raising it moves every gain.
+        {{210, 210, 210, 210}, 3, {213, 213, 213, 213}, 0b1111},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
@@ -62,14 +69,17 @@ TEST(OutputFrame, TargetLevels)
         synth.global_gain[0][1] = c.gains[1];
         synth.global_gain[1][0] = c.gains[2];
         synth.global_gain[1][1] = c.gains[3];
-        synth.part2_3_length[0][0] = 77;
+        for (unsigned k = 0; k < 4; ++k)
+            synth.part2_3_length[k / 2][k % 2] = (c.silent >> k & 1) != 0 ? 0 : 77;
         OutputFrame f = frame_from(synth);
-        EXPECT_EQ(apply_target_level(f, c.target), c.target);
+        // Silence stays silence, at level 0.
+        EXPECT_EQ(apply_target_level(f, c.target), c.silent == 0b1111 ? 0 : c.target);
         EXPECT_EQ(gains_in_bytes(f), c.shifted);
         // Nothing but the gains changed.
         SideInfo side;
         read_side_info(BitReader(f.bytes.data(), 0), f.header, side);
-        EXPECT_EQ(side.granule[0][0].part2_3_length, 77u);
+        for (unsigned k = 0; k < 4; ++k)
+            EXPECT_EQ(side.granule[k / 2][k % 2].part2_3_length, synth.part2_3_length[k / 2][k % 2]);
     }
 }
 
@@ -77,6 +87,7 @@ TEST(OutputFrame, KeepOrOwnLevelLeavesTheBytes)
 {
     test::SynthFrame synth;
     synth.global_gain[1][1] = 200;
+    synth.part2_3_length[1][1] = 8;
     for (std::uint16_t target : {std::uint16_t{0xFFFF}, std::uint16_t{200}}) {
         OutputFrame f = frame_from(synth);
         const auto before = f.bytes;
@@ -98,7 +109,7 @@ TEST(OutputFrame, SilenceAndCarriers)
     read_side_info(BitReader(f.bytes.data(), 0), f.header, side);
     EXPECT_EQ(side.main_data_begin, 0u);
     EXPECT_EQ(side.used_bits, 0u);
-    EXPECT_EQ(frame_level(side), 0u);
+    EXPECT_EQ(frame_level(side, f.header), 0u);
     EXPECT_EQ(side.granule[0][0].scalefac_compress, 0u);
 
     // Silencing keeps the private bits of every layout.

@@ -64,7 +64,7 @@ void write_synth_frame(BitWriter& w, const SynthFrame& f)
         for (unsigned gr = 0; gr < granules; ++gr) {
             for (unsigned ch = 0; ch < channels; ++ch) {
                 w.put(f.part2_3_length[gr][ch], 12);
-                w.put(0, 9);  // big_values
+                w.put(f.big_values[gr][ch], 9);
                 w.put(f.global_gain[gr][ch], 8);
                 w.put(f.scalefac_compress[gr][ch], mpeg1 ? 4 : 9);
                 w.put(f.window_switching ? 1 : 0, 1);

@@ -24,6 +24,7 @@ struct SynthFrame {
     // [granule][channel]
     unsigned global_gain[2][2] = {{100, 100}, {100, 100}};
     unsigned part2_3_length[2][2] = {{0, 0}, {0, 0}};
+    unsigned big_values[2][2] = {{0, 0}, {0, 0}};
     unsigned scalefac_compress[2][2] = {{0, 0}, {0, 0}};
     bool window_switching = false;
     // Fill byte of the main-data area (0 never contains a sync word).

@@ -19,6 +19,7 @@ std::vector<std::uint8_t> stream_of_levels(const std::vector<unsigned>& levels)
         for (auto& granule : f.global_gain)
             for (unsigned& gain : granule)
                 gain = level;
+        f.part2_3_length[0][0] = 8;  // coded values: not a silent frame
         write_synth_frame(w, f);
     }
     return w.bytes();
