@@ -1,7 +1,8 @@
 // Opens a file in the waveform view on Qt's offscreen platform and prints
 // how long the scan took, the longest stretch in which the window could not
 // paint, and how long a full repaint takes at every zoom from the closest to
-// the one where the whole document fits.
+// the one where the whole document fits, beside the first paint at each zoom
+// (which below zoom 1 builds the column maxima once).
 //   view_bench FILE
 #include <QApplication>
 #include <QElapsedTimer>
@@ -91,7 +92,13 @@ int main(int argc, char** argv)
     for (int k = 0; k < 5; ++k)
         view.OnCommand(sondrel::ID_ZOOM_IN);
     while (true) {
-        std::printf("zoom %-12g repaint %.2f ms\n", view.m_dZoom, repaint_ms(view));
+        // The first paint after a zoom out of zoom 1 builds the overview of
+        // column maxima once; the repaints after it read it.
+        QElapsedTimer first_paint;
+        first_paint.start();
+        view.grab();
+        const double first_ms = static_cast<double>(first_paint.nsecsElapsed()) / 1e6;
+        std::printf("zoom %-12g first paint %6.2f ms, repaint %.2f ms\n", view.m_dZoom, first_ms, repaint_ms(view));
         std::fflush(stdout);
         if (view.m_bZoomOutOff)
             break;

@@ -30,6 +30,8 @@ const char* theme_name(int id)
     case ID_ZOOM_IN: return "zoom-in";
     case ID_ZOOM_NORMAL: return "zoom-original";
     case ID_ZOOM_OUT: return "zoom-out";
+    case ID_ZOOM_FIT: return "zoom-fit-best";
+    case ID_ZOOM_SELECTION: return "zoom-select";
     default: return nullptr;  // the play modes have no theme icon of their own
     }
 }
@@ -37,6 +39,17 @@ const char* theme_name(int id)
 void triangle(QPainter& p, double x, double y, double h)
 {
     p.drawPolygon(QPolygonF({QPointF(x, y), QPointF(x + h * 0.8, y + h / 2), QPointF(x, y + h)}));
+}
+
+// A page with its corner turned down, w x h at x, y.
+void page(QPainter& p, double x, double y, double w = 10, double h = 12)
+{
+    p.save();
+    p.setPen(QPen(QColor(0, 0, 96), 1));
+    p.setBrush(Qt::white);
+    p.drawPolygon(QPolygonF({QPointF(x + 0.5, y + 0.5), QPointF(x + w - 3.5, y + 0.5), QPointF(x + w - 0.5, y + 3.5),
+                             QPointF(x + w - 0.5, y + h + 0.5), QPointF(x + 0.5, y + h + 0.5)}));
+    p.restore();
 }
 
 // A selection: two brackets around a lighter area.
@@ -99,31 +112,99 @@ QPixmap drawn(int id)
         p.fillRect(QRect(4, 3, 3, 9), QColor(0, 0, 0));
         p.fillRect(QRect(9, 3, 3, 9), QColor(0, 0, 0));
         break;
-    default: {
-        // A letter or sign on a plain key.
-        const char* text = "?";
-        switch (id) {
-        case ID_FILE_NEW: text = "N"; break;
-        case ID_FILE_OPEN: text = "O"; break;
-        case ID_FILE_SAVE: text = "S"; break;
-        case ID_EDIT_CUT: text = "X"; break;
-        case ID_EDIT_COPY: text = "C"; break;
-        case ID_EDIT_PASTE: text = "V"; break;
-        case ID_FILE_PRINT: text = "P"; break;
-        case ID_APP_ABOUT: text = "i"; break;
-        case ID_ZOOM_IN: text = "+"; break;
-        case ID_ZOOM_NORMAL: text = "1"; break;
-        case ID_ZOOM_OUT: text = "-"; break;
-        default: break;
-        }
-        QFont font = p.font();
-        font.setPixelSize(13);
-        font.setBold(true);
-        p.setFont(font);
-        p.setPen(QColor(0, 0, 96));
-        p.drawText(pixmap.rect(), Qt::AlignCenter, text);
+    case ID_FILE_NEW: page(p, 3, 1); break;
+    case ID_FILE_OPEN:  // a folder
+        p.setBrush(QColor(200, 160, 60));
+        p.drawRect(QRectF(1, 3, 6, 3));
+        p.drawRect(QRectF(1, 5, 14, 9));
+        break;
+    case ID_FILE_SAVE:  // a disk: its label and its shutter
+        p.setBrush(QColor(0, 0, 96));
+        p.drawRoundedRect(QRectF(1, 1, 14, 13), 1.5, 1.5);
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(3.5, 1, 9, 5));
+        p.setBrush(QColor(160, 160, 160));
+        p.drawRect(QRectF(4, 9, 8, 5));
+        break;
+    case ID_EDIT_CUT: {  // scissors
+        p.setPen(QPen(QColor(0, 0, 96), 1.6));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QRectF(1.5, 9.5, 4, 4));
+        p.drawEllipse(QRectF(10.5, 9.5, 4, 4));
+        p.drawLine(QPointF(4.5, 9.5), QPointF(11.5, 1));
+        p.drawLine(QPointF(11.5, 9.5), QPointF(4.5, 1));
         break;
     }
+    case ID_EDIT_COPY:
+        page(p, 1, 0);
+        page(p, 5, 3);
+        break;
+    case ID_EDIT_PASTE:  // a clipboard with a page on it
+        p.setBrush(QColor(160, 110, 50));
+        p.drawRoundedRect(QRectF(1, 2, 11, 12), 1, 1);
+        p.setBrush(QColor(96, 96, 96));
+        p.drawRect(QRectF(4, 1, 5, 3));
+        page(p, 6, 5, 9, 10);
+        break;
+    case ID_FILE_PRINT:  // a printer with a sheet
+        p.setBrush(Qt::white);
+        p.setPen(QPen(QColor(0, 0, 96), 1));
+        p.drawRect(QRectF(4.5, 1.5, 7, 5));
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(96, 96, 96));
+        p.drawRoundedRect(QRectF(1, 6, 14, 6), 1.5, 1.5);
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(4, 10, 8, 4));
+        break;
+    case ID_APP_ABOUT:
+    case ID_CONTEXT_HELP: {  // a mark in a blue disc
+        p.setBrush(QColor(30, 90, 200));
+        p.drawEllipse(QRectF(1, 0.5, 14, 14));
+        p.setBrush(Qt::white);
+        if (id == ID_APP_ABOUT) {
+            p.drawEllipse(QRectF(7, 3, 2, 2));
+            p.drawRect(QRectF(7, 6, 2, 6));
+        } else {
+            p.setPen(QPen(Qt::white, 1.8));
+            p.setBrush(Qt::NoBrush);
+            p.drawArc(QRectF(5, 3, 6, 5), -90 * 16, 270 * 16);
+            p.drawLine(QPointF(8, 8), QPointF(8, 9.5));
+            p.setPen(Qt::NoPen);
+            p.setBrush(Qt::white);
+            p.drawEllipse(QRectF(7, 11, 2, 2));
+        }
+        break;
+    }
+    case ID_ZOOM_IN:
+    case ID_ZOOM_OUT:
+    case ID_ZOOM_NORMAL: {  // a lens with its sign: plus, minus, one bar
+        p.setPen(QPen(QColor(0, 0, 96), 1.6));
+        p.setBrush(QColor(230, 240, 255));
+        p.drawEllipse(QRectF(1.5, 1.5, 9, 9));
+        p.setPen(QPen(QColor(0, 0, 96), 2.6));
+        p.drawLine(QPointF(9.5, 9.5), QPointF(14, 14));
+        p.setPen(QPen(QColor(0, 0, 96), 1.4));
+        if (id != ID_ZOOM_NORMAL)
+            p.drawLine(QPointF(3.5, 6), QPointF(8.5, 6));
+        if (id == ID_ZOOM_IN)
+            p.drawLine(QPointF(6, 3.5), QPointF(6, 8.5));
+        if (id == ID_ZOOM_NORMAL)
+            p.fillRect(QRectF(5, 3.5, 2, 5), QColor(0, 150, 150));
+        break;
+    }
+    case ID_ZOOM_FIT:
+    case ID_ZOOM_SELECTION: {  // arrows out to the window's edges, or the selection's
+        if (id == ID_ZOOM_SELECTION)
+            selection(p, 3, 12);
+        else
+            p.fillRect(QRect(0, 2, 16, 11), QColor(0, 160, 160));
+        p.setBrush(QColor(0, 0, 96));
+        p.drawPolygon(QPolygonF({QPointF(1, 7.5), QPointF(5, 4), QPointF(5, 11)}));
+        p.drawPolygon(QPolygonF({QPointF(15, 7.5), QPointF(11, 4), QPointF(11, 11)}));
+        p.fillRect(QRectF(5, 6.5, 6, 2), QColor(0, 0, 96));
+        break;
+    }
+    default: break;
     }
     return pixmap;
 }

@@ -77,19 +77,26 @@ void CommandTable::Refresh()
 
 void AddViewCommands(CommandTable& table)
 {
-    table.Add(ID_ZOOM_IN, "&in", "Zoom in\nzoom in");
-    table.Add(ID_ZOOM_NORMAL, "&normal", "Normal\nnormal");
-    table.Add(ID_ZOOM_OUT, "&out", "Zoom out\nzoom out");
+    // The zoom keys of Audacity, which many of our users come from.
+    table.Add(ID_ZOOM_IN, "&in\tCtrl+1", "Zoom in\nzoom in", {QKeySequence(Qt::CTRL | Qt::Key_1)});
+    table.Add(ID_ZOOM_NORMAL, "&normal\tCtrl+2", "Normal\nnormal", {QKeySequence(Qt::CTRL | Qt::Key_2)});
+    table.Add(ID_ZOOM_OUT, "&out\tCtrl+3", "Zoom out\nzoom out", {QKeySequence(Qt::CTRL | Qt::Key_3)});
+    table.Add(ID_ZOOM_FIT, "&fit\tCtrl+F", "Show the whole document\nZoom to fit", {QKeySequence(Qt::CTRL | Qt::Key_F)});
+    table.Add(ID_ZOOM_SELECTION, "&selection\tCtrl+E", "Show the selection across the window\nZoom to selection",
+              {QKeySequence(Qt::CTRL | Qt::Key_E)});
 
-    table.Add(ID_PLAY_FROM_BEGINNING, "from &beginning", "Play audio from beginning to selected area");
-    table.Add(ID_PLAY_BEHIND_SELECTION, "be&hind selection", "Play audio from end of selected area");
+    // Space and Shift+Space are the view's own keys (Space also stops).
+    table.Add(ID_PLAY_FROM_BEGINNING, "from &beginning\tB", "Play audio from beginning to selected area",
+              {QKeySequence(Qt::Key_B)});
+    table.Add(ID_PLAY_BEHIND_SELECTION, "be&hind selection\tA", "Play audio from end of selected area",
+              {QKeySequence(Qt::Key_A)});
     table.Add(ID_PLAY_SELECTED, "&selected\tShift+Space", "Play selected audio");
-    table.Add(ID_PLAY_UNSELECTED, "&unselected", "Play unselected audio");
+    table.Add(ID_PLAY_UNSELECTED, "&unselected\tU", "Play unselected audio", {QKeySequence(Qt::Key_U)});
     table.Add(ID_PLAY_FROM_POSITION, "from &position\tSpace", "Play audio from actual header position");
-    table.Add(ID_PLAY_COMPLETE, "&complete", "Play audio");
+    table.Add(ID_PLAY_COMPLETE, "&complete\tC", "Play audio", {QKeySequence(Qt::Key_C)});
     table.Add(ID_PLAY_STOP, "st&op\tSpace", "Stop audio");
-    table.Add(ID_PLAY_PAUSE, "p&ause", "Pause audio");
-    table.Add(ID_PLAY_LOOP, "&loop mode", "Toggle loop mode")->setCheckable(true);
+    table.Add(ID_PLAY_PAUSE, "p&ause\tP", "Pause audio", {QKeySequence(Qt::Key_P)});
+    table.Add(ID_PLAY_LOOP, "&loop mode\tL", "Toggle loop mode", {QKeySequence(Qt::Key_L)})->setCheckable(true);
 
     table.Add(ID_EDIT_UNDO, "&Undo\tCtrl+Z", "Undo the last action\nUndo",
               {QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::ALT | Qt::Key_Backspace)});

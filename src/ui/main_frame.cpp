@@ -46,7 +46,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     playBar_ = BuildToolBar(kPlayToolBar, "Play",
                             {ID_PLAY_FROM_BEGINNING, ID_PLAY_BEHIND_SELECTION, 0, ID_PLAY_SELECTED, ID_PLAY_UNSELECTED, 0,
                              ID_PLAY_FROM_POSITION, ID_PLAY_COMPLETE, 0, ID_PLAY_STOP, ID_PLAY_PAUSE});
-    zoomBar_ = BuildToolBar(kZoomToolBar, "Zoom", {ID_ZOOM_IN, 0, ID_ZOOM_NORMAL, 0, ID_ZOOM_OUT});
+    zoomBar_ = BuildToolBar(kZoomToolBar, "Zoom", {ID_ZOOM_IN, 0, ID_ZOOM_NORMAL, 0, ID_ZOOM_OUT, 0, ID_ZOOM_FIT, ID_ZOOM_SELECTION});
     audioBar_ = new CAudioBar;
     infoBar_ = new CInfoBar;
     addToolBarBreak();
@@ -126,7 +126,7 @@ void CMainFrame::AddFrameCommands()
                    ID_EDIT_UNDO, ID_EDIT_REDO, ID_FILE_PRINT,
                    ID_APP_ABOUT, ID_CONTEXT_HELP, ID_PLAY_FROM_BEGINNING, ID_PLAY_BEHIND_SELECTION, ID_PLAY_SELECTED,
                    ID_PLAY_UNSELECTED, ID_PLAY_FROM_POSITION, ID_PLAY_COMPLETE, ID_PLAY_STOP, ID_PLAY_PAUSE, ID_ZOOM_IN,
-                   ID_ZOOM_NORMAL, ID_ZOOM_OUT})
+                   ID_ZOOM_NORMAL, ID_ZOOM_OUT, ID_ZOOM_FIT, ID_ZOOM_SELECTION})
         t.action(id)->setIcon(CommandIcon(id));
 }
 
@@ -188,7 +188,7 @@ void CMainFrame::BuildMenus()
          {ID_VIEW_TOOLBAR, 0, ID_VIEW_PLAYBAR, ID_VIEW_ZOOMBAR, 0, ID_VIEW_AUDIOBAR, ID_VIEW_INFOBAR, 0,
           ID_VIEW_STATUS_BAR},
          documentMenus_);
-    menu("&Zoom", {ID_ZOOM_IN, ID_ZOOM_NORMAL, ID_ZOOM_OUT}, documentMenus_);
+    menu("&Zoom", {ID_ZOOM_IN, ID_ZOOM_NORMAL, ID_ZOOM_OUT, 0, ID_ZOOM_FIT, ID_ZOOM_SELECTION}, documentMenus_);
     menu("&Play",
          {ID_PLAY_FROM_BEGINNING, ID_PLAY_BEHIND_SELECTION, 0, ID_PLAY_SELECTED, ID_PLAY_UNSELECTED, 0,
           ID_PLAY_FROM_POSITION, ID_PLAY_COMPLETE, 0, ID_PLAY_STOP, ID_PLAY_PAUSE, 0, ID_PLAY_LOOP},

@@ -28,7 +28,7 @@ InfoBars* g_pInfoBars = nullptr;
 }  // namespace
 
 CSondrelView::CSondrelView(CSondrelDoc& doc, QtDocumentHost& host, QWidget* parent)
-    : QWidget(parent), m_wndScrollBar(this), doc_(doc), host_(host)
+    : QWidget(parent), m_wndScrollBar(this), doc_(doc), host_(host), overview_(CSondrelDoc::kEditPointBit)
 {
     setFocusPolicy(Qt::StrongFocus);  // the keys of the cursor and of playback come here
     setMouseTracking(true);           // the pointer shows where a press grabs an end
@@ -88,6 +88,7 @@ void CSondrelView::OnInitialUpdate()
 
 void CSondrelView::OnUpdate()
 {
+    overview_.Clear();  // the levels or the edit points may have changed
     TakeFrameCount(doc_.GetFrameCount());
     // Another view's edit may have shortened the list under this one.
     m_nSelBegin = std::min(m_nSelBegin, m_nLastFrame);
@@ -157,81 +158,79 @@ void CSondrelView::OnDraw(QPainter& painter, const QRect& clip)
     painter.fillRect(QRect(0, m_nWaveHeight, kLevelStripWidth, height() - m_nWaveHeight), kBackground);
     const std::uint32_t count = doc_.GetFrameCount();
     m_nLastFrame = count > 0 ? count - 1 : 0;
-    const std::uint32_t from = m_nFirstFrame;
-    const std::uint32_t to = std::min(m_nLastFrame, m_nFirstFrame + m_nVisibleFrames);
-    // Only the frames whose columns lie in the clip are read and drawn.
-    const int left = std::max(clip.left(), kLevelStripWidth) - kLevelStripWidth;
-    const int right = clip.right() + 1 - kLevelStripWidth;
-    if (right > 0 && m_nLastFrame > 0) {
-        const std::uint32_t first = from + static_cast<std::uint32_t>(left / m_dZoom);
-        const std::uint32_t last = from + static_cast<std::uint32_t>(right / m_dZoom);
-        DrawFrames(painter, std::max(first, from), std::min(last, to));
-    }
-    ClearRest(painter, from, to);
+    // Only the columns in the clip are drawn.
+    const int left = std::max(clip.left(), kLevelStripWidth);
+    const int right = std::min(clip.right(), kLevelStripWidth + m_nWaveWidth - 1);
+    const int drawn_to = left <= right ? DrawFrames(painter, left, right) : left;
+    if (drawn_to <= right)
+        painter.fillRect(QRect(drawn_to, 0, right + 1 - drawn_to, m_nWaveHeight), kBackground);
     PaintCursor(painter);
 }
 
-void CSondrelView::DrawFrames(QPainter& painter, std::uint32_t from, std::uint32_t to)
+void CSondrelView::DrawBar(QPainter& painter, int x, int width, std::uint16_t level, bool selected)
+{
+    const int h = m_nWaveHeight;
+    const float k = static_cast<float>(h) / static_cast<float>(m_nLevelHigh - m_nLevelLow);
+    const bool edit_point = (level & CSondrelDoc::kEditPointBit) != 0;
+    float v = static_cast<float>((level & ~CSondrelDoc::kEditPointBit) - m_nLevelLow) * k;
+    if (v < 0)
+        v = 0;
+    const int top = static_cast<int>(static_cast<float>(h) - v);
+    const QColor& bar = edit_point ? kEditPoint : selected ? kSelectedBar : kBar;
+    painter.fillRect(QRect(x, top, width, h - top), bar);
+    if (top > 0)
+        painter.fillRect(QRect(x, 0, width, top), selected ? kSelectedBackground : kBackground);
+}
+
+int CSondrelView::DrawFrames(QPainter& painter, int left, int right)
 {
     // A document of fewer than two frames shows no bars.
     if (m_nLastFrame == 0)
-        return;
-    from = std::max(from, m_nFirstFrame);
-    to = std::min(to, m_nLastFrame);
-    const int h = m_nWaveHeight;
-    const float k = static_cast<float>(h) / static_cast<float>(m_nLevelHigh - m_nLevelLow);
-    const std::uint32_t step = Step();
-    const int width = ColumnWidth();
-    int x = ColumnOf(from);
-    for (std::uint64_t f = from; f <= to; f += step) {
-        const auto frame = static_cast<std::uint32_t>(f);
-        const std::uint16_t level = doc_.GetFrameLevel(frame);
-        const bool edit_point = (level & CSondrelDoc::kEditPointBit) != 0;
-        float v = static_cast<float>((level & ~CSondrelDoc::kEditPointBit) - m_nLevelLow) * k;
-        if (v < 0)
-            v = 0;
-        const int top = static_cast<int>(static_cast<float>(h) - v);
-        const bool selected = IsSelected(frame);
-        const QColor& bar = edit_point ? kEditPoint : selected ? kSelectedBar : kBar;
-        painter.fillRect(QRect(x, top, width, h - top), bar);
-        if (top > 0)
-            painter.fillRect(QRect(x, 0, width, top), selected ? kSelectedBackground : kBackground);
-        x += width;
+        return left;
+    if (m_dZoom >= 1.0) {
+        std::uint32_t f = FrameAt(left);
+        int x = ColumnOf(f);
+        for (; x <= right; ++f) {
+            const int width = ColumnWidthOf(f);
+            DrawBar(painter, x, width, doc_.GetFrameLevel(f), IsSelected(f));
+            x += width;
+            if (f == m_nLastFrame)
+                return x;
+        }
+        return x;
     }
-}
-
-void CSondrelView::ClearRest(QPainter& painter, std::uint32_t from, std::uint32_t to)
-{
-    if (to >= from + m_nVisibleFrames && m_nLastFrame != 0)
-        return;
-    // Right of the last drawn column (the whole area without bars).
-    int x0 = kLevelStripWidth;
-    if (m_nLastFrame != 0 && to >= from)
-        x0 = ColumnOf(from) + static_cast<int>((to - from) / Step() + 1) * ColumnWidth();
-    const int right = m_nWaveWidth + kLevelStripWidth;
-    if (x0 < right)
-        painter.fillRect(QRect(x0, 0, right - x0, m_nWaveHeight), kBackground);
+    // Below zoom 1 a column shows the largest level of all its frames, an
+    // edit point when any of them is one, the selection when it reaches in.
+    if (!overview_.IsBuilt() || overview_.Count() != m_nLastFrame + 1)
+        overview_.Build(m_nLastFrame + 1, [this](std::uint32_t i) { return doc_.GetFrameLevel(i); });
+    const std::int64_t first_column = GlobalColumn(m_nFirstFrame);
+    for (int x = left; x <= right; ++x) {
+        const std::int64_t column = first_column + (x - kLevelStripWidth);
+        const std::uint32_t begin = FirstFrameOfColumn(column);
+        if (begin > m_nLastFrame)
+            return x;
+        const std::uint32_t end = std::min(FirstFrameOfColumn(column + 1), m_nLastFrame + 1);
+        const bool selected = HasSelection() && begin <= m_nSelEnd && end > m_nSelBegin;
+        DrawBar(painter, x, 1, overview_.Max(begin, end), selected);
+    }
+    return right + 1;
 }
 
 void CSondrelView::PaintCursor(QPainter& painter)
 {
     if (m_nLastFrame == 0 || !IsVisible(m_nPlayPos))
         return;
-    const int width = m_dZoom > 1.0 ? static_cast<int>(m_dZoom) : 1;
-    painter.fillRect(QRect(ColumnOf(m_nPlayPos), 0, width, m_nWaveHeight), kCursor);
+    painter.fillRect(QRect(ColumnOf(m_nPlayPos), 0, ColumnWidthOf(m_nPlayPos), m_nWaveHeight), kCursor);
 }
 
 void CSondrelView::MovePlayCursor(std::uint32_t frame)
 {
-    const int width = ColumnWidth();
-    std::uint32_t old = m_nPlayPos;
-    if (IsVisible(old) && frame != old) {
-        old = DrawnFrameAtOrBelow(old);
-        update(QRect(ColumnOf(old), 0, 2 * width, m_nWaveHeight));
-    }
+    const std::uint32_t old = m_nPlayPos;
+    if (IsVisible(old) && frame != old)
+        update(QRect(ColumnOf(old), 0, ColumnWidthOf(old), m_nWaveHeight));
     m_nPlayPos = std::min(frame, m_nLastFrame);
     if (IsVisible(frame))
-        update(QRect(ColumnOf(m_nPlayPos), 0, std::max(width, 1), m_nWaveHeight));
+        update(QRect(ColumnOf(m_nPlayPos), 0, ColumnWidthOf(m_nPlayPos), m_nWaveHeight));
     if (this == g_pActiveView && g_pInfoBars && doc_.GetFrameCount() > 0) {
         WriteAudioInfo();
         g_pInfoBars->SetPosition(doc_.GetTimeAt(m_nPlayPos));
@@ -398,14 +397,21 @@ void CSondrelView::mouseReleaseEvent(QMouseEvent* event)
 void CSondrelView::wheelEvent(QWheelEvent* event)
 {
     // A notch scrolls a tenth of the width, in the scroll bar's line steps;
-    // with Ctrl it zooms.
+    // with Ctrl it zooms around the frame under the pointer.
     const QPoint delta = event->angleDelta();
     const int notches = (delta.y() != 0 ? delta.y() : delta.x()) / 120;
     if (notches == 0)
         return;
     event->accept();
     if (event->modifiers() & Qt::ControlModifier) {
-        OnCommand(notches > 0 ? ID_ZOOM_IN : ID_ZOOM_OUT);
+        if (!m_bReady)
+            return;
+        const int x = static_cast<int>(event->position().x());
+        for (int k = 0; k < std::abs(notches); ++k)
+            ZoomAround(x, notches > 0 ? 2.0 : 0.5, m_wndScrollBar);
+        AfterScrollChange();
+        InvalidateWave();
+        emit commandStateChanged();
         return;
     }
     const int lines = std::max(1, m_nWaveWidth / 10) * std::abs(notches);
@@ -493,6 +499,13 @@ bool CSondrelView::OnCommand(int id)
     case ID_ZOOM_NORMAL:
         ZoomNormal(m_wndScrollBar);
         break;
+    case ID_ZOOM_FIT:
+        ZoomToFit(m_wndScrollBar);
+        break;
+    case ID_ZOOM_SELECTION:
+        if (HasSelection())
+            ZoomToFrames(m_nSelBegin, m_nSelEnd, m_wndScrollBar);
+        break;
     case ID_PLAY_FROM_BEGINNING: StartPlay(kPlayFromBeginning); return true;
     case ID_PLAY_UNSELECTED: StartPlay(kPlayUnselected); return true;
     case ID_PLAY_BEHIND_SELECTION: StartPlay(kPlayBehindSelection); return true;
@@ -569,6 +582,8 @@ CommandState CSondrelView::QueryCommand(int id) const
     case ID_ZOOM_IN: return {!m_bZoomInOff, false};
     case ID_ZOOM_OUT: return {!m_bZoomOutOff, false};
     case ID_ZOOM_NORMAL: return {true, false};
+    case ID_ZOOM_FIT: return {doc_.GetFrameCount() > 1, false};
+    case ID_ZOOM_SELECTION: return {HasSelection() && doc_.GetFrameCount() > 1, false};
     case ID_PLAY_SELECTED: return {stopped && HasSelection(), false};
     case ID_PLAY_FROM_BEGINNING:
     case ID_PLAY_UNSELECTED:

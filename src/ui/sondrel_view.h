@@ -5,6 +5,7 @@
 
 #include "ui/command_ids.h"
 #include "ui/command_target.h"
+#include "ui/level_overview.h"
 #include "ui/level_scale.h"
 #include "ui/scaled_scroll_bar.h"
 #include "ui/view_state.h"
@@ -78,8 +79,10 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void DrawFrames(QPainter& painter, std::uint32_t from, std::uint32_t to);
-    void ClearRest(QPainter& painter, std::uint32_t from, std::uint32_t to);
+    // Draws the bars of columns left..right; returns the column after the
+    // last bar (the rest is background).
+    int DrawFrames(QPainter& painter, int left, int right);
+    void DrawBar(QPainter& painter, int x, int width, std::uint16_t level, bool selected);
     void PaintCursor(QPainter& painter);
     // Moves the cursor: old and new columns repainted, bars written.
     void MovePlayCursor(std::uint32_t frame);
@@ -107,6 +110,7 @@ private:
     CSondrelDoc& doc_;
     QtDocumentHost& host_;
     bool captured_ = false;
+    LevelOverview overview_;
 };
 
 }  // namespace sondrel

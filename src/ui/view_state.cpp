@@ -1,7 +1,9 @@
 #include "ui/view_state.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace sondrel {
 
@@ -33,16 +35,38 @@ std::uint32_t ViewState::VisibleFramesFor(double zoom) const
     return static_cast<std::uint32_t>(m_nWaveWidth / zoom);
 }
 
+std::int64_t ViewState::GlobalColumn(std::uint32_t frame) const
+{
+    return static_cast<std::int64_t>(std::floor(static_cast<double>(frame) * m_dZoom));
+}
+
+std::uint32_t ViewState::FirstFrameOfColumn(std::int64_t c) const
+{
+    if (c <= 0)
+        return 0;
+    constexpr std::int64_t kNoFrame = std::numeric_limits<std::uint32_t>::max();
+    auto column = [this](std::int64_t f) { return static_cast<std::int64_t>(std::floor(static_cast<double>(f) * m_dZoom)); };
+    // The quotient is off by one at most; the columns settle it.
+    std::int64_t f = std::min(static_cast<std::int64_t>(std::ceil(static_cast<double>(c) / m_dZoom)), kNoFrame);
+    while (f > 0 && column(f - 1) >= c)
+        --f;
+    while (f < kNoFrame && column(f) < c)
+        ++f;
+    return static_cast<std::uint32_t>(f);
+}
+
 int ViewState::ColumnOf(std::uint32_t frame) const
 {
-    return static_cast<int>(static_cast<double>(frame - m_nFirstFrame) * m_dZoom) + kLevelStripWidth;
+    return static_cast<int>(GlobalColumn(frame) - GlobalColumn(m_nFirstFrame)) + kLevelStripWidth;
 }
 
 std::uint32_t ViewState::FrameAt(int x) const
 {
     const int offset = (x < kLevelStripWidth ? kLevelStripWidth : x) - kLevelStripWidth;
-    const std::uint32_t frame = static_cast<std::uint32_t>(offset / m_dZoom) + m_nFirstFrame;
-    return frame < m_nLastFrame ? frame : m_nLastFrame;
+    const std::int64_t c = GlobalColumn(m_nFirstFrame) + offset;
+    const std::uint32_t next = FirstFrameOfColumn(c + 1);
+    const std::uint32_t frame = m_dZoom >= 1.0 ? (next > 0 ? next - 1 : 0) : FirstFrameOfColumn(c);
+    return std::min(frame, m_nLastFrame);
 }
 
 bool ViewState::IsVisible(std::uint32_t frame) const
@@ -54,17 +78,14 @@ std::uint32_t ViewState::DrawnFrameAtOrBelow(std::uint32_t frame) const
 {
     if (m_dZoom >= 1.0)
         return frame;
-    return static_cast<std::uint32_t>(static_cast<double>(static_cast<std::uint32_t>(frame * m_dZoom)) / m_dZoom);
+    return FirstFrameOfColumn(GlobalColumn(frame));
 }
 
-std::uint32_t ViewState::Step() const
+int ViewState::ColumnWidthOf(std::uint32_t frame) const
 {
-    return m_dZoom >= 1.0 ? 1u : static_cast<std::uint32_t>(1.0 / m_dZoom);
-}
-
-int ViewState::ColumnWidth() const
-{
-    return m_dZoom >= 1.0 ? static_cast<int>(m_dZoom) : 1;
+    if (m_dZoom < 1.0)
+        return 1;
+    return std::max(1, static_cast<int>(GlobalColumn(frame + 1) - GlobalColumn(frame)));
 }
 
 void ViewState::TakeFrameCount(std::uint32_t count)
@@ -108,19 +129,20 @@ bool ViewState::HScroll(int code, int thumb_position, LogicalScrollBar& bar)
     const std::uint32_t L = m_nLastFrame;
     const std::uint32_t V = m_nVisibleFrames;
     const std::uint32_t F = m_nFirstFrame;
-    const std::uint32_t s = Step();
     const std::uint32_t M = L - V;
     std::uint32_t next = F;
     switch (code) {
+    // A line is a column: one frame at zoom 1 and more, the frames of
+    // one column below.
     case kLineLeft:
         if (F == 0)
             return false;
-        next = m_dZoom >= 1.0 ? F - 1 : (F >= s ? F - s : 0);
+        next = m_dZoom >= 1.0 ? F - 1 : FirstFrameOfColumn(GlobalColumn(F) - 1);
         break;
     case kLineRight:
         if (F >= L - V + 1)
             return false;
-        next = F + s;
+        next = m_dZoom >= 1.0 ? F + 1 : FirstFrameOfColumn(GlobalColumn(F) + 1);
         break;
     case kPageLeft:
         if (F == 0)
@@ -179,6 +201,7 @@ void ViewState::ZoomIn(LogicalScrollBar& bar)
     } else if (V + m_nPlayPos < L) {
         m_nFirstFrame = m_nPlayPos;
     }
+    m_nFirstFrame = DrawnFrameAtOrBelow(m_nFirstFrame);
     ShowRange(bar);
 }
 
@@ -186,22 +209,25 @@ void ViewState::ZoomOut(LogicalScrollBar& bar)
 {
     if (m_bZoomOutOff)
         return;
-    m_dZoom /= 2.0;
+    m_dZoom = std::max(m_dZoom / 2.0, FitZoom());
     const std::uint32_t L = m_nLastFrame;
     const std::uint32_t V = m_nVisibleFrames = VisibleFramesFor(m_dZoom);
     m_bZoomInOff = false;
     if (m_nFirstFrame + V < L) {
+        m_nFirstFrame = DrawnFrameAtOrBelow(m_nFirstFrame);
         ShowRange(bar);
         return;
     }
-    m_nFirstFrame = m_nFirstFrame > V ? L - V : 0;
-    if (V + m_nFirstFrame > L) {
+    m_nFirstFrame = m_nFirstFrame > V ? DrawnFrameAtOrBelow(L - V) : 0;
+    if (V + m_nFirstFrame >= L) {
         m_bZoomOutOff = true;
-        bar.SetRange(0, 0);
-        bar.EnableArrows(kArrowsDisabled);
-    } else {
-        ShowRange(bar);
+        if (m_nFirstFrame == 0) {
+            bar.SetRange(0, 0);
+            bar.EnableArrows(kArrowsDisabled);
+            return;
+        }
     }
+    ShowRange(bar);
 }
 
 void ViewState::ZoomNormal(LogicalScrollBar& bar)
@@ -222,6 +248,69 @@ void ViewState::ZoomNormal(LogicalScrollBar& bar)
             m_nFirstFrame = L - V;
         ShowRange(bar);
     }
+}
+
+double ViewState::FitZoom() const
+{
+    if (m_nWaveWidth <= 0 || m_nLastFrame == 0)
+        return 1.0;
+    return static_cast<double>(m_nWaveWidth) / (static_cast<double>(m_nLastFrame) + 1.0);
+}
+
+// The closest zoom: twenty frames fill the width, or the whole document
+// when it is shorter.
+namespace {
+double ClosestZoom(int width, std::uint32_t last_frame)
+{
+    const double frames = std::min(20.0, static_cast<double>(last_frame) + 1.0);
+    return std::max(1.0, static_cast<double>(width) / frames);
+}
+}  // namespace
+
+void ViewState::TakeZoom(double zoom, LogicalScrollBar& bar)
+{
+    m_dZoom = std::clamp(zoom, std::min(FitZoom(), 1.0), std::max(ClosestZoom(m_nWaveWidth, m_nLastFrame), FitZoom()));
+    m_nVisibleFrames = VisibleFramesFor(m_dZoom);
+    PlaceFirstFrame(m_nFirstFrame, bar);
+}
+
+void ViewState::PlaceFirstFrame(std::uint32_t first, LogicalScrollBar& bar)
+{
+    m_nFirstFrame = DrawnFrameAtOrBelow(first);
+    ApplyScrollRange(bar);
+    m_nFirstFrame = DrawnFrameAtOrBelow(m_nFirstFrame);
+    bar.SetPos(m_nFirstFrame);
+}
+
+void ViewState::ZoomToFit(LogicalScrollBar& bar)
+{
+    m_nFirstFrame = 0;
+    TakeZoom(FitZoom(), bar);
+}
+
+void ViewState::ZoomToFrames(std::uint32_t begin, std::uint32_t end, LogicalScrollBar& bar)
+{
+    end = std::min(end, m_nLastFrame);
+    begin = std::min(begin, end);
+    const double frames = static_cast<double>(end - begin) + 1.0;
+    const double width = static_cast<double>(m_nWaveWidth);
+    m_nFirstFrame = begin;
+    // Below zoom 1 the view starts on its column's first frame, up to a
+    // column before begin: one column is kept for it.
+    TakeZoom(width >= frames ? width / frames : (width - 1.0) / frames, bar);
+}
+
+void ViewState::ZoomAround(int x, double factor, LogicalScrollBar& bar)
+{
+    if ((factor > 1.0 && m_bZoomInOff) || (factor < 1.0 && m_bZoomOutOff) || m_nWaveWidth <= 0)
+        return;
+    x = std::clamp(x, kLevelStripWidth, kLevelStripWidth + m_nWaveWidth - 1);
+    const std::uint32_t under = FrameAt(x);
+    TakeZoom(factor < 1.0 ? std::max(m_dZoom * factor, FitZoom()) : m_dZoom * factor, bar);
+    // The frame under the pointer keeps its column: the view's first column
+    // lies as many columns before it as the pointer is from the left edge.
+    const std::int64_t first_column = GlobalColumn(under) - (x - kLevelStripWidth);
+    PlaceFirstFrame(FirstFrameOfColumn(std::max<std::int64_t>(first_column, 0)), bar);
 }
 
 void ViewState::UpdatePlayRange()
@@ -261,7 +350,7 @@ int ViewState::SelectionEndAt(int x) const
     auto distance_to = [this, x](std::uint32_t frame, bool right_edge) {
         if (!IsVisible(frame))
             return kGrabPixels + 1;
-        const int edge = ColumnOf(frame) + (right_edge ? std::max(ColumnWidth(), 1) - 1 : 0);
+        const int edge = ColumnOf(frame) + (right_edge ? ColumnWidthOf(frame) - 1 : 0);
         return std::abs(x - edge);
     };
     const int to_start = distance_to(m_nSelBegin, false);

@@ -54,13 +54,21 @@ public:
     void SetClientSize(int w, int h);
     std::uint32_t VisibleFramesFor(double zoom) const;
 
+    // Columns are counted from frame 0 (frame f's is f x zoom, rounded
+    // down), so a column covers the same frames wherever the view stands.
+    std::int64_t GlobalColumn(std::uint32_t frame) const;
+    // The first frame whose column is c or later.
+    std::uint32_t FirstFrameOfColumn(std::int64_t c) const;
     int ColumnOf(std::uint32_t frame) const;
+    // The frame drawn at pixel x: the one under it at zoom 1 and more, the
+    // first of its column below.
     std::uint32_t FrameAt(int x) const;
     bool IsVisible(std::uint32_t frame) const;
-    // Every s-th frame is drawn below zoom 1: f lowered to a drawn one.
+    // Below zoom 1 a column stands for several frames: f lowered to the
+    // first of its column.
     std::uint32_t DrawnFrameAtOrBelow(std::uint32_t frame) const;
-    std::uint32_t Step() const;
-    int ColumnWidth() const;
+    // Pixels of frame f's bar (at least one).
+    int ColumnWidthOf(std::uint32_t frame) const;
 
     // The document now has count frames.
     void TakeFrameCount(std::uint32_t count);
@@ -69,8 +77,16 @@ public:
     // False when the code leaves the first frame as it is (nothing to redraw).
     bool HScroll(int code, int thumb_position, LogicalScrollBar& bar);
     void ZoomIn(LogicalScrollBar& bar);
+    // Halves the zoom; the last step out is the zoom that fits.
     void ZoomOut(LogicalScrollBar& bar);
     void ZoomNormal(LogicalScrollBar& bar);
+    // The zoom at which the whole document fills the width.
+    double FitZoom() const;
+    void ZoomToFit(LogicalScrollBar& bar);
+    // Frames begin..end fill the width (within the zoom's limits).
+    void ZoomToFrames(std::uint32_t begin, std::uint32_t end, LogicalScrollBar& bar);
+    // Zooms by factor, keeping the frame under pixel x under it.
+    void ZoomAround(int x, double factor, LogicalScrollBar& bar);
 
     void UpdatePlayRange();
     // Within this many pixels of an end of the selection a press grabs it.
@@ -141,6 +157,12 @@ public:
 
 private:
     void ShowRange(LogicalScrollBar& bar);
+    // A new zoom: the visible count and the zoom buttons' states; the first
+    // frame kept within the document.
+    void TakeZoom(double zoom, LogicalScrollBar& bar);
+    // The view's first frame at first, or as near as the document's end
+    // allows, on the first frame of a column.
+    void PlaceFirstFrame(std::uint32_t first, LogicalScrollBar& bar);
 };
 
 }  // namespace sondrel

@@ -69,7 +69,7 @@ TEST(MainFrame, StartMenuToolBarsAndStatusBar)
               (std::vector<int>{ID_PLAY_FROM_BEGINNING, ID_PLAY_BEHIND_SELECTION, 0, ID_PLAY_SELECTED, ID_PLAY_UNSELECTED,
                                 0, ID_PLAY_FROM_POSITION, ID_PLAY_COMPLETE, 0, ID_PLAY_STOP, ID_PLAY_PAUSE}));
     EXPECT_EQ(entries(f.tool_bar(kZoomToolBar)->actions()),
-              (std::vector<int>{ID_ZOOM_IN, 0, ID_ZOOM_NORMAL, 0, ID_ZOOM_OUT}));
+              (std::vector<int>{ID_ZOOM_IN, 0, ID_ZOOM_NORMAL, 0, ID_ZOOM_OUT, 0, ID_ZOOM_FIT, ID_ZOOM_SELECTION}));
     for (int id : std::initializer_list<int>{ID_FILE_NEW, ID_PLAY_SELECTED, ID_ZOOM_IN})
         EXPECT_FALSE(h.action(id)->icon().isNull()) << id;
 
@@ -103,7 +103,8 @@ TEST(MainFrame, DocumentMenuWhileADocumentWindowIsActive)
                                                           ID_EDIT_CLEAR, ID_EDIT_CLEAR_ALL, 0, ID_EDIT_SELECT_ALL}));
     EXPECT_EQ(entries(m[2]->actions()), (std::vector<int>{ID_VIEW_TOOLBAR, 0, ID_VIEW_PLAYBAR, ID_VIEW_ZOOMBAR, 0,
                                                           ID_VIEW_AUDIOBAR, ID_VIEW_INFOBAR, 0, ID_VIEW_STATUS_BAR}));
-    EXPECT_EQ(entries(m[3]->actions()), (std::vector<int>{ID_ZOOM_IN, ID_ZOOM_NORMAL, ID_ZOOM_OUT}));
+    EXPECT_EQ(entries(m[3]->actions()), (std::vector<int>{ID_ZOOM_IN, ID_ZOOM_NORMAL, ID_ZOOM_OUT, 0, ID_ZOOM_FIT,
+                                                                  ID_ZOOM_SELECTION}));
     EXPECT_EQ(entries(m[4]->actions()),
               (std::vector<int>{ID_PLAY_FROM_BEGINNING, ID_PLAY_BEHIND_SELECTION, 0, ID_PLAY_SELECTED, ID_PLAY_UNSELECTED,
                                 0, ID_PLAY_FROM_POSITION, ID_PLAY_COMPLETE, 0, ID_PLAY_STOP, ID_PLAY_PAUSE, 0,

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "ui/scaled_range.h"
 #include "ui/view_state.h"
 
@@ -178,7 +180,10 @@ TEST(ViewZoom, OutStopsWhenEverythingFitsAndInComesBack)
         s.view.ZoomOut(s.bar);
         ++zooms;
     }
-    EXPECT_EQ(s.view.m_dZoom, 1.0 / 32);  // 10000 frames in 600 pixels
+    // The last step out stops at the zoom where the document fills all 600
+    // pixels (not 1/32, where it filled 313 of them).
+    EXPECT_DOUBLE_EQ(s.view.m_dZoom, 600.0 / 10000);
+    EXPECT_EQ(s.view.ColumnOf(9999), kLevelStripWidth + 599);
     EXPECT_FALSE(s.view.m_bZoomInOff);
     EXPECT_EQ(s.view.m_nFirstFrame, 0u);
     EXPECT_FALSE(s.bar.arrows_enabled());
@@ -198,6 +203,80 @@ TEST(ViewZoom, OutStopsWhenEverythingFitsAndInComesBack)
     EXPECT_EQ(s.view.m_dZoom, 1.0);
     EXPECT_EQ(s.view.m_nVisibleFrames, 600u);
     EXPECT_TRUE(s.bar.arrows_enabled());
+}
+
+TEST(ViewZoom, AroundThePointerKeepsItsFrameUnderIt)
+{
+    // Five notches in and five out from the middle of a one-hour show at
+    // zoom 1, at either edge, and from where the whole document fits.
+    struct Case {
+        const char* what;
+        bool fit;
+        std::uint32_t first;
+        int x;
+        double factor;
+    };
+    const Case cases[] = {
+        {"in at 28:11", false, 64'700, 400, 2.0},  {"out at 28:11", false, 64'700, 400, 0.5},
+        {"in at the left edge", false, 64'700, kLevelStripWidth, 2.0},
+        {"out at the right edge", false, 64'700, kLevelStripWidth + 599, 0.5},
+        {"in from the fit", true, 0, 333, 2.0},    {"out towards the end", false, 137'000, 600, 0.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scrolled s(137'800);
+        if (c.fit)
+            s.view.ZoomToFit(s.bar);
+        s.view.HScroll(kThumbPosition, 0, s.bar);
+        s.view.m_nFirstFrame = s.view.DrawnFrameAtOrBelow(c.first);
+        s.view.ApplyScrollRange(s.bar);
+        for (int notch = 0; notch < 5; ++notch) {
+            const std::uint32_t under = s.view.FrameAt(c.x);
+            s.view.ZoomAround(c.x, c.factor, s.bar);
+            // Still under the pointer (its bar within a column of it), or as
+            // near as the document's ends allow.
+            const auto per_column = static_cast<std::uint32_t>(std::ceil(1.0 / s.view.m_dZoom));
+            const bool pinned = s.view.m_nFirstFrame == 0 ||
+                                s.view.m_nFirstFrame + s.view.m_nVisibleFrames + per_column >= s.view.m_nLastFrame;
+            const int left = s.view.ColumnOf(under);
+            const int right = left + s.view.ColumnWidthOf(under) - 1;
+            if (!pinned) {
+                EXPECT_GE(c.x, left - 1) << "notch " << notch;
+                EXPECT_LE(c.x, right + 1) << "notch " << notch;
+            }
+            EXPECT_TRUE(s.view.IsVisible(under)) << "notch " << notch;
+            EXPECT_NEAR(static_cast<double>(s.bar.ToLogical(s.bar.control_position())),
+                        static_cast<double>(s.view.m_nFirstFrame), s.bar.scale() + 1);
+        }
+    }
+}
+
+TEST(ViewZoom, FitUsesTheWholeWidthAndSelectionFillsIt)
+{
+    Scrolled s(137'800);
+    s.view.ZoomToFit(s.bar);
+    EXPECT_EQ(s.view.m_nFirstFrame, 0u);
+    EXPECT_EQ(s.view.ColumnOf(0), kLevelStripWidth);
+    EXPECT_EQ(s.view.ColumnOf(137'799), kLevelStripWidth + 599);
+    EXPECT_TRUE(s.view.m_bZoomOutOff);
+    EXPECT_FALSE(s.view.m_bZoomInOff);
+    // A short document fits too: 149 frames over 600 pixels, four or five
+    // pixels each.
+    Scrolled short_one(149);
+    short_one.view.ZoomToFit(short_one.bar);
+    EXPECT_EQ(short_one.view.ColumnOf(148) + short_one.view.ColumnWidthOf(148), kLevelStripWidth + 600);
+    EXPECT_GE(short_one.view.ColumnWidthOf(0), 4);
+
+    // Ten minutes from 28:11 fill the width.
+    s.view.ZoomToFrames(64'700, 64'700 + 22'967, s.bar);
+    EXPECT_NEAR(s.view.m_dZoom, 600.0 / 22'968, 1e-4);
+    EXPECT_LE(s.view.m_nFirstFrame, 64'700u);
+    EXPECT_GE(s.view.ColumnOf(64'700), kLevelStripWidth);
+    EXPECT_LE(s.view.ColumnOf(64'700 + 22'967), kLevelStripWidth + 599);
+    // Three frames cannot: the closest zoom shows twenty.
+    s.view.ZoomToFrames(1000, 1002, s.bar);
+    EXPECT_EQ(s.view.m_nVisibleFrames, 20u);
+    EXPECT_TRUE(s.view.IsVisible(1000) && s.view.IsVisible(1002));
 }
 
 }  // namespace

@@ -77,24 +77,55 @@ TEST(ViewDrawing, SelectionShadesBarsAndGround)
     EXPECT_EQ(image.pixelColor(50, kGroundRow), kBlack);
 }
 
-TEST(ViewDrawing, ZoomHalfDrawsOnlyEvenFrames)
+TEST(ViewDrawing, ZoomHalfColumnsShowTheLouderOfTheirFrames)
 {
     std::vector<unsigned> levels(2000);
     for (std::size_t k = 0; k < levels.size(); ++k)
-        levels[k] = k % 2 == 0 ? 250 : 100;
+        levels[k] = k % 2 == 1 ? 250 : 100;
     ViewHarness h(test::stream_of_levels(levels));
     QImage image = h.grab();
-    EXPECT_EQ(image.pixelColor(51, 10), kBlack);
-    EXPECT_EQ(image.pixelColor(52, 10), kBar);
+    EXPECT_EQ(image.pixelColor(52, 10), kBlack);
+    EXPECT_EQ(image.pixelColor(51, 10), kBar);
 
     ASSERT_TRUE(h.view->OnCommand(ID_ZOOM_OUT));
     ASSERT_EQ(h.view->m_dZoom, 0.5);
     image = h.grab();
-    // Columns 1..599 show frames 2..1198: all even, all full.
+    // Columns 1..599 show frames 2..1199 in pairs, each with a loud one.
     int full = 0;
     for (int x = 51; x < 650; ++x)
         full += image.pixelColor(x, 10) == kBar;
     EXPECT_EQ(full, 599);
+}
+
+TEST(ViewDrawing, AtTheFitEveryFrameCountsInItsColumn)
+{
+    // One loud frame and one join among twenty thousand quiet ones (a
+    // ten-hour show drew 1 frame in 2048 per column): both show, as do the
+    // edit points of the document's ends.
+    std::vector<unsigned> levels = curve(20000, 140);
+    levels[12345] = 250;
+    ViewHarness h(test::stream_of_levels(levels));
+    h.view->Select(15000, 15000);
+    ASSERT_TRUE(h.view->OnCommand(ID_EDIT_CLEAR));  // frames 14999 and 15000 become edit points
+    ASSERT_TRUE(h.view->OnCommand(ID_ZOOM_FIT));
+    h.click(60, 300, Qt::RightButton);  // the cursor out of the way
+    const QImage image = h.grab();
+    const int loud = h.view->ColumnOf(12345);
+    const int edit = h.view->ColumnOf(14999);
+    int full = 0, white = 0;
+    for (int x = kLevelStripWidth; x < kLevelStripWidth + 600; ++x) {
+        full += image.pixelColor(x, 10) == kBar;
+        white += image.pixelColor(x, 399) == kWhite;
+    }
+    EXPECT_EQ(full, 1);
+    EXPECT_EQ(image.pixelColor(loud, 10), kBar);
+    EXPECT_GE(white, 3);
+    EXPECT_LE(white, 4);
+    EXPECT_EQ(image.pixelColor(edit, 399), kWhite);
+    EXPECT_EQ(image.pixelColor(kLevelStripWidth, 399), kWhite);
+    // The last frame's column is the window's last.
+    EXPECT_EQ(h.view->ColumnOf(19998), kLevelStripWidth + 599);
+    EXPECT_EQ(image.pixelColor(kLevelStripWidth + 599, 399), kWhite);
 }
 
 TEST(ViewDrawing, ZoomFourDrawsFourPixelColumnsAndACursorAsWide)

@@ -87,7 +87,7 @@ TEST(ViewMouse, APressFarFromTheEndsSelectsAnewANearOneGrabsThatEnd)
 
 TEST(ViewMouse, QuarterZoomSelectsDrawnFrames)
 {
-    ViewHarness h(frames(2000));
+    ViewHarness h(frames(4000));
     h.view->OnCommand(ID_ZOOM_OUT);
     h.view->OnCommand(ID_ZOOM_OUT);
     ASSERT_EQ(h.view->m_dZoom, 0.25);
@@ -130,11 +130,16 @@ TEST(ViewMouse, WheelScrollsATenthOfTheWidthAndZoomsWithCtrl)
     EXPECT_EQ(h.view->m_nFirstFrame, 60u);
     wheel(1200, Qt::NoModifier);  // stops at the start
     EXPECT_EQ(h.view->m_nFirstFrame, 0u);
+    // With Ctrl the frame under the pointer stays under it.
+    wheel(-1200, Qt::NoModifier);
+    const std::uint32_t under = h.view->FrameAt(300);
     wheel(120, Qt::ControlModifier);
     EXPECT_EQ(h.view->m_dZoom, 2.0);
+    EXPECT_EQ(h.view->FrameAt(300), under);
     wheel(-120, Qt::ControlModifier);
     wheel(-120, Qt::ControlModifier);
     EXPECT_EQ(h.view->m_dZoom, 0.5);
+    EXPECT_LE(std::abs(h.view->ColumnOf(under) - 300), 1);
 }
 
 TEST(LevelScale, HandlesStartAtTheirRowsAndShowOneBelow)
