@@ -16,7 +16,5 @@ struct RangeSpec {
 };
 
 std::optional<RangeSpec> parse_range(const std::string& text);
-// A time as above, in ms.
-std::optional<std::uint64_t> parse_time_ms(const std::string& text);
 
 }  // namespace sondrel::cli

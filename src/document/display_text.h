@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace sondrel {
@@ -12,5 +13,11 @@ std::string layer_text(std::int32_t layer_code);
 
 // "mm:ss.fff" below one hour, "hh:mm:ss.fff" from one hour on; empty for -1.
 std::string format_time_ms(std::int64_t ms);
+
+// A typed time in ms: "mm:ss.fff", "hh:mm:ss.fff" (the fraction optional)
+// or seconds with an s ("10.5s"); with bare_seconds also without the s, as
+// the editor's fields take it (the command line keeps bare numbers for
+// frame indexes).
+std::optional<std::uint64_t> parse_time_ms(const std::string& text, bool bare_seconds = false);
 
 }  // namespace sondrel

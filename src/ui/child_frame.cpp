@@ -16,6 +16,7 @@
 
 #include "ui/dialogs.h"
 #include "ui/sondrel_view.h"
+#include "ui/time_ruler.h"
 
 namespace sondrel {
 
@@ -24,7 +25,10 @@ CChildFrame::CChildFrame(std::shared_ptr<OpenDocument> document, AppServices& ap
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     view_ = new CSondrelView(document_->doc, document_->host, this);
+    ruler_ = new CTimeRuler(*view_, this);
+    layout->addWidget(ruler_);
     layout->addWidget(view_);
     setFocusProxy(view_);
     document_->frames.push_back(this);

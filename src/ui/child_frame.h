@@ -18,6 +18,7 @@ namespace sondrel {
 
 class CChildFrame;
 class CSondrelView;
+class CTimeRuler;
 class Dialogs;
 
 // The MDI child: one view of a document, and the document's commands
@@ -32,6 +33,7 @@ public:
     ~CChildFrame() override;
 
     CSondrelView* view() const { return view_; }
+    CTimeRuler* ruler() const { return ruler_; }
     OpenDocument& document() const { return *document_; }
     std::shared_ptr<OpenDocument> shared_document() const { return document_; }
     AppServices& app_services() const { return app_; }
@@ -62,6 +64,7 @@ private:
     std::shared_ptr<OpenDocument> document_;
     AppServices& app_;
     CSondrelView* view_;
+    CTimeRuler* ruler_;
     bool closed_ = false;
 };
 

@@ -103,6 +103,7 @@ void CSondrelView::OnUpdate()
     UpdateSelectionInfo();
     UpdateAllInfo();
     update();
+    emit viewMoved();
     emit commandStateChanged();
 }
 
@@ -127,6 +128,7 @@ void CSondrelView::resizeEvent(QResizeEvent* event)
     m_pLevelScale->setGeometry(0, 0, kLevelStripWidth, std::max(m_nWaveHeight, 0));
     PlaceLevelHandles();
     update();
+    emit viewMoved();
 }
 
 void CSondrelView::PlaceLevelHandles()
@@ -143,6 +145,7 @@ void CSondrelView::AfterScrollChange()
 void CSondrelView::InvalidateWave()
 {
     update(QRect(QPoint(m_rcWave.left, m_rcWave.top), QPoint(m_rcWave.right - 1, m_rcWave.bottom - 1)));
+    emit viewMoved();
 }
 
 // Drawing

@@ -68,6 +68,9 @@ public:
 signals:
     // Something the commands' enabled or checked state depends on changed.
     void commandStateChanged();
+    // The view scrolled, zoomed, resized or its document changed: what it
+    // shows of the document's time is new.
+    void viewMoved();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

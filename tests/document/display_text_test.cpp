@@ -19,6 +19,28 @@ TEST(DisplayText, TimeFormat)
         EXPECT_EQ(format_time_ms(c.ms), c.text) << c.ms;
 }
 
+TEST(DisplayText, TypedTimes)
+{
+    const struct {
+        const char* text;
+        bool bare_seconds;
+        long long ms;  // -1: refused
+    } cases[] = {
+        {"01:23.456", false, 83456},  {"1:02:03.004", false, 3723004}, {"10.5s", false, 10500},
+        {"00:07", false, 7000},       {"90", false, -1},               {"90", true, 90000},
+        {"90.25", true, 90250},       {"1:60", false, -1},             {"1:60:00", false, -1},
+        {"", true, -1},               {"-3", true, -1},                {"1:2:3:4", false, -1},
+        {"12:3x", false, -1},
+    };
+    for (const auto& c : cases) {
+        const auto ms = parse_time_ms(c.text, c.bare_seconds);
+        EXPECT_EQ(ms ? static_cast<long long>(*ms) : -1, c.ms) << c.text;
+    }
+    // What the bars show reads back as the same time.
+    for (long long ms : {0LL, 83456LL, 3723004LL})
+        EXPECT_EQ(parse_time_ms(format_time_ms(ms)), static_cast<std::uint64_t>(ms));
+}
+
 TEST(DisplayText, FrameProperties)
 {
     EXPECT_EQ(channel_mode_text(1), "joint stereo");

@@ -1,0 +1,82 @@
+#include "ui/time_ruler.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+#include "document/sondrel_doc.h"
+#include "ui/ruler_ticks.h"
+#include "ui/sondrel_view.h"
+
+namespace sondrel {
+namespace {
+
+const QColor kGround(40, 40, 40);
+const QColor kMarks(200, 200, 200);
+
+}  // namespace
+
+CTimeRuler::CTimeRuler(CSondrelView& view, QWidget* parent) : QWidget(parent), view_(view)
+{
+    setFixedHeight(kHeight);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    connect(&view_, &CSondrelView::viewMoved, this, qOverload<>(&QWidget::update));
+}
+
+double CTimeRuler::PixelOf(std::int64_t ms) const
+{
+    const CSondrelDoc& doc = view_.GetDocument();
+    const std::uint32_t count = doc.GetFrameCount();
+    const std::uint32_t f = std::min(doc.FirstFrameStartingAt(static_cast<std::uint64_t>(std::max<std::int64_t>(ms, 0))), count);
+    if (f == 0)
+        return view_.ColumnOf(0);
+    const std::uint32_t before = f - 1;
+    const double t0 = doc.GetTimeAt(before);
+    const double t1 = doc.GetTimeAt(f);
+    const double x0 = view_.ColumnOf(before);
+    const double x1 = f < count ? view_.ColumnOf(f) : x0 + view_.ColumnWidthOf(before);
+    return t1 > t0 ? x0 + (static_cast<double>(ms) - t0) / (t1 - t0) * (x1 - x0) : x1;
+}
+
+std::vector<CTimeRuler::Tick> CTimeRuler::Ticks() const
+{
+    std::vector<Tick> ticks;
+    const CSondrelDoc& doc = view_.GetDocument();
+    const std::uint32_t count = doc.GetFrameCount();
+    if (count < 2 || view_.m_nWaveWidth <= 0)
+        return ticks;
+    const std::uint32_t first = std::min(view_.m_nFirstFrame, count - 1);
+    const auto after = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{first} + view_.m_nVisibleFrames + 1, count));
+    const std::int64_t first_ms = doc.GetTimeAt(first);
+    const std::int64_t last_ms = doc.GetTimeAt(static_cast<std::uint32_t>(after));
+    const double shown_px = PixelOf(last_ms) - view_.ColumnOf(first);
+    if (last_ms <= first_ms || shown_px <= 0)
+        return ticks;
+    const std::int64_t step = RulerStepMs(static_cast<double>(last_ms - first_ms) / shown_px, kLabelSpacing);
+    const int left = kLevelStripWidth;
+    const int right = kLevelStripWidth + view_.m_nWaveWidth;
+    for (std::int64_t t : RulerTickTimes(first_ms, last_ms, step)) {
+        const int x = static_cast<int>(std::lround(PixelOf(t)));
+        if (x >= left && x < right)
+            ticks.push_back({t, x, QString::fromStdString(RulerLabel(t, step))});
+    }
+    return ticks;
+}
+
+void CTimeRuler::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), kGround);
+    p.setPen(kMarks);
+    QFont font = p.font();
+    font.setPixelSize(11);
+    p.setFont(font);
+    const int h = height();
+    for (const Tick& tick : Ticks()) {
+        p.drawLine(tick.x, h - 6, tick.x, h - 1);
+        p.drawText(QRect(tick.x + 3, 0, kLabelSpacing, h - 2), Qt::AlignLeft | Qt::AlignVCenter, tick.label);
+    }
+}
+
+}  // namespace sondrel
