@@ -81,13 +81,14 @@ std::optional<double> parse_seconds(const std::string& text)
 
 std::optional<std::uint64_t> parse_time_ms(const std::string& text, bool bare_seconds)
 {
-    if (bare_seconds && text.find(':') == std::string::npos) {
+    const bool with_s = !text.empty() && text.back() == 's';
+    if (bare_seconds && !with_s && text.find(':') == std::string::npos) {
         const auto seconds = parse_seconds(text);
         if (!seconds)
             return std::nullopt;
         return static_cast<std::uint64_t>(std::llround(*seconds * 1000.0));
     }
-    if (!text.empty() && text.back() == 's') {
+    if (with_s) {
         const auto seconds = parse_seconds(text.substr(0, text.size() - 1));
         if (!seconds)
             return std::nullopt;

@@ -20,6 +20,7 @@ enum BarFieldId : int {
     kSelBeginField = 1010,
     kSelLengthField = 1011,
     kPositionField = 1012,
+    kSelEndField = 1013,
     kRemainingToggle = 1017,
 };
 

@@ -91,6 +91,24 @@ bool CChildFrame::OnCommand(int id)
         return true;
     }
     case ID_FILE_SEND_MAIL: Send(); return true;
+    case ID_EDIT_SELECT_RANGE: {
+        const auto typed = app_.dialogs().AskRange(this, view_->SelectionAsTyped(), [this](const TypedRange& range) {
+            return view_->RangeLandingFor(range, nullptr, nullptr);
+        });
+        std::uint32_t first = 0, last = 0;
+        if (typed && view_->RangeLandingFor(*typed, &first, &last).ok)
+            view_->SelectFrames(first, last);
+        return true;
+    }
+    case ID_PLAY_GO_TO: {
+        const auto typed = app_.dialogs().AskTime(this, view_->CursorAsTyped(), [this](const QString& time) {
+            return view_->TimeLandingFor(time, nullptr);
+        });
+        std::uint32_t frame = 0;
+        if (typed && view_->TimeLandingFor(*typed, &frame).ok)
+            view_->GoToFrame(frame);
+        return true;
+    }
     default: return false;
     }
 }
@@ -110,6 +128,8 @@ CommandState CChildFrame::QueryCommand(int id) const
     case ID_FILE_PRINT_DIRECT:
     case ID_FILE_PRINT_PREVIEW: return {true, false};
     case ID_FILE_SEND_MAIL: return {!MailProgram().isEmpty(), false};
+    case ID_EDIT_SELECT_RANGE: return {view_ && document_->doc.GetFrameCount() > 0, false};
+    case ID_PLAY_GO_TO: return {view_ && document_->doc.GetFrameCount() > 0 && view_->m_nPlayState == kStopped, false};
     default: return {};
     }
 }

@@ -113,6 +113,9 @@ void AddViewCommands(CommandTable& table)
     table.Add(ID_EDIT_CLEAR_ALL, "C&lear unselected", "Erase unselected area\nErase unselected area");
     table.Add(ID_EDIT_SELECT_ALL, "Select &all\tCtrl+A", "Select every frame\nSelect all",
               {QKeySequence(Qt::CTRL | Qt::Key_A)});
+    table.Add(ID_EDIT_SELECT_RANGE, "Select &range...\tCtrl+R", "Select the frames that start between two times\nSelect range",
+              {QKeySequence(Qt::CTRL | Qt::Key_R)});
+    table.Add(ID_PLAY_GO_TO, "&Go to...\tCtrl+G", "Move the cursor to a time\nGo to", {QKeySequence(Qt::CTRL | Qt::Key_G)});
 }
 
 }  // namespace sondrel

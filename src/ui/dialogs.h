@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "document/document_host.h"
+#include "ui/time_dialogs.h"
 
 class QWidget;
 
@@ -19,6 +20,9 @@ public:
     virtual QString SaveFileName(QWidget* parent, const QString& initial, const QString& filter) = 0;
     virtual MessageAnswer Message(QWidget* parent, const QString& text, MessageButtons buttons) = 0;
     virtual CloseAnswer AskSaveChanges(QWidget* parent, const QString& text) = 0;
+    // Typed times; nothing on cancel.
+    virtual std::optional<TypedRange> AskRange(QWidget* parent, const TypedRange& initial, const RangeLanding& landing) = 0;
+    virtual std::optional<QString> AskTime(QWidget* parent, const QString& initial, const TimeLanding& landing) = 0;
 };
 
 // The desktop's own dialogs.
@@ -28,6 +32,14 @@ public:
     QString SaveFileName(QWidget* parent, const QString& initial, const QString& filter) override;
     MessageAnswer Message(QWidget* parent, const QString& text, MessageButtons buttons) override;
     CloseAnswer AskSaveChanges(QWidget* parent, const QString& text) override;
+    std::optional<TypedRange> AskRange(QWidget* parent, const TypedRange& initial, const RangeLanding& landing) override
+    {
+        return AskRangeDialog(parent, initial, landing);
+    }
+    std::optional<QString> AskTime(QWidget* parent, const QString& initial, const TimeLanding& landing) override
+    {
+        return AskTimeDialog(parent, initial, landing);
+    }
 };
 
 // "text (*.a;*.b)|*.a;*.b|...||" as a Qt name filter list "text (*.a *.b);;...".

@@ -1,5 +1,6 @@
 #include "ui/info_bar.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
@@ -34,8 +35,29 @@ CInfoBar::CInfoBar(QWidget* parent) : QWidget(parent)
     totalField_ = add_bar_field(row, kLengthField, 12);
     add_bar_label(row, "Selected");
     selBeginField_ = add_bar_field(row, kSelBeginField, 12);
+    add_bar_label(row, "to");
+    selEndField_ = add_bar_field(row, kSelEndField, 12);
     add_bar_label(row, "length");
     selLengthField_ = add_bar_field(row, kSelLengthField, 12);
+    for (QLabel* field : {positionField_, selBeginField_, selEndField_, selLengthField_}) {
+        field->installEventFilter(this);
+        field->setToolTip(field == positionField_ ? "Double-click to go to a time" : "Double-click to select a range");
+    }
+}
+
+bool CInfoBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonDblClick)
+        emit fieldActivated(watched->objectName().toInt());
+    return QWidget::eventFilter(watched, event);
+}
+
+void CInfoBar::SetSelEnd(std::int32_t ms)
+{
+    if (ms == selEnd_)
+        return;
+    selEnd_ = ms;
+    selEndField_->setText(time_text(ms));
 }
 
 void CInfoBar::SetSelBegin(std::int32_t ms)

@@ -6,8 +6,9 @@ class QLabel;
 
 namespace sondrel {
 
-// Play position, document length and selection as times; the toggle shows
-// the time remaining instead of the position.
+// Play position, document length and selection (start, end, length) as
+// times; the toggle shows the time remaining instead of the position. A
+// double click on a field asks for a time to go to or a range to select.
 class CInfoBar : public QWidget {
     Q_OBJECT
 public:
@@ -15,6 +16,7 @@ public:
 
     void SetSelBegin(std::int32_t ms);
     void SetSelLength(std::int32_t ms);
+    void SetSelEnd(std::int32_t ms);
     void SetPosition(std::int32_t ms);
     void SetTotal(std::int32_t ms);
     void OnRemainingToggle();
@@ -23,16 +25,25 @@ public:
     QString FieldText(int id) const;
     bool remaining() const { return remaining_; }
 
+signals:
+    // A field was double-clicked: its BarFieldId.
+    void fieldActivated(int id);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void WritePosition();
 
     bool remaining_ = false;
     std::int32_t selBegin_ = -1;
     std::int32_t selLength_ = -1;
+    std::int32_t selEnd_ = -1;
     std::int32_t position_ = -1;
     std::int32_t total_ = -1;
     QLabel* selBeginField_;
     QLabel* selLengthField_;
+    QLabel* selEndField_;
     QLabel* positionField_;
     QLabel* totalField_;
 };

@@ -18,6 +18,7 @@
 #include <set>
 
 #include "ui/audio_bar.h"
+#include "ui/bar_fields.h"
 #include "ui/info_bar.h"
 #include "ui/child_frame.h"
 #include "ui/command_icons.h"
@@ -56,6 +57,13 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     infoBand_ = addToolBar("Info");
     infoBand_->setObjectName("infobar");
     infoBand_->addWidget(infoBar_);
+    // A double-clicked time asks for the time to go to or the range to select.
+    connect(infoBar_, &CInfoBar::fieldActivated, this, [this](int field) {
+        commands_.Refresh();
+        if (QAction* action = commands_.action(field == kPositionField ? ID_PLAY_GO_TO : ID_EDIT_SELECT_RANGE);
+            action && action->isEnabled())
+            action->trigger();
+    });
 
     idle_ = new QLabel(kIdleText);
     statusBar()->addWidget(idle_, 1);
@@ -182,7 +190,7 @@ void CMainFrame::BuildMenus()
           ID_FILE_PRINT_SETUP, ID_CONFIGURATION, 0, ID_FILE_SEND_MAIL, 0, ID_FILE_MRU_FILE1, 0, ID_APP_EXIT},
          documentMenus_);
     menu("&Edit", {ID_EDIT_UNDO, ID_EDIT_REDO, 0, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, 0, ID_EDIT_CLEAR, ID_EDIT_CLEAR_ALL, 0,
-                   ID_EDIT_SELECT_ALL},
+                   ID_EDIT_SELECT_ALL, ID_EDIT_SELECT_RANGE},
          documentMenus_);
     menu("&View",
          {ID_VIEW_TOOLBAR, 0, ID_VIEW_PLAYBAR, ID_VIEW_ZOOMBAR, 0, ID_VIEW_AUDIOBAR, ID_VIEW_INFOBAR, 0,
@@ -191,7 +199,7 @@ void CMainFrame::BuildMenus()
     menu("&Zoom", {ID_ZOOM_IN, ID_ZOOM_NORMAL, ID_ZOOM_OUT, 0, ID_ZOOM_FIT, ID_ZOOM_SELECTION}, documentMenus_);
     menu("&Play",
          {ID_PLAY_FROM_BEGINNING, ID_PLAY_BEHIND_SELECTION, 0, ID_PLAY_SELECTED, ID_PLAY_UNSELECTED, 0,
-          ID_PLAY_FROM_POSITION, ID_PLAY_COMPLETE, 0, ID_PLAY_STOP, ID_PLAY_PAUSE, 0, ID_PLAY_LOOP},
+          ID_PLAY_FROM_POSITION, ID_PLAY_COMPLETE, 0, ID_PLAY_STOP, ID_PLAY_PAUSE, 0, ID_PLAY_LOOP, 0, ID_PLAY_GO_TO},
          documentMenus_);
     menu("&Window", {ID_WINDOW_NEW, ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ, ID_WINDOW_ARRANGE}, documentMenus_);
     help(documentMenus_);
@@ -345,6 +353,7 @@ void CMainFrame::SetSelection(std::int64_t begin_ms, std::int64_t length_ms)
 {
     infoBar_->SetSelBegin(static_cast<std::int32_t>(begin_ms));
     infoBar_->SetSelLength(static_cast<std::int32_t>(length_ms));
+    infoBar_->SetSelEnd(begin_ms < 0 || length_ms < 0 ? -1 : static_cast<std::int32_t>(begin_ms + length_ms));
 }
 
 bool CMainFrame::HasActiveDocument() const

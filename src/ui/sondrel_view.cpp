@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <algorithm>
 
+#include "document/display_text.h"
 #include "document/sondrel_doc.h"
 #include "ui/info_bars.h"
 #include "ui/qt_document_host.h"
@@ -486,6 +487,69 @@ void CSondrelView::SelectFrames(std::uint32_t begin, std::uint32_t end)
     UpdateSelectionInfo();
     InvalidateWave();
     emit commandStateChanged();
+}
+
+namespace {
+
+QString time_text(std::uint64_t ms)
+{
+    return QString::fromStdString(format_time_ms(static_cast<std::int64_t>(ms)));
+}
+
+}  // namespace
+
+Landing CSondrelView::RangeLandingFor(const TypedRange& typed, std::uint32_t* first, std::uint32_t* last) const
+{
+    const auto start = parse_time_ms(typed.start.toStdString(), true);
+    const auto second = parse_time_ms(typed.end.toStdString(), true);
+    if (!start)
+        return {false, "The start is no time (" + QString(typed.start.isEmpty() ? "empty" : "\"" + typed.start + "\"") + ")."};
+    if (!second)
+        return {false, QString("The %1 is no time.").arg(typed.end_is_length ? "length" : "end")};
+    const std::uint64_t end = typed.end_is_length ? *start + *second : *second;
+    const std::uint32_t count = doc_.GetFrameCount();
+    const std::uint32_t from = doc_.FirstFrameStartingAt(*start);
+    const std::uint32_t after = doc_.FirstFrameStartingAt(end, from);
+    if (from >= count)
+        return {false, "The start is past the end (" + time_text(doc_.GetTimeAt(count)) + ")."};
+    if (after <= from)
+        return {false, "No frame starts between " + time_text(*start) + " and " + time_text(end) + "."};
+    if (first)
+        *first = from;
+    if (last)
+        *last = after - 1;
+    const std::uint64_t begin_ms = doc_.GetTimeAt(from);
+    const std::uint64_t end_ms = doc_.GetTimeAt(after);
+    return {true, QString("Frames %1 to %2: %3 to %4, length %5")
+                      .arg(from)
+                      .arg(after - 1)
+                      .arg(time_text(begin_ms), time_text(end_ms), time_text(end_ms - begin_ms))};
+}
+
+Landing CSondrelView::TimeLandingFor(const QString& typed, std::uint32_t* frame) const
+{
+    const auto ms = parse_time_ms(typed.toStdString(), true);
+    if (!ms)
+        return {false, "That is no time."};
+    const std::uint32_t count = doc_.GetFrameCount();
+    const std::uint32_t f = doc_.FirstFrameStartingAt(*ms);
+    if (f >= count)
+        return {false, "That is past the end (" + time_text(doc_.GetTimeAt(count)) + ")."};
+    if (frame)
+        *frame = f;
+    return {true, QString("Frame %1 at %2").arg(f).arg(time_text(doc_.GetTimeAt(f)))};
+}
+
+TypedRange CSondrelView::SelectionAsTyped() const
+{
+    if (!HasSelection())
+        return {CursorAsTyped(), CursorAsTyped(), false};
+    return {time_text(doc_.GetTimeAt(m_nSelBegin)), time_text(doc_.GetTimeAt(m_nSelEnd + 1)), false};
+}
+
+QString CSondrelView::CursorAsTyped() const
+{
+    return time_text(doc_.GetTimeAt(m_nPlayPos));
 }
 
 // Commands

@@ -8,6 +8,7 @@
 #include "ui/level_overview.h"
 #include "ui/level_scale.h"
 #include "ui/scaled_scroll_bar.h"
+#include "ui/time_dialogs.h"
 #include "ui/view_state.h"
 
 namespace sondrel {
@@ -43,6 +44,17 @@ public:
 
     // Selects frames begin..end, shows it and brings the commands up to date.
     void SelectFrames(std::uint32_t begin, std::uint32_t end);
+    // Typed times: the frames that start in [start, end), as the command
+    // line's cut keeps them, with the times they start and end at; or why
+    // there are none. first and last may be null.
+    Landing RangeLandingFor(const TypedRange& typed, std::uint32_t* first, std::uint32_t* last) const;
+    // A typed time: the first frame that starts at it or later.
+    Landing TimeLandingFor(const QString& typed, std::uint32_t* frame) const;
+    // The typed-time dialogs' first texts: the selection's, the cursor's.
+    TypedRange SelectionAsTyped() const;
+    QString CursorAsTyped() const;
+    // The cursor to frame f, the view following it.
+    void GoToFrame(std::uint32_t f) { KeyMove(f, false); }
     void UpdateSelectionInfo();
     void UpdateAllInfo();
     void SetLevelHighFromY(int y) override;

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,27 @@ struct ScriptedDialogs : Dialogs {
         close_answers.pop_front();
         return answer;
     }
+    // The typed times answer; what the dialog would have shown for them is
+    // kept, as are the texts it opened with. No answer is a cancel.
+    std::optional<TypedRange> AskRange(QWidget*, const TypedRange& initial, const RangeLanding& landing) override
+    {
+        range_initials.push_back(initial);
+        if (range_answers.empty())
+            return std::nullopt;
+        const TypedRange answer = range_answers.front();
+        range_answers.pop_front();
+        landings.push_back(landing(answer));
+        return answer;
+    }
+    std::optional<QString> AskTime(QWidget*, const QString& initial, const TimeLanding& landing) override
+    {
+        time_initials.push_back(initial);
+        if (time_answers.empty())
+            return std::nullopt;
+        const QString answer = take(time_answers);
+        landings.push_back(landing(answer));
+        return answer;
+    }
     static QString take(std::deque<QString>& answers)
     {
         if (answers.empty())
@@ -59,7 +81,11 @@ struct ScriptedDialogs : Dialogs {
         return answer;
     }
 
-    std::deque<QString> open_answers, save_answers;
+    std::deque<QString> open_answers, save_answers, time_answers;
+    std::deque<TypedRange> range_answers;
+    std::vector<TypedRange> range_initials;
+    std::vector<QString> time_initials;
+    std::vector<Landing> landings;
     std::deque<MessageAnswer> message_answers;
     std::deque<CloseAnswer> close_answers;
     std::vector<QString> open_filters, save_initials, save_filters, messages, close_questions;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDragEnterEvent>
@@ -15,6 +17,8 @@
 #include <QMimeData>
 #include <QPrinter>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <sstream>
 
 #include "../ui/view_harness.h"
 #include "app/about_box.h"
@@ -22,6 +26,7 @@
 #include "app/configuration_dialog.h"
 #include "app/desktop_entry.h"
 #include "app_harness.h"
+#include "document/display_text.h"
 #include "support/mpg123_decode.h"
 #include "support/test_files.h"
 #include "ui/system_clipboard.h"
@@ -304,6 +309,84 @@ TEST(Application, KeysMoveTheCursorSelectAndPlay)
     EXPECT_EQ(view.m_nPlayState, kPlayFromPosition);
     ASSERT_TRUE(h.press(QKeySequence(Qt::Key_Space)));
     EXPECT_EQ(view.m_nPlayState, kStopped);
+}
+
+// Frame start times as `sondrel-cli frames` prints them: each frame starts
+// where the one before it ends.
+std::vector<std::int64_t> cli_start_times(const std::string& path)
+{
+    std::istringstream rows(test::run_command("'" SONDREL_CLI_PATH "' frames '" + path + "'"));
+    std::string row;
+    std::getline(rows, row);  // the header
+    std::vector<std::int64_t> starts{0};
+    while (std::getline(rows, row))
+        starts.push_back(std::stoll(row.substr(row.rfind('\t') + 1)));
+    return starts;  // one more than the frames: the end of the last
+}
+
+TEST(Application, TypedTimesSelectWhatTheCommandLineCuts)
+{
+    AppHarness h;
+    WorkCopy work("cbr-crc.mp3");
+    CChildFrame* child = h.app->OpenDocumentFile(work.path);
+    ASSERT_NE(child, nullptr);
+    CSondrelView& view = *child->view();
+    const std::vector<std::int64_t> starts = cli_start_times(work.path.toStdString());
+    ASSERT_EQ(starts.size(), child->document().doc.GetFrameCount() + 1);
+    auto first_starting_at = [&](std::int64_t ms) {
+        return static_cast<std::uint32_t>(std::lower_bound(starts.begin(), starts.end() - 1, ms) - starts.begin());
+    };
+    const std::uint32_t first = first_starting_at(1000);
+    const std::uint32_t last = first_starting_at(2500) - 1;
+
+    // Start and end, then start and length, in the three ways of writing a time.
+    for (const TypedRange& typed : {TypedRange{"00:01.000", "00:02.5", false}, TypedRange{"1", "1.5", true},
+                                    TypedRange{"0:00:01", "2.5s", false}}) {
+        SCOPED_TRACE(typed.start.toStdString());
+        view.EmptySelectionAt(0);
+        h.dialogs.range_answers = {typed};
+        ASSERT_TRUE(h.press(QKeySequence("Ctrl+R")));
+        EXPECT_EQ(view.m_nSelBegin, first);
+        EXPECT_EQ(view.m_nSelEnd, last);
+        ASSERT_FALSE(h.dialogs.landings.empty());
+        const Landing& shown = h.dialogs.landings.back();
+        EXPECT_TRUE(shown.ok);
+        // The times shown are the frames' own, as the command line lists them.
+        EXPECT_TRUE(shown.text.contains(QString::fromStdString(format_time_ms(starts[first])))) << shown.text.toStdString();
+        EXPECT_TRUE(shown.text.contains(QString::fromStdString(format_time_ms(starts[last + 1])))) << shown.text.toStdString();
+    }
+    // The dialog opens with the selection's times.
+    h.press(QKeySequence("Ctrl+R"));
+    EXPECT_EQ(h.dialogs.range_initials.back().start, QString::fromStdString(format_time_ms(starts[first])));
+    EXPECT_EQ(h.dialogs.range_initials.back().end, QString::fromStdString(format_time_ms(starts[last + 1])));
+
+    // Times that land nowhere say why and change nothing.
+    h.dialogs.range_answers = {TypedRange{"00:01.000", "00:01.010", false}};
+    h.press(QKeySequence("Ctrl+R"));
+    EXPECT_FALSE(h.dialogs.landings.back().ok);
+    EXPECT_EQ(view.m_nSelBegin, first);
+    h.dialogs.range_answers = {TypedRange{"9:00", "10:00", false}};
+    h.press(QKeySequence("Ctrl+R"));
+    EXPECT_TRUE(h.dialogs.landings.back().text.contains("past the end"));
+
+    // Go to: the first frame that starts at the time or later.
+    h.dialogs.time_answers = {"2.5"};
+    ASSERT_TRUE(h.press(QKeySequence("Ctrl+G")));
+    EXPECT_EQ(view.m_nPlayPos, last + 1);
+    EXPECT_TRUE(h.dialogs.landings.back().text.contains(QString::fromStdString(format_time_ms(starts[last + 1]))));
+
+    // Keeping the range in the editor writes the frames the command line's cut keeps.
+    h.trigger(ID_EDIT_CLEAR_ALL);
+    h.trigger(ID_FILE_SAVE);
+    const QString cut = work.folder.filePath("cut.mp3");
+    int status = -1;
+    test::run_command("'" SONDREL_CLI_PATH "' cut '" + test::fixture_path("cbr-crc.mp3") + "' -o '" + cut.toStdString() +
+                          "' --keep 00:01.000-00:02.500",
+                      &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(test::decode_with_mpg123(work.path.toStdString()).frames.size(),
+              test::decode_with_mpg123(cut.toStdString()).frames.size());
+    EXPECT_EQ(child->document().doc.GetFrameCount(), last - first + 1);
 }
 
 TEST(Application, SaveAsGivesANameWithoutAnExtensionTheMp3One)

@@ -100,7 +100,8 @@ TEST(MainFrame, DocumentMenuWhileADocumentWindowIsActive)
                                 ID_FILE_PRINT_PREVIEW, ID_FILE_PRINT_SETUP, ID_CONFIGURATION, 0, ID_FILE_SEND_MAIL, 0,
                                 ID_FILE_MRU_FILE1, 0, ID_APP_EXIT}));
     EXPECT_EQ(entries(m[1]->actions()), (std::vector<int>{ID_EDIT_UNDO, ID_EDIT_REDO, 0, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, 0,
-                                                          ID_EDIT_CLEAR, ID_EDIT_CLEAR_ALL, 0, ID_EDIT_SELECT_ALL}));
+                                                          ID_EDIT_CLEAR, ID_EDIT_CLEAR_ALL, 0, ID_EDIT_SELECT_ALL,
+                                                          ID_EDIT_SELECT_RANGE}));
     EXPECT_EQ(entries(m[2]->actions()), (std::vector<int>{ID_VIEW_TOOLBAR, 0, ID_VIEW_PLAYBAR, ID_VIEW_ZOOMBAR, 0,
                                                           ID_VIEW_AUDIOBAR, ID_VIEW_INFOBAR, 0, ID_VIEW_STATUS_BAR}));
     EXPECT_EQ(entries(m[3]->actions()), (std::vector<int>{ID_ZOOM_IN, ID_ZOOM_NORMAL, ID_ZOOM_OUT, 0, ID_ZOOM_FIT,
@@ -108,7 +109,7 @@ TEST(MainFrame, DocumentMenuWhileADocumentWindowIsActive)
     EXPECT_EQ(entries(m[4]->actions()),
               (std::vector<int>{ID_PLAY_FROM_BEGINNING, ID_PLAY_BEHIND_SELECTION, 0, ID_PLAY_SELECTED, ID_PLAY_UNSELECTED,
                                 0, ID_PLAY_FROM_POSITION, ID_PLAY_COMPLETE, 0, ID_PLAY_STOP, ID_PLAY_PAUSE, 0,
-                                ID_PLAY_LOOP}));
+                                ID_PLAY_LOOP, 0, ID_PLAY_GO_TO}));
     EXPECT_EQ(entries(m[5]->actions()),
               (std::vector<int>{ID_WINDOW_NEW, ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ, ID_WINDOW_ARRANGE}));
     EXPECT_EQ(h.action(ID_FILE_MRU_FILE1)->text(),
@@ -235,6 +236,14 @@ TEST(InfoBars, FieldsTextsAndCaching)
         info.SetSelBegin(t.ms);
         EXPECT_EQ(info.FieldText(kSelBeginField), t.text) << t.ms;
     }
+    info.SetSelEnd(83456);
+    EXPECT_EQ(info.FieldText(kSelEndField), "01:23.456");
+    // A double click on a time field asks for a time.
+    std::vector<int> activated;
+    QObject::connect(&info, &CInfoBar::fieldActivated, [&](int id) { activated.push_back(id); });
+    for (int id : {kPositionField, kSelEndField})
+        QTest::mouseDClick(info.findChild<QLabel*>(QString::number(id)), Qt::LeftButton);
+    EXPECT_EQ(activated, (std::vector<int>{kPositionField, kSelEndField}));
     info.SetTotal(10000);
     info.SetPosition(0);
     EXPECT_EQ(info.FieldText(kPositionField), "00:00.000");

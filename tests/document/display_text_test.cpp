@@ -30,7 +30,7 @@ TEST(DisplayText, TypedTimes)
         {"00:07", false, 7000},       {"90", false, -1},               {"90", true, 90000},
         {"90.25", true, 90250},       {"1:60", false, -1},             {"1:60:00", false, -1},
         {"", true, -1},               {"-3", true, -1},                {"1:2:3:4", false, -1},
-        {"12:3x", false, -1},
+        {"12:3x", false, -1},         {"2.5s", true, 2500},
     };
     for (const auto& c : cases) {
         const auto ms = parse_time_ms(c.text, c.bare_seconds);
