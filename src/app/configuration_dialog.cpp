@@ -33,7 +33,9 @@ ConfigurationDialog::ConfigurationDialog(WaveOutput& output, Settings& settings,
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     layout->addWidget(ok, 1, 1, Qt::AlignRight);
-    const int stored = settings.GetInt(kSettingsSection, kAudioDeviceEntry).value_or(0);
+    // With nothing stored playback takes the first device that can play,
+    // and so the list shows.
+    const int stored = settings.GetInt(kSettingsSection, kAudioDeviceEntry).value_or(list_->count() - 1);
     list_->setCurrentIndex(stored >= 0 && stored < list_->count() ? stored : -1);
     connect(list_, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index >= 0)

@@ -60,8 +60,8 @@ std::shared_ptr<OpenDocument> CSondrelApp::MakeDocument(const QString& title)
     auto document = std::make_shared<OpenDocument>(clipboard_);
     document->title = title;
     document->host.SetProgressParent(frame_.get());
-    document->host.SetMessagePresenter([this](const QString& text, MessageButtons buttons) {
-        return dialogs_->Message(frame_.get(), text, buttons);
+    document->host.SetMessagePresenter([this](const QString& text, MessageButtons buttons, const QString& caption) {
+        return dialogs_->Message(frame_.get(), text, buttons, caption);
     });
     return document;
 }

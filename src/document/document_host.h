@@ -16,6 +16,13 @@ public:
     virtual ~DocumentHost() = default;
     // A message box with one of the document's fixed texts.
     virtual MessageAnswer ShowMessage(const std::string& text, MessageButtons buttons) = 0;
+    // Playback found no device for its stream; device names the one it
+    // tried (a window shows it in its caption).
+    virtual void ShowDeviceError(const std::string& text, const std::string& device)
+    {
+        (void)device;
+        ShowMessage(text, MessageButtons::ok);
+    }
     virtual void BeginWaitCursor() {}
     virtual void EndWaitCursor() {}
     virtual void SetProgressRange(std::uint64_t maximum) { (void)maximum; }

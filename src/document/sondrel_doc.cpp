@@ -110,9 +110,9 @@ protected:
         plan_.reset();
         doc_.OnPlaybackEndHook();
     }
-    void OnDeviceError(const std::string& text, const std::string&) override
+    void OnDeviceError(const std::string& text, const std::string& device) override
     {
-        doc_.host_.ShowMessage(text, MessageButtons::ok);
+        doc_.host_.ShowDeviceError(text, device);
     }
 
 private:

@@ -37,13 +37,14 @@ QString QtDialogs::SaveFileName(QWidget* parent, const QString& initial, const Q
                                         QFileDialog::DontConfirmOverwrite);
 }
 
-MessageAnswer QtDialogs::Message(QWidget* parent, const QString& text, MessageButtons buttons)
+MessageAnswer QtDialogs::Message(QWidget* parent, const QString& text, MessageButtons buttons, const QString& caption)
 {
+    const QString title = caption.isEmpty() ? QString("Sondrel") : caption;
     if (buttons == MessageButtons::ok_cancel)
-        return QMessageBox::warning(parent, "Sondrel", text, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok
+        return QMessageBox::warning(parent, title, text, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok
                    ? MessageAnswer::ok
                    : MessageAnswer::cancel;
-    QMessageBox::warning(parent, "Sondrel", text, QMessageBox::Ok);
+    QMessageBox::warning(parent, title, text, QMessageBox::Ok);
     return MessageAnswer::ok;
 }
 

@@ -18,7 +18,9 @@ public:
     // filter: "text|patterns|text|patterns||"; empty on cancel.
     virtual QString OpenFileName(QWidget* parent, const QString& filter) = 0;
     virtual QString SaveFileName(QWidget* parent, const QString& initial, const QString& filter) = 0;
-    virtual MessageAnswer Message(QWidget* parent, const QString& text, MessageButtons buttons) = 0;
+    // caption: the box's title, "Sondrel" when empty.
+    virtual MessageAnswer Message(QWidget* parent, const QString& text, MessageButtons buttons,
+                                  const QString& caption = QString()) = 0;
     virtual CloseAnswer AskSaveChanges(QWidget* parent, const QString& text) = 0;
     // Typed times; nothing on cancel.
     virtual std::optional<TypedRange> AskRange(QWidget* parent, const TypedRange& initial, const RangeLanding& landing) = 0;
@@ -30,7 +32,8 @@ class QtDialogs : public Dialogs {
 public:
     QString OpenFileName(QWidget* parent, const QString& filter) override;
     QString SaveFileName(QWidget* parent, const QString& initial, const QString& filter) override;
-    MessageAnswer Message(QWidget* parent, const QString& text, MessageButtons buttons) override;
+    MessageAnswer Message(QWidget* parent, const QString& text, MessageButtons buttons,
+                          const QString& caption = QString()) override;
     CloseAnswer AskSaveChanges(QWidget* parent, const QString& text) override;
     std::optional<TypedRange> AskRange(QWidget* parent, const TypedRange& initial, const RangeLanding& landing) override
     {

@@ -19,8 +19,8 @@ constexpr qint64 kBreathEveryMs = 25;
 
 QtDocumentHost::QtDocumentHost(QObject* parent)
     : QObject(parent),
-      presenter_([](const QString& text, MessageButtons buttons) {
-          return QtDialogs().Message(QApplication::activeWindow(), text, buttons);
+      presenter_([](const QString& text, MessageButtons buttons, const QString& caption) {
+          return QtDialogs().Message(QApplication::activeWindow(), text, buttons, caption);
       })
 {
     sinceBreath_.start();
@@ -57,12 +57,22 @@ bool QtDocumentHost::OnUiThread() const
 
 MessageAnswer QtDocumentHost::ShowMessage(const std::string& text, MessageButtons buttons)
 {
-    const QString message = QString::fromStdString(text);
+    return Present(QString::fromStdString(text), buttons, QString());
+}
+
+void QtDocumentHost::ShowDeviceError(const std::string& text, const std::string& device)
+{
+    Present(QString::fromStdString(text), MessageButtons::ok, QString::fromStdString(device));
+}
+
+MessageAnswer QtDocumentHost::Present(const QString& message, MessageButtons buttons, const QString& caption)
+{
     if (OnUiThread())
-        return presenter_(message, buttons);
+        return presenter_(message, buttons, caption);
     // From the playback thread: shown later on the user-interface thread;
     // the worker goes on as if it was answered.
-    QMetaObject::invokeMethod(this, [this, message, buttons] { presenter_(message, buttons); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, message, buttons, caption] { presenter_(message, buttons, caption); }, Qt::QueuedConnection);
     return MessageAnswer::ok;
 }
 

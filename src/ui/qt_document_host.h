@@ -25,7 +25,9 @@ class CSondrelView;
 class QtDocumentHost : public QObject, public DocumentHost {
     Q_OBJECT
 public:
-    using MessagePresenter = std::function<MessageAnswer(const QString& text, MessageButtons buttons)>;
+    // caption: the message box's title, "Sondrel" when empty.
+    using MessagePresenter =
+        std::function<MessageAnswer(const QString& text, MessageButtons buttons, const QString& caption)>;
 
     explicit QtDocumentHost(QObject* parent = nullptr);
     ~QtDocumentHost() override;
@@ -47,6 +49,7 @@ public:
     void PublishLoop(const CSondrelView* view, bool loop);
 
     MessageAnswer ShowMessage(const std::string& text, MessageButtons buttons) override;
+    void ShowDeviceError(const std::string& text, const std::string& device) override;
     void BeginWaitCursor() override;
     void EndWaitCursor() override;
     void SetProgressRange(std::uint64_t maximum) override;
@@ -67,6 +70,7 @@ private:
     std::vector<CSondrelView*> views_;
     std::atomic<std::uint64_t> generation_{0};
     std::atomic<bool> loop_{false};
+    MessageAnswer Present(const QString& message, MessageButtons buttons, const QString& caption);
     MessagePresenter presenter_;
     QPointer<QWidget> progressParent_;
     QPointer<QProgressBar> progress_;  // its parent window may go first

@@ -33,9 +33,10 @@ struct ScriptedDialogs : Dialogs {
         save_filters.push_back(filter);
         return take(save_answers);
     }
-    MessageAnswer Message(QWidget*, const QString& text, MessageButtons) override
+    MessageAnswer Message(QWidget*, const QString& text, MessageButtons, const QString& caption) override
     {
         messages.push_back(text);
+        captions.push_back(caption);
         if (message_answers.empty())
             return MessageAnswer::ok;
         const MessageAnswer answer = message_answers.front();
@@ -88,7 +89,7 @@ struct ScriptedDialogs : Dialogs {
     std::vector<Landing> landings;
     std::deque<MessageAnswer> message_answers;
     std::deque<CloseAnswer> close_answers;
-    std::vector<QString> open_filters, save_initials, save_filters, messages, close_questions;
+    std::vector<QString> open_filters, save_initials, save_filters, messages, captions, close_questions;
 };
 
 // The application with a virtual sound device and scripted dialogs; modal

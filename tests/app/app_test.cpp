@@ -496,7 +496,7 @@ TEST(Application, AboutBoxWebPageAndConfiguration)
             for (int k = 0; k < list->count(); ++k)
                 devices << list->itemText(k);
             selected = list->currentIndex();
-            list->setCurrentIndex(2);  // the choice is written at once
+            list->setCurrentIndex(1);  // the choice is written at once
         }
     };
     h.trigger(ID_APP_ABOUT);
@@ -509,8 +509,8 @@ TEST(Application, AboutBoxWebPageAndConfiguration)
     h.trigger(ID_CONFIGURATION);
     EXPECT_EQ(h.shown, (std::vector<QString>{"100", "147"}));
     EXPECT_EQ(devices, QStringList({"Speakers", "Headphones", "first available device"}));
-    EXPECT_EQ(selected, 0);  // nothing stored yet
-    EXPECT_EQ(h.app->settings().GetInt("Settings", "audio device"), 2);
+    EXPECT_EQ(selected, 2);  // nothing stored yet: the first that can play, as playback takes it
+    EXPECT_EQ(h.app->settings().GetInt("Settings", "audio device"), 1);
 
     h.app->settings().SetInt("Settings", "audio device", 9);
     selected = -2;
@@ -522,6 +522,19 @@ TEST(Application, AboutBoxWebPageAndConfiguration)
     h.trigger(ID_CONFIGURATION);
     EXPECT_EQ(selected, -1);  // outside the list: nothing selected
     EXPECT_EQ(h.app->settings().GetInt("Settings", "audio device"), 9);
+}
+
+TEST(Application, NoDeviceForTheStreamNamesTheDeviceTriedInItsCaption)
+{
+    VirtualOutput::Device mono = VirtualOutput::stereo_device("USB headset");
+    mono.caps.channels = 1;
+    AppHarness h({mono});
+    CChildFrame* child = h.app->OpenDocumentFile(fixture("cbr-crc.mp3"));
+    ASSERT_NE(child, nullptr);
+    h.trigger(ID_PLAY_COMPLETE);
+    ASSERT_TRUE(test::spin_until([&] { return !h.dialogs.messages.empty(); }, 5000));
+    EXPECT_EQ(h.dialogs.messages.back(), "No audio output device can play this stream.");
+    EXPECT_EQ(h.dialogs.captions.back(), "USB headset");
 }
 
 TEST(Application, PrintsTheViewToAFile)

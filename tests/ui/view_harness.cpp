@@ -38,7 +38,7 @@ ViewHarness::ViewHarness(const std::string& path, int width, int height)
 
 void ViewHarness::open(const std::string& path, int width, int height)
 {
-    host.SetMessagePresenter([this](const QString& text, MessageButtons) {
+    host.SetMessagePresenter([this](const QString& text, MessageButtons, const QString&) {
         messages.push_back(text.toStdString());
         return MessageAnswer::ok;
     });
