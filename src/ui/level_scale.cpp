@@ -4,6 +4,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <cstdlib>
+#include <tuple>
 
 #include "ui/view_state.h"
 
@@ -136,13 +138,31 @@ void CLevelScale::paintEvent(QPaintEvent*)
     const int h = height();
     const int right = width();
     const int span = upperShown_ - lowerShown_;
+    // Each handle's own level beside it, in its colour; the scale's labels
+    // give way to them. Labels use all of the strip left of the ticks, so
+    // three digits and a sign are never cut.
+    const int text_right = right - 7;
+    const int upper_row = upperHolder_->y() + kReferenceRow;
+    const int lower_row = lowerHolder_->y() + kReferenceRow;
+    auto near_handle = [&](int y) { return std::abs(y - upper_row) < 14 || std::abs(y - lower_row) < 14; };
     for (int y = 0; y < h; y += 20) {
         painter.drawLine(right - 5, y, right - 1, y);
+        if (near_handle(y))
+            continue;
         const int value =
             static_cast<int>(static_cast<float>(upperShown_) - static_cast<float>(y) / static_cast<float>(h) * static_cast<float>(span));
-        const QRect box(right - 30, y - 4, 24, 20);
-        painter.drawText(box, Qt::AlignRight | Qt::AlignTop | Qt::TextSingleLine,
-                         QString::asprintf("%+5d", value));
+        painter.drawText(QRect(0, y - 4, text_right, 20), Qt::AlignRight | Qt::AlignTop | Qt::TextSingleLine,
+                         QString::asprintf("%+d", value));
+    }
+    const int handle_right = upperHolder_->x() + kHandleWidth;
+    QFont bold = labelFont_;
+    bold.setBold(true);
+    painter.setFont(bold);
+    for (const auto& [row, value, colour] : {std::tuple{upper_row, upperShown_, QColor(0, 255, 0)},
+                                            std::tuple{lower_row, lowerShown_, QColor(255, 80, 80)}}) {
+        painter.setPen(colour);
+        painter.drawText(QRect(handle_right + 1, row - 7, text_right - handle_right - 1, 14),
+                         Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, QString::number(value));
     }
 }
 

@@ -163,6 +163,16 @@ TEST(LevelScale, HandlesStartAtTheirRowsAndShowOneBelow)
     // Ticks every 20 rows at the right edge.
     EXPECT_EQ(image.pixelColor(47, 40), QColor(255, 255, 255));
     EXPECT_EQ(image.pixelColor(47, 41), QColor(0, 0, 0));
+    // Each handle's level is written beside it in its colour.
+    auto tinted = [&](int row, auto is_tint) {
+        int n = 0;
+        for (int x = 10 + CLevelScale::kHandleWidth + 1; x < 43; ++x)
+            for (int y = row - 6; y <= row + 6; ++y)
+                n += is_tint(image.pixelColor(x, y));
+        return n;
+    };
+    EXPECT_GT(tinted(55, [](QColor c) { return c.green() > 150 && c.red() < 100; }), 10);
+    EXPECT_GT(tinted(196, [](QColor c) { return c.red() > 150 && c.green() < 120; }), 10);
 }
 
 TEST(LevelScale, DragsAreRefusedWithinTwoLevels)
