@@ -6,7 +6,10 @@
 #include <QMdiSubWindow>
 #include <QPageSetupDialog>
 #include <QPrinter>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSettings>
+#include <QStyle>
 
 #include "app/about_box.h"
 #include "app/configuration_dialog.h"
@@ -35,6 +38,30 @@ CSondrelApp::CSondrelApp(AppOptions options) : options_(std::move(options))
     recent_ = ReadRecentFiles();
     frame_->SetRecentFiles(recent_);
     frame_->commands().Refresh();
+    connect(frame_.get(), &CMainFrame::closing, this, [this] { SaveWindowPlace(); });
+}
+
+void CSondrelApp::PlaceWindow()
+{
+    // Where the user left it; the first time, most of the screen.
+    const QSettings settings(QtSettingsStore::kOrganization, QtSettingsStore::kApplication);
+    if (frame_->restoreGeometry(settings.value(kWindowGeometry).toByteArray())) {
+        frame_->restoreState(settings.value(kWindowState).toByteArray());
+        return;
+    }
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect room = screen->availableGeometry();
+        const QSize size(room.width() * 9 / 10, room.height() * 9 / 10);
+        frame_->setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, room));
+    }
+}
+
+void CSondrelApp::SaveWindowPlace()
+{
+    QSettings settings(QtSettingsStore::kOrganization, QtSettingsStore::kApplication);
+    settings.setValue(kWindowGeometry, frame_->saveGeometry());
+    settings.setValue(kWindowState, frame_->saveState());
+    settings.sync();
 }
 
 CSondrelApp::~CSondrelApp()
@@ -45,6 +72,7 @@ CSondrelApp::~CSondrelApp()
 
 void CSondrelApp::InitInstance(const QStringList& files)
 {
+    PlaceWindow();
     frame_->show();
     for (const QString& file : files)
         OpenDocumentFile(file);
@@ -71,6 +99,9 @@ CChildFrame* CSondrelApp::Show(const std::shared_ptr<OpenDocument>& document)
     document->doc.AttachAudio(*output_, settings_);
     CChildFrame* child = frame_->AddChild(document, *this);
     child->view()->OnInitialUpdate();
+    // A new file shows whole: at zoom 1 an hour shows its first 15 s.
+    if (child->view()->QueryCommand(ID_ZOOM_FIT).enabled)
+        child->view()->OnCommand(ID_ZOOM_FIT);
     frame_->commands().Refresh();
     return child;
 }

@@ -38,6 +38,9 @@ public:
     static constexpr const char* kOpenFilter =
         "MPEG-Dateien (*.mp2;*.mp3;*.l3)|*.mp2;*.mp3;*.l3|L3-RIFF (*.rif)|*.rif|Alle Dateien (*.*)|*.*||";
     static constexpr const char* kRecentGroup = "Recent File List";
+    // The main window's place and bars, as Qt saves them.
+    static constexpr const char* kWindowGeometry = "Window/geometry";
+    static constexpr const char* kWindowState = "Window/state";
 
     explicit CSondrelApp(AppOptions options = {});
     ~CSondrelApp() override;
@@ -69,6 +72,8 @@ private:
     std::shared_ptr<OpenDocument> MakeDocument(const QString& title);
     CChildFrame* Show(const std::shared_ptr<OpenDocument>& document);
     static QStringList ReadRecentFiles();
+    void PlaceWindow();
+    void SaveWindowPlace();
     void WriteRecentFiles(const QStringList& paths);
     void RunDialog(QDialog& dialog);
 

@@ -201,7 +201,8 @@ void CMainFrame::BuildMenus()
          {ID_PLAY_FROM_BEGINNING, ID_PLAY_BEHIND_SELECTION, 0, ID_PLAY_SELECTED, ID_PLAY_UNSELECTED, 0,
           ID_PLAY_FROM_POSITION, ID_PLAY_COMPLETE, 0, ID_PLAY_STOP, ID_PLAY_PAUSE, 0, ID_PLAY_LOOP, 0, ID_PLAY_GO_TO},
          documentMenus_);
-    menu("&Window", {ID_WINDOW_NEW, ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ, ID_WINDOW_ARRANGE}, documentMenus_);
+    QMenu* window = menu("&Window", {ID_WINDOW_NEW, ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ, ID_WINDOW_ARRANGE}, documentMenus_);
+    connect(window, &QMenu::aboutToShow, this, [this, window] { ListWindows(*window); });
     help(documentMenus_);
     for (QMenu* m : startMenus_ + documentMenus_)
         connect(m, &QMenu::aboutToShow, &commands_, &CommandTable::Refresh);
@@ -261,12 +262,40 @@ CChildFrame* CMainFrame::AddChild(std::shared_ptr<OpenDocument> document, AppSer
             Qt::QueuedConnection);
     });
     child->UpdateTitles();
-    // Cascaded from the top left, each a little further in.
+    // Room to work: maximized inside the main window (Cascade and Tile
+    // arrange them when wanted), cascaded from the top left once restored.
     const int step = 24 * static_cast<int>(mdi_->subWindowList().size() - 1);
     window->setGeometry(step, step, std::max(400, mdi_->width() * 3 / 4), std::max(250, mdi_->height() * 2 / 3));
-    window->show();
+    window->showMaximized();
     mdi_->setActiveSubWindow(window);
     return child;
+}
+
+void CMainFrame::ListWindows(QMenu& menu)
+{
+    // Below the window commands: one entry per document window, the active
+    // one checked.
+    for (QAction* entry : windowEntries_) {
+        menu.removeAction(entry);
+        delete entry;
+    }
+    windowEntries_.clear();
+    const QList<QMdiSubWindow*> windows = mdi_->subWindowList();
+    if (windows.isEmpty())
+        return;
+    windowEntries_.push_back(menu.addSeparator());
+    int number = 0;
+    for (QMdiSubWindow* window : windows) {
+        auto* child = qobject_cast<CChildFrame*>(window->widget());
+        if (!child)
+            continue;
+        ++number;
+        QAction* entry = menu.addAction(QString("&%1 %2").arg(number).arg(child->windowTitle()));
+        entry->setCheckable(true);
+        entry->setChecked(window == mdi_->activeSubWindow());
+        connect(entry, &QAction::triggered, this, [this, window] { mdi_->setActiveSubWindow(window); });
+        windowEntries_.push_back(entry);
+    }
 }
 
 CChildFrame* CMainFrame::ActiveChild() const
@@ -412,8 +441,10 @@ bool CMainFrame::OnCommand(int id)
             "Open an MPEG audio file (File, Open). The window shows one bar per frame.\n\n"
             "Left button: select frames (drag). Right button: place the play cursor.\n"
             "The two handles left of the curve set the levels shown at its top and bottom.\n"
-            "Edit: cut, copy, paste (at the cursor), erase, clear unselected, undo (15 steps).\n"
-            "Play: the six play modes, stop, pause and loop mode; Zoom: in, normal, out.\n"
+            "Edit: cut, copy, paste (at the cursor), erase (Del), clear unselected, undo and redo (200 steps),\n"
+            "select all or a range of typed times.\n"
+            "Play: the six play modes (Space plays from the cursor and stops), pause, loop mode, go to a time.\n"
+            "Zoom: in, normal, out, fit, selection; Ctrl+wheel zooms around the pointer.\n"
             "File, Save writes a plain MPEG stream without re-encoding.");
         return true;
     default: return false;
@@ -474,6 +505,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         event->ignore();  // a document window said Cancel
         return;
     }
+    emit closing();
     event->accept();
 }
 

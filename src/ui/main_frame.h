@@ -66,6 +66,8 @@ signals:
     void activeChildChanged();
     // Local files dropped onto the window, to be opened.
     void filesDropped(const QStringList& paths);
+    // The window closes (every document window has closed).
+    void closing();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -75,6 +77,8 @@ protected:
 private:
     void AddFrameCommands();
     void BuildMenus();
+    // The Window menu's entries for the open document windows.
+    void ListWindows(QMenu& menu);
     QToolBar* BuildToolBar(int id, const QString& title, const std::vector<int>& buttons);
     void ShowMenus(bool document_menu);
     void OnSubWindowActivated(QMdiSubWindow* window);
@@ -95,6 +99,7 @@ private:
     QList<QMenu*> startMenus_;
     QList<QMenu*> documentMenus_;
     std::vector<QAction*> recentPlaceholders_;
+    std::vector<QAction*> windowEntries_;
     bool documentMenuShown_ = false;
     CChildFrame* lastActive_ = nullptr;
     bool dying_ = false;  // the document windows go first, and tell nobody

@@ -141,7 +141,8 @@ TEST(EndToEnd, SelectEraseAndSaveWithTheMouseAndKeys)
         << "no level curve on the screen";
     EXPECT_GT(pixels_of(shot, QColor(255, 255, 255)).count, 0);
     // Frame 0 is the cursor's column, red over the curve's whole height (the
-    // lower level handle is red too, but small); 149 frames, a pixel each.
+    // lower level handle is red too, but small); the file opens zoomed to
+    // fit, its 149 frames across the window.
     int frame0 = -1;
     for (int x = 0; x < shot.width() && frame0 < 0; ++x) {
         int red = 0;
@@ -151,15 +152,16 @@ TEST(EndToEnd, SelectEraseAndSaveWithTheMouseAndKeys)
             frame0 = x;
     }
     ASSERT_GE(frame0, 0) << "no cursor column";
-    EXPECT_GE(bars.right - frame0, 140);
-    EXPECT_LE(bars.right - frame0, 148);
+    const double frame_width = (bars.right + 1 - frame0) / 149.0;
+    EXPECT_GE(frame_width, 4.0) << "the file did not open zoomed to fit";
+    auto middle_of = [&](int frame) { return QString::number(frame0 + static_cast<int>((frame + 0.5) * frame_width)); };
 
     // Drag frames 40..90 with the left button.
     const int y = (bars.top + bars.bottom) / 2;
-    desktop.Tool({"mousemove", QString::number(frame0 + 40), QString::number(y)});
+    desktop.Tool({"mousemove", middle_of(40), QString::number(y)});
     desktop.Tool({"mousedown", "1"});
-    desktop.Tool({"mousemove", QString::number(frame0 + 65), QString::number(y)});
-    desktop.Tool({"mousemove", QString::number(frame0 + 90), QString::number(y)});
+    desktop.Tool({"mousemove", middle_of(65), QString::number(y)});
+    desktop.Tool({"mousemove", middle_of(90), QString::number(y)});
     desktop.Tool({"mouseup", "1"});
     const QImage selected = desktop.Screenshot(QDir(SONDREL_SCREENSHOT_DIR).filePath("e2e-selected.png"));
     EXPECT_GT(pixels_of(selected, QColor(0, 255, 255)).count, 100) << "no selected bars";
