@@ -123,6 +123,8 @@ void CSondrelView::resizeEvent(QResizeEvent* event)
     if (!m_bReady)
         return;
     SetClientSize(width(), height());
+    if (m_bFitted)
+        ZoomToFit(m_wndScrollBar);  // the whole file stays in the window
     ApplyScrollRange(m_wndScrollBar);
     AfterScrollChange();
     m_wndScrollBar.setGeometry(kLevelStripWidth, m_nWaveHeight, std::max(m_nWaveWidth, 0), kScrollStripHeight);

@@ -184,6 +184,7 @@ void ViewState::ZoomIn(LogicalScrollBar& bar)
 {
     if (m_bZoomInOff)
         return;
+    m_bFitted = false;
     m_dZoom *= 2.0;
     const std::uint32_t L = m_nLastFrame;
     const std::uint32_t V = m_nVisibleFrames = VisibleFramesFor(m_dZoom);
@@ -209,6 +210,7 @@ void ViewState::ZoomOut(LogicalScrollBar& bar)
 {
     if (m_bZoomOutOff)
         return;
+    m_bFitted = false;
     m_dZoom = std::max(m_dZoom / 2.0, FitZoom());
     const std::uint32_t L = m_nLastFrame;
     const std::uint32_t V = m_nVisibleFrames = VisibleFramesFor(m_dZoom);
@@ -232,6 +234,7 @@ void ViewState::ZoomOut(LogicalScrollBar& bar)
 
 void ViewState::ZoomNormal(LogicalScrollBar& bar)
 {
+    m_bFitted = false;
     m_dZoom = 1.0;
     const std::uint32_t L = m_nLastFrame;
     const std::uint32_t V = m_nVisibleFrames = VisibleFramesFor(m_dZoom);
@@ -269,6 +272,7 @@ double ClosestZoom(int width, std::uint32_t last_frame)
 
 void ViewState::TakeZoom(double zoom, LogicalScrollBar& bar)
 {
+    m_bFitted = false;
     m_dZoom = std::clamp(zoom, std::min(FitZoom(), 1.0), std::max(ClosestZoom(m_nWaveWidth, m_nLastFrame), FitZoom()));
     m_nVisibleFrames = VisibleFramesFor(m_dZoom);
     PlaceFirstFrame(m_nFirstFrame, bar);
@@ -286,6 +290,7 @@ void ViewState::ZoomToFit(LogicalScrollBar& bar)
 {
     m_nFirstFrame = 0;
     TakeZoom(FitZoom(), bar);
+    m_bFitted = true;
 }
 
 void ViewState::ZoomToFrames(std::uint32_t begin, std::uint32_t end, LogicalScrollBar& bar)

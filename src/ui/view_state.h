@@ -133,6 +133,8 @@ public:
     std::int32_t m_nWaveHeight = 0;
     std::uint32_t m_nFirstFrame = 0;
     double m_dZoom = 1.0;
+    // Zoomed to fit, and not zoomed since: a resize fits again.
+    bool m_bFitted = false;
     std::int32_t m_nDragMode = 1;
     std::uint32_t m_nLastFrame = 0;
     std::uint32_t m_nVisibleFrames = 0;

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QMainWindow>
 #include <QMenu>
+#include <QScreen>
+#include <QSettings>
 #include <QMenuBar>
 #include <QAbstractButton>
 #include <QLabel>
@@ -183,6 +187,66 @@ TEST(MainFrame, ThreeDocumentsAtMost)
     EXPECT_EQ(h.frame().Children().size(), 4u);
     EXPECT_EQ(h.frame().DocumentCount(), 3);
     EXPECT_EQ(h.frame().ActiveChild()->windowTitle(), "mono-crc.mp3:2");
+}
+
+TEST(MainFrame, WindowsOpenMaximizedFittedListedAndWhereTheyWereLeft)
+{
+    QRect left_at;
+    {
+        AppHarness h;
+        h.app->InitInstance({QString::fromStdString(test::fixture_path("cbr-crc.mp3")),
+                             QString::fromStdString(test::fixture_path("vbr-xing.mp3"))});
+        // The first time: most of the screen.
+        const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+        EXPECT_GE(h.frame().width(), room.width() * 8 / 10);
+        EXPECT_GE(h.frame().height(), room.height() * 8 / 10);
+        // The active document window fills the main window; each file is
+        // shown whole, and stays so as its window changes size.
+        EXPECT_TRUE(h.frame().ActiveChild()->parentWidget()->isMaximized());
+        for (CChildFrame* child : h.frame().Children()) {
+            CSondrelView& view = *child->view();
+            EXPECT_TRUE(view.m_bZoomOutOff);
+            EXPECT_EQ(view.ColumnOf(view.m_nLastFrame) + view.ColumnWidthOf(view.m_nLastFrame),
+                      kLevelStripWidth + view.m_nWaveWidth);
+        }
+        // The Window menu lists them, the active one checked; an entry activates its window.
+        QMenu* window_menu = nullptr;
+        for (QAction* entry : h.frame().menuBar()->actions())
+            if (entry->text() == "&Window")
+                window_menu = entry->menu();
+        ASSERT_NE(window_menu, nullptr);
+        emit window_menu->aboutToShow();
+        QStringList listed;
+        QAction* first = nullptr;
+        for (QAction* entry : window_menu->actions()) {
+            if (entry->text().startsWith("&1") || entry->text().startsWith("&2")) {
+                listed << entry->text() + (entry->isChecked() ? " *" : "");
+                if (entry->text().startsWith("&1"))
+                    first = entry;
+            }
+        }
+        EXPECT_EQ(listed, QStringList({"&1 cbr-crc.mp3", "&2 vbr-xing.mp3 *"}));
+        ASSERT_NE(first, nullptr);
+        first->trigger();
+        EXPECT_EQ(h.frame().ActiveChild()->windowTitle(), "cbr-crc.mp3");
+        emit window_menu->aboutToShow();  // listed again, not twice
+        int entries = 0;
+        for (QAction* entry : window_menu->actions())
+            entries += entry->text().startsWith("&1");
+        EXPECT_EQ(entries, 1);
+
+        h.frame().setGeometry(QRect(40, 50, 700, 500));
+        left_at = h.frame().geometry();
+        h.frame().close();
+    }
+    // Next time where it was left (AppHarness clears the settings, so the
+    // place is read before it does: another program start).
+    QSettings settings(QtSettingsStore::kOrganization, QtSettingsStore::kApplication);
+    const QByteArray saved = settings.value(CSondrelApp::kWindowGeometry).toByteArray();
+    ASSERT_FALSE(saved.isEmpty());
+    QMainWindow probe;
+    ASSERT_TRUE(probe.restoreGeometry(saved));
+    EXPECT_EQ(probe.geometry().size(), left_at.size());
 }
 
 TEST(MainFrame, OpenDialogFilterAndAFileThatCannotBeOpened)

@@ -126,6 +126,14 @@ TEST(ViewDrawing, AtTheFitEveryFrameCountsInItsColumn)
     // The last frame's column is the window's last.
     EXPECT_EQ(h.view->ColumnOf(19998), kLevelStripWidth + 599);
     EXPECT_EQ(image.pixelColor(kLevelStripWidth + 599, 399), kWhite);
+
+    // A wider window fits again, until the user zooms.
+    h.view->resize(850, 415);
+    EXPECT_EQ(h.view->ColumnOf(19999), kLevelStripWidth + 799);
+    h.view->OnCommand(ID_ZOOM_IN);
+    const double zoom = h.view->m_dZoom;
+    h.view->resize(650, 415);
+    EXPECT_EQ(h.view->m_dZoom, zoom);
 }
 
 TEST(ViewDrawing, ZoomFourDrawsFourPixelColumnsAndACursorAsWide)
