@@ -129,7 +129,7 @@ TEST(ViewDrawing, AtTheFitEveryFrameCountsInItsColumn)
 
     // A wider window fits again, until the user zooms.
     h.view->resize(850, 415);
-    EXPECT_EQ(h.view->ColumnOf(19999), kLevelStripWidth + 799);
+    EXPECT_EQ(h.view->ColumnOf(19998), kLevelStripWidth + 799);
     h.view->OnCommand(ID_ZOOM_IN);
     const double zoom = h.view->m_dZoom;
     h.view->resize(650, 415);
