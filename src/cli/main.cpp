@@ -34,7 +34,8 @@ int main(int argc, char** argv)
     cut->add_option("-o,--output", cut_out, "File to write (may be FILE itself)")->required();
     cut->add_option("--keep", keeps,
                     "A range to keep: A-B (frame indexes, inclusive) or T1-T2 (times mm:ss.fff, "
-                    "hh:mm:ss.fff or 10.5s: the frames that start in [T1, T2)); repeat for more")
+                    "hh:mm:ss.fff or 10.5s: the frames that start in [T1, T2)); an end left out is the "
+                    "file's (1:00:00-, --keep=-10:00); repeat for more")
         ->required();
     cut->footer("Frames are copied, never re-encoded; every join keeps its frames' main data.");
 

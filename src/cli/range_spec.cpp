@@ -3,6 +3,7 @@
 #include "document/display_text.h"
 
 #include <cctype>
+#include <limits>
 #include <cstdlib>
 
 namespace sondrel::cli {
@@ -28,16 +29,20 @@ std::optional<RangeSpec> parse_range(const std::string& text)
         return std::nullopt;
     const std::string a = text.substr(0, dash);
     const std::string b = text.substr(dash + 1);
+    if (a.empty() && b.empty())
+        return std::nullopt;
+    // An end left out is the document's end; a start left out its start.
+    constexpr std::uint64_t kOpen = std::numeric_limits<std::uint64_t>::max();
     RangeSpec range;
-    if (all_digits(a) && all_digits(b)) {
-        range.first = std::strtoull(a.c_str(), nullptr, 10);
-        range.last = std::strtoull(b.c_str(), nullptr, 10);
+    if ((a.empty() || all_digits(a)) && (b.empty() || all_digits(b))) {
+        range.first = a.empty() ? 0 : std::strtoull(a.c_str(), nullptr, 10);
+        range.last = b.empty() ? kOpen : std::strtoull(b.c_str(), nullptr, 10);
         if (range.first > range.last)
             return std::nullopt;
         return range;
     }
-    const auto from = parse_time_ms(a);
-    const auto to = parse_time_ms(b);
+    const auto from = a.empty() ? std::optional<std::uint64_t>(0) : parse_time_ms(a);
+    const auto to = b.empty() ? std::optional<std::uint64_t>(kOpen) : parse_time_ms(b);
     if (!from || !to || *from >= *to)
         return std::nullopt;
     range.by_time = true;

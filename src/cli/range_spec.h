@@ -8,7 +8,8 @@ namespace sondrel::cli {
 
 // A --keep range: inclusive document frame indexes "A-B", or times "T1-T2"
 // (mm:ss.fff, hh:mm:ss.fff or seconds with an s, e.g. 10.5s) meaning the
-// frames whose start time lies in [T1, T2).
+// frames whose start time lies in [T1, T2). Either end may be left out
+// ("1:00:00-", "-10:00"): the range runs from the start or to the end.
 struct RangeSpec {
     bool by_time = false;
     std::uint64_t first = 0;  // frame index, or ms

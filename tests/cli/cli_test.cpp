@@ -227,6 +227,13 @@ TEST(Cli, CutKeepsRangesInTheirOrder)
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("wrote " + out), std::string::npos);
     expect_frames_of(out, {{in, {100, 120}}, {in, {39, 57}}, {in, {77, 95}}});
+
+    // Open ends: from the start, to the end, by time or by frame.
+    const int count = std::stoi(info_values(cli("info '" + in + "'").out)["frames"]);
+    const CliRun open = cli("cut '" + in + "' -o '" + out + "' --keep=-1s --keep 0:03.000- --keep 140-");
+    ASSERT_EQ(open.status, 0) << open.err;
+    expect_frames_of(out, {{in, {0, 38}}, {in, {115, count - 1}}, {in, {140, count - 1}}});
+    EXPECT_EQ(cli("cut '" + in + "' -o '" + out + "' --keep -").status, 2);
 }
 
 // The frame count the CLI reports for a file.
