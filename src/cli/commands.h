@@ -20,6 +20,13 @@ struct PlayOptions {
     int device = -1;         // device to try first; -1: the stored choice
 };
 int run_play(const PlayOptions& options);
+
+struct PausesOptions {
+    std::string path;
+    int below = -1;           // the quiet level; -1: below the file's typical level
+    std::string min = "2s";   // the shortest pause
+};
+int run_pauses(const PausesOptions& options);
 int run_devices();
 
 }  // namespace sondrel::cli

@@ -26,6 +26,15 @@ int main(int argc, char** argv)
     CLI::App* frames = app.add_subcommand("frames", "Print the frame table of a file as TSV");
     frames->add_option("FILE", frames_path, "File to open")->required();
 
+    sondrel::cli::PausesOptions pauses_options;
+    CLI::App* pauses = app.add_subcommand("pauses", "Print the pauses of a file as TSV: index, start, end, length");
+    pauses->add_option("FILE", pauses_options.path, "File to open")->required();
+    pauses->add_option("--below", pauses_options.below,
+                       "Frames below this level (0..255, a step is 1.5 dB) are quiet; by default those 15 steps "
+                       "below the file's typical level, and digital silence always")
+        ->check(CLI::Range(1, 256));
+    pauses->add_option("--min", pauses_options.min, "The shortest pause (2s, 2.5, 0:02)")->capture_default_str();
+
     std::string cut_path;
     std::string cut_out;
     std::vector<std::string> keeps;
@@ -75,6 +84,8 @@ int main(int argc, char** argv)
             return sondrel::cli::run_info(info_path);
         if (frames->parsed())
             return sondrel::cli::run_frames(frames_path);
+        if (pauses->parsed())
+            return sondrel::cli::run_pauses(pauses_options);
         if (cut->parsed())
             return sondrel::cli::run_cut(cut_path, cut_out, keeps);
         if (join->parsed())

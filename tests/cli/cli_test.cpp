@@ -14,6 +14,7 @@
 #include "support/mpg123_decode.h"
 #include "support/riff_builder.h"
 #include "support/synthetic_frames.h"
+#include "document/display_text.h"
 #include "support/test_files.h"
 
 namespace sondrel {
@@ -234,6 +235,74 @@ TEST(Cli, CutKeepsRangesInTheirOrder)
     ASSERT_EQ(open.status, 0) << open.err;
     expect_frames_of(out, {{in, {0, 38}}, {in, {115, count - 1}}, {in, {140, count - 1}}});
     EXPECT_EQ(cli("cut '" + in + "' -o '" + out + "' --keep -").status, 2);
+}
+
+// Rows of a TSV text, the header first.
+std::vector<std::vector<std::string>> tsv_rows(const std::string& text)
+{
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> row;
+        std::istringstream cells(line);
+        for (std::string cell; std::getline(cells, cell, '\t');)
+            row.push_back(cell);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+TEST(Cli, PausesAreFoundWhereTheShowHasThem)
+{
+    // Speech-like noise with a pause of digital silence (0:03-0:07), one of
+    // room noise 40 dB down (0:09-0:11.5) and a gap too short to count
+    // (1 s at 0:13.5), encoded by lame: the times are known because the test
+    // made them.
+    test::TempFile work;
+    const std::string dir = work.folder();
+    int status = -1;
+    test::run_command("cd '" + dir +
+                          "' && talk() { sox -D -n -r 44100 -c 2 -b 16 $1 synth $2 pinknoise tremolo 2.5 70 vol 0.4; }"
+                          " && talk a.wav 3 && talk b.wav 2 && talk c.wav 2 && talk d.wav 2"
+                          " && sox -D -n -r 44100 -c 2 -b 16 silence.wav trim 0 4"
+                          " && sox -D -n -r 44100 -c 2 -b 16 room.wav synth 2.5 pinknoise vol 0.004"
+                          " && sox -D -n -r 44100 -c 2 -b 16 gap.wav trim 0 1"
+                          " && sox -D a.wav silence.wav b.wav room.wav c.wav gap.wav d.wav show.wav"
+                          " && lame --quiet -b 128 show.wav show.mp3",
+                      &status);
+    ASSERT_EQ(status, 0) << "sox and lame are needed";
+    const std::string show = dir + "/show.mp3";
+    auto ms_of = [](const std::string& text) { return static_cast<double>(*parse_time_ms(text)); };
+    struct Case {
+        std::string options;
+        std::vector<std::pair<double, double>> pauses;  // start and end, ms
+    };
+    const Case cases[] = {
+        {"", {{3000, 7000}, {9000, 11500}}},
+        {"--min 0.8", {{3000, 7000}, {9000, 11500}, {13500, 14500}}},
+        {"--min 3s", {{3000, 7000}}},
+        {"--below 120", {{3000, 7000}}},  // the room noise is louder than that
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        const CliRun run = cli("pauses " + c.options + " '" + show + "'");
+        ASSERT_EQ(run.status, 0) << run.err;
+        const auto rows = tsv_rows(run.out);
+        ASSERT_EQ(rows.size(), c.pauses.size() + 1) << run.out;
+        EXPECT_EQ(rows[0], (std::vector<std::string>{"index", "start", "end", "length"}));
+        for (std::size_t k = 0; k < c.pauses.size(); ++k) {
+            const auto& row = rows[k + 1];
+            ASSERT_EQ(row.size(), 4u);
+            EXPECT_EQ(row[0], std::to_string(k + 1));
+            // Within two frames of the truth (lame's delay is one).
+            EXPECT_NEAR(ms_of(row[1]), c.pauses[k].first, 60) << row[1];
+            EXPECT_NEAR(ms_of(row[2]), c.pauses[k].second, 60) << row[2];
+            EXPECT_EQ(ms_of(row[3]), ms_of(row[2]) - ms_of(row[1]));
+        }
+    }
+    EXPECT_EQ(cli("pauses --min soon '" + show + "'").status, 2);
+    EXPECT_EQ(cli("pauses --below 300 '" + show + "'").status, 2);
+    EXPECT_EQ(cli("pauses /nonexistent.mp3").status, 1);
 }
 
 // The frame count the CLI reports for a file.
