@@ -27,6 +27,16 @@ struct PausesOptions {
     std::string min = "2s";   // the shortest pause
 };
 int run_pauses(const PausesOptions& options);
+
+int run_markers(const std::string& path);
+struct ChaptersOptions {
+    std::string path;
+    std::string out;
+    std::string at;     // times, comma separated
+    std::string names;  // names for them, comma separated (the rest "Chapter N")
+    bool at_pauses = false;
+};
+int run_chapters(const ChaptersOptions& options);
 int run_devices();
 
 }  // namespace sondrel::cli

@@ -35,6 +35,20 @@ int main(int argc, char** argv)
         ->check(CLI::Range(1, 256));
     pauses->add_option("--min", pauses_options.min, "The shortest pause (2s, 2.5, 0:02)")->capture_default_str();
 
+    std::string markers_path;
+    CLI::App* markers = app.add_subcommand("markers", "Print a file's markers (its chapters, or L3-RIFF markers) as TSV");
+    markers->add_option("FILE", markers_path, "File to open")->required();
+
+    sondrel::cli::ChaptersOptions chapters_options;
+    CLI::App* chapters = app.add_subcommand("chapters", "Write a copy of a file with chapters (ID3v2 CHAP and CTOC)");
+    chapters->add_option("FILE", chapters_options.path, "File to read")->required();
+    chapters->add_option("-o,--output", chapters_options.out, "File to write")->required();
+    auto* at = chapters->add_option("--at", chapters_options.at, "Chapter start times, comma separated (0:00,12:30.5,...)");
+    chapters->add_option("--names", chapters_options.names, "Their names, comma separated")->needs(at);
+    auto* at_pauses = chapters->add_flag("--at-pauses", chapters_options.at_pauses, "A chapter at the middle of every pause");
+    at->excludes(at_pauses);
+    chapters->footer("The frames are copied as they are; only the ID3v2 tag changes.");
+
     std::string cut_path;
     std::string cut_out;
     std::vector<std::string> keeps;
@@ -86,6 +100,15 @@ int main(int argc, char** argv)
             return sondrel::cli::run_frames(frames_path);
         if (pauses->parsed())
             return sondrel::cli::run_pauses(pauses_options);
+        if (markers->parsed())
+            return sondrel::cli::run_markers(markers_path);
+        if (chapters->parsed()) {
+            if (chapters_options.at.empty() && !chapters_options.at_pauses) {
+                std::cerr << "sondrel-cli: chapters needs --at or --at-pauses\n";
+                return kUsageError;
+            }
+            return sondrel::cli::run_chapters(chapters_options);
+        }
         if (cut->parsed())
             return sondrel::cli::run_cut(cut_path, cut_out, keeps);
         if (join->parsed())

@@ -1,5 +1,7 @@
 #include "document/sondrel_doc.h"
 
+#include "formats/chapter_tag.h"
+
 #include <algorithm>
 
 #include "stream/encoder_info.h"
@@ -205,7 +207,27 @@ void CSondrelDoc::scan_finished()
         frames_.get(0).source->set_path(path_);
     }
     BuildSegments();
+    if (markers_.empty())
+        TakeChapters();
     host_.UpdateAllViews();
+}
+
+void CSondrelDoc::TakeChapters()
+{
+    if (frames_.is_empty())
+        return;
+    const FrameSource& source = *frames_.get(0).source;
+    if (!source.file())
+        return;
+    // A chapter becomes a marker at the first frame that starts at its time.
+    for (const Chapter& chapter : read_file_chapters(*source.file(), source.id3v2_size())) {
+        if (markers_.size() >= kMaxMarkers)
+            break;
+        MarkerRecord marker;
+        marker.position = static_cast<std::int32_t>(std::min(FirstFrameStartingAt(chapter.start_ms), frames_.last_index()));
+        set_marker_name(marker, chapter.title);
+        markers_.push_back(marker);
+    }
 }
 
 void CSondrelDoc::BuildSegments()
@@ -297,6 +319,27 @@ void CSondrelDoc::GetMarkerName(std::uint32_t k, std::string& name) const
 {
     if (k < markers_.size())
         name = markers_[k].name;
+}
+
+bool CSondrelDoc::SetMarkers(const std::vector<std::pair<std::uint32_t, std::string>>& markers)
+{
+    if (markers.size() > kMaxMarkers)
+        return false;
+    std::vector<MarkerRecord> records;
+    for (const auto& [position, name] : markers) {
+        if (position >= frames_.count())
+            return false;
+        MarkerRecord m;
+        m.position = static_cast<std::int32_t>(position);
+        m.number = static_cast<std::int32_t>(records.size());
+        set_marker_name(m, name);
+        records.push_back(m);
+    }
+    std::stable_sort(records.begin(), records.end(),
+                     [](const MarkerRecord& a, const MarkerRecord& b) { return a.position < b.position; });
+    markers_ = std::move(records);
+    SetModifiedFlag();
+    return true;
 }
 
 void CSondrelDoc::RemoveFrames(std::uint32_t first, std::uint32_t last)
@@ -591,6 +634,13 @@ bool CSondrelDoc::WriteTo(ByteSink& sink, const std::string& target, FrameSource
 {
     Writer writer(*this);
     writer.save_cursor = 1;
+    // The markers go into the tag as chapters, each to the next.
+    std::vector<ChapterMark> chapters;
+    for (const MarkerRecord& m : markers_)
+        chapters.push_back({static_cast<std::uint32_t>(std::max(m.position, 0)), m.name});
+    std::stable_sort(chapters.begin(), chapters.end(),
+                     [](const ChapterMark& a, const ChapterMark& b) { return a.document_frame < b.document_frame; });
+    writer.set_chapters(std::move(chapters));
     const bool written = writer.WriteAll(sink, writer.segment_at(0), saved);
     carriers_before = writer.carriers_before();
     saved->set_reservoir_frame_bits(writer.leading_carrier_bits());
@@ -609,14 +659,6 @@ bool CSondrelDoc::OnSaveDocument(const std::string& target, SaveKind kind)
     if (segments_.empty()) {
         save_error_ = "nothing to save: the document holds no frames";
         return false;
-    }
-    if (!markers_.empty()) {
-        const std::string text = path_ + " contains markers.\n" + "If you save in plain MPEG, they will be lost!\n" +
-                                 "Ok to continue?";
-        if (host_.ShowMessage(text, MessageButtons::ok_cancel) == MessageAnswer::cancel) {
-            save_cancelled_ = true;
-            return false;
-        }
     }
     Result<std::unique_ptr<ByteSink>> created = CreateSaveSink(target);
     if (!created) {

@@ -82,6 +82,10 @@ public:
     std::uint32_t GetMarkerCount() const { return static_cast<std::uint32_t>(markers_.size()); }
     // Leaves name as it is when k is beyond the last marker.
     void GetMarkerName(std::uint32_t k, std::string& name) const;
+    // Puts the markers at document frames (kept in order of position);
+    // false, changing nothing, for more than a marker record set holds or a
+    // frame past the end.
+    bool SetMarkers(const std::vector<std::pair<std::uint32_t, std::string>>& markers);
 
     // The one question every edit asks, and the command enabling with it:
     // no edit while the document plays, in any of its views.
@@ -149,6 +153,8 @@ private:
     void BuildSegments();
     void frame_scanned(FrameSource* source, std::uint16_t level, std::uint64_t position_bits);
     void scan_finished();
+    // A plain file's ID3v2 chapters become its markers.
+    void TakeChapters();
     void move_up(std::uint32_t position, std::uint32_t count);
     // Takes a step back (or forth) and gives the step that takes it again.
     std::unique_ptr<UndoRecord> ApplyStep(UndoRecord& step);

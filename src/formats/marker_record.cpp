@@ -27,4 +27,14 @@ std::vector<MarkerRecord> parse_marker_records(const std::vector<std::uint8_t>& 
     return markers;
 }
 
+void set_marker_name(MarkerRecord& marker, const std::string& name)
+{
+    std::size_t n = std::min(name.size(), sizeof marker.name - 1);
+    // Not inside a character: continuation bytes are 10xxxxxx.
+    while (n > 0 && n < name.size() && (static_cast<unsigned char>(name[n]) & 0xC0) == 0x80)
+        --n;
+    std::memset(marker.name, 0, sizeof marker.name);
+    std::memcpy(marker.name, name.data(), n);
+}
+
 }  // namespace sondrel

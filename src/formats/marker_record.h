@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace sondrel {
@@ -20,5 +21,8 @@ inline constexpr std::size_t kMaxMarkers = 100;
 // One marker per whole record, at most kMaxMarkers; a remainder is ignored. A
 // name without a NUL in its 100 bytes is cut to 99 characters.
 std::vector<MarkerRecord> parse_marker_records(const std::vector<std::uint8_t>& bytes);
+
+// Sets a marker's name from UTF-8 text, cut at a character's start to fit.
+void set_marker_name(MarkerRecord& marker, const std::string& name);
 
 }  // namespace sondrel

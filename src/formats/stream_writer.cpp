@@ -74,6 +74,9 @@ bool StreamWriter::WriteAll(ByteSink& out, const WriteSegment& first, FrameSourc
     joiner_stats_ = {};
     has_source_delay_ = has_source_padding_ = false;
     fault_.clear();
+    source_tag_.clear();
+    chapter_tag_bytes_ = 0;
+    chapter_starts_ms_.clear();
 
     if (!first.valid())
         return false;
@@ -89,7 +92,8 @@ bool StreamWriter::WriteAll(ByteSink& out, const WriteSegment& first, FrameSourc
     StreamTags tags = find_stream_tags(*first.file);
     // The scan knows where a tag with a wrong size really ends.
     tags.id3v2_bytes = first.source->id3v2_size();
-    bool ok = copy_from(*first.file, 0, tags.id3v2_bytes) && repair_id3v2_size(*first.file, tags.id3v2_bytes);
+    bool ok = chapters_ ? write_chapter_tag(*first.file, tags.id3v2_bytes)
+                        : copy_from(*first.file, 0, tags.id3v2_bytes) && repair_id3v2_size(*first.file, tags.id3v2_bytes);
     ok = ok && write_segments(first);
     ok = ok && joiner_->finish();
     joiner_stats_ = joiner_->stats();
@@ -99,7 +103,7 @@ bool StreamWriter::WriteAll(ByteSink& out, const WriteSegment& first, FrameSourc
         tags.trailing_bytes = 0;
     ok = ok && copy_from(*first.file, tags.trailing_offset, tags.trailing_bytes);
     ok = ok && finish_header();
-    ok = ok && update_tag_length(*first.file, tags.id3v2_bytes);
+    ok = ok && (chapters_ ? finish_chapter_tag() : update_tag_length(*first.file, tags.id3v2_bytes));
     joiner_.reset();
     reader_.reset();
     return ok;
@@ -156,6 +160,69 @@ bool StreamWriter::update_tag_length(const File& file, std::uint64_t tag_bytes)
     return updated.empty() || out_->write_at(0, updated.data(), updated.size());
 }
 
+bool StreamWriter::write_chapter_tag(const File& file, std::uint64_t tag_bytes)
+{
+    constexpr std::uint64_t kLargestTag = 64 << 20;
+    if (tag_bytes > kLargestTag) {
+        fault_ = "the ID3v2 tag of '" + file.path() + "' is too large to add chapters to";
+        return false;
+    }
+    source_tag_.resize(static_cast<std::size_t>(tag_bytes));
+    if (!source_tag_.empty() && !file.read_exact(0, source_tag_.data(), source_tag_.size()))
+        return source_unreadable(file);
+    if (chapters_->empty() && read_chapters(source_tag_).empty()) {
+        // Nothing to add and nothing to take away: the tag as it was.
+        chapters_.reset();
+        return copy_from(file, 0, tag_bytes) && repair_id3v2_size(file, tag_bytes);
+    }
+    const std::vector<std::uint8_t> placeholder = tag_with_chapters(source_tag_, timed_chapters());
+    if (placeholder.empty()) {
+        fault_ = "the ID3v2 tag of '" + file.path() + "' cannot be read to add chapters to";
+        return false;
+    }
+    if (!out_->write(placeholder.data(), placeholder.size()))
+        return false;
+    chapter_tag_bytes_ = placeholder.size();
+    output_offset_ += placeholder.size();
+    return true;
+}
+
+std::vector<Chapter> StreamWriter::timed_chapters() const
+{
+    std::vector<Chapter> chapters;
+    const std::vector<ChapterMark>& marks = *chapters_;
+    const auto ms = [](double t) { return static_cast<std::uint32_t>(std::min(std::trunc(t), 4294967295.0)); };
+    for (std::size_t k = 0; k < marks.size(); ++k) {
+        Chapter c;
+        c.title = marks[k].title;
+        if (k < chapter_starts_ms_.size()) {
+            c.start_ms = ms(chapter_starts_ms_[k]);
+            c.end_ms = ms(k + 1 < chapter_starts_ms_.size() ? chapter_starts_ms_[k + 1] : running_ms_);
+        }
+        chapters.push_back(std::move(c));
+    }
+    return chapters;
+}
+
+bool StreamWriter::finish_chapter_tag()
+{
+    if (chapter_tag_bytes_ == 0)
+        return true;
+    // Chapters whose frames were never written start at the end.
+    while (chapter_starts_ms_.size() < chapters_->size())
+        chapter_starts_ms_.push_back(running_ms_);
+    std::vector<std::uint8_t> tag = tag_with_chapters(source_tag_, timed_chapters());
+    if (tag.size() != chapter_tag_bytes_) {
+        fault_ = "the chapters could not be written into the ID3v2 tag";
+        return false;
+    }
+    // The length frame, where the tag has one, says the written length.
+    if (std::vector<std::uint8_t> with_length = tag_with_length(tag, static_cast<std::uint64_t>(std::trunc(running_ms_)));
+        !with_length.empty())
+        tag = std::move(with_length);
+    return out_->write_at(0, tag.data(), tag.size());
+}
+
 bool StreamWriter::write_segments(const WriteSegment& first)
 {
     WriteSegment segment = first;
@@ -198,6 +265,12 @@ bool StreamWriter::emit(OutputFrame& frame)
         carrier_first_ = frame.carrier;
         carrier_samples_ = static_cast<std::uint16_t>(frame.header.samples());
     }
+
+    // A chapter starts where its frame does, after any carrier before it.
+    if (chapters_ && !frame.carrier)
+        while (chapter_starts_ms_.size() < chapters_->size() &&
+               (*chapters_)[chapter_starts_ms_.size()].document_frame <= document_frames_)
+            chapter_starts_ms_.push_back(running_ms_);
 
     std::uint16_t level = 0;
     if (frame.layer3()) {

@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "formats/byte_sink.h"
+#include "formats/chapter_tag.h"
 #include "formats/xing_frame.h"
 #include "stream/range_reader.h"
 #include "stream/reservoir_joiner.h"
@@ -17,6 +19,12 @@ class FrameSource;
 
 // A range of a source's entries to write.
 using WriteSegment = SourceRange;
+
+// A chapter to write: it starts at a document frame and runs to the next.
+struct ChapterMark {
+    std::uint32_t document_frame = 0;
+    std::string title;
+};
 
 // Writes segments of frames from any files as one plain MPEG stream: the
 // first source's ID3v2 tag, a fresh Xing or Info frame describing what was
@@ -34,6 +42,10 @@ public:
     // segment does, a write that fails. target, when given, receives the
     // written file's frame table (positions in the output, as a scan finds them).
     bool WriteAll(ByteSink& out, const WriteSegment& first, FrameSource* target);
+    // The written ID3v2 tag's chapters (by document frame, in order): the
+    // first source's tag, or a new one, with these CHAP frames and a CTOC
+    // instead of its own. Without a call the tag is copied byte for byte.
+    void set_chapters(std::vector<ChapterMark> chapters) { chapters_ = std::move(chapters); }
 
     const JoinStats& join_stats() const { return joiner_stats_; }
     std::uint32_t frames_written() const { return frames_written_; }
@@ -72,8 +84,18 @@ private:
     bool repair_id3v2_size(const File& file, std::uint64_t bytes);
     // A kept ID3v2 tag's length frame says the written length.
     bool update_tag_length(const File& file, std::uint64_t tag_bytes);
+    // With chapters: the tag rendered with them, timed at zero, then again
+    // with the times the frames were written at, over the first.
+    bool write_chapter_tag(const File& file, std::uint64_t tag_bytes);
+    bool finish_chapter_tag();
+    std::vector<Chapter> timed_chapters() const;
 
     ByteSink* out_ = nullptr;
+    std::optional<std::vector<ChapterMark>> chapters_;
+    std::vector<std::uint8_t> source_tag_;      // the tag the chapters go into
+    std::size_t chapter_tag_bytes_ = 0;         // the rendered tag's size, 0: none written
+    std::vector<double> chapter_starts_ms_;     // as the chapters' frames were written
+
     std::string fault_;
     FrameSource* target_ = nullptr;
     std::unique_ptr<RangeReader> reader_;

@@ -305,6 +305,54 @@ TEST(Cli, PausesAreFoundWhereTheShowHasThem)
     EXPECT_EQ(cli("pauses /nonexistent.mp3").status, 1);
 }
 
+TEST(Cli, ChaptersAreWrittenForOtherReadersAndListedAsMarkers)
+{
+    // An ID3v2.3 tag (lame's), an ID3v2.4 tag (ffmpeg's) and no tag at all.
+    for (const char* name : {"id3v2.mp3", "ffmpeg-id3.mp3", "cbr-crc.mp3"}) {
+        SCOPED_TRACE(name);
+        const std::string in = test::fixture_path(name);
+        test::TempFile folder;
+        const std::string out = folder.folder() + "/out.mp3";
+        const CliRun run = cli("chapters '" + in + "' -o '" + out + "' --at 0,1.5,0:03 --names 'Intro,Über uns'");
+        ASSERT_EQ(run.status, 0) << run.err;
+
+        // The markers the command line lists are the chapters ffprobe reads.
+        const auto markers = tsv_rows(cli("markers '" + out + "'").out);
+        ASSERT_EQ(markers.size(), 4u);
+        EXPECT_EQ(markers[0], (std::vector<std::string>{"index", "frame", "time", "name"}));
+        const std::vector<std::string> names = {"Intro", "Über uns", "Chapter 3"};
+        std::vector<std::vector<std::string>> probed;  // start, title
+        std::istringstream probe(test::run_command(
+            "ffprobe -v error -show_entries chapter=start_time:chapter_tags=title -of csv=p=0 '" + out + "'"));
+        for (std::string line; std::getline(probe, line);)
+            probed.push_back({line.substr(0, line.find(',')), line.substr(line.find(',') + 1)});
+        ASSERT_EQ(probed.size(), 3u);
+        for (std::size_t k = 0; k < 3; ++k) {
+            EXPECT_EQ(markers[k + 1][3], names[k]);
+            EXPECT_EQ(probed[k][1], names[k]);
+            EXPECT_NEAR(std::stod(probed[k][0]) * 1000, static_cast<double>(*parse_time_ms(markers[k + 1][2])), 0.5);
+        }
+        // Each starts at the first frame that starts at its time.
+        const auto frames = tsv_rows(cli("frames '" + in + "'").out);
+        EXPECT_GE(static_cast<double>(*parse_time_ms(markers[2][2])), 1500.0);
+        EXPECT_LT(std::stod(frames[std::stoul(markers[2][1])][7]) - 26.2, 1500.0);
+
+        // The frames are the source's: libmpg123 hears the same; the other
+        // tags are still there.
+        EXPECT_EQ(test::decode_with_mpg123(out).frames, test::decode_with_mpg123(in).frames);
+        const std::string tags = "ffprobe -v error -show_entries format_tags=title,artist -of csv=p=0 '";
+        EXPECT_EQ(test::run_command(tags + out + "'"), test::run_command(tags + in + "'"));
+    }
+    // Times that cannot be chapters.
+    const std::string in = test::fixture_path("cbr-crc.mp3");
+    test::TempFile folder;
+    const std::string out = folder.folder() + "/out.mp3";
+    EXPECT_EQ(cli("chapters '" + in + "' -o '" + out + "' --at 9:00").status, 2);
+    EXPECT_EQ(cli("chapters '" + in + "' -o '" + out + "' --at soon").status, 2);
+    EXPECT_EQ(cli("chapters '" + in + "' -o '" + out + "'").status, 2);
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
 // The frame count the CLI reports for a file.
 unsigned frame_count_of(const std::string& path)
 {

@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "document/sondrel_doc.h"
@@ -476,21 +477,67 @@ TEST(SondrelDoc, ACopySaveLeavesTheDocumentItsOwn)
     EXPECT_EQ(docs.open_path(mail.path())->GetFrameCount(), 10u);
 }
 
-TEST(SondrelDoc, MarkersWarningCanCancel)
+// Chapters as ffprobe lists them: start and end in ms, and titles.
+struct ProbedChapter {
+    long long start_ms, end_ms;
+    std::string title;
+};
+std::vector<ProbedChapter> ffprobe_chapters(const std::string& path)
+{
+    const std::string out = test::run_command("ffprobe -v error -show_chapters -of csv=p=0 '" + path +
+                                              "' -show_entries chapter=start_time,end_time:chapter_tags=title");
+    std::vector<ProbedChapter> chapters;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream cells(line);
+        std::string start, end, title;
+        std::getline(cells, start, ',');
+        std::getline(cells, end, ',');
+        std::getline(cells, title);
+        chapters.push_back({std::llround(std::stod(start) * 1000), std::llround(std::stod(end) * 1000), title});
+    }
+    return chapters;
+}
+
+TEST(SondrelDoc, MarkersAreSavedAsChaptersThatOtherReadersSeeAndReopenAsMarkers)
 {
     Docs docs;
-    auto doc = docs.open(riff_with_markers(6, {1}), "marks.rif");
+    // An L3-RIFF file's markers at frames 1 and 4 ("m0", "m1"); the first
+    // frame erased moves them to 0 and 3.
+    auto doc = docs.open(riff_with_markers(8, {1, 4}), "marks.rif");
+    ASSERT_EQ(doc->GetMarkerCount(), 2u);
     doc->EraseSelection(0, 0);
     test::TempFile out;
-    docs.host.set_answer(MessageAnswer::cancel);
-    EXPECT_FALSE(doc->OnSaveDocument(out.path()));
-    EXPECT_NE(docs.host.messages().back().find(" contains markers.\nIf you save in plain MPEG, they will be lost!\nOk to continue?"),
-              std::string::npos);
-    EXPECT_FALSE(std::filesystem::exists(out.path()));
-    EXPECT_TRUE(doc->IsModified());
-    docs.host.set_answer(MessageAnswer::ok);
-    EXPECT_TRUE(doc->OnSaveDocument(out.path()));
-    EXPECT_EQ(doc->GetMarkerCount(), 1u);  // kept in the document
+    ASSERT_TRUE(doc->OnSaveDocument(out.path()));
+    EXPECT_TRUE(docs.host.messages().empty());  // nothing is lost, nothing to warn of
+    EXPECT_EQ(doc->GetMarkerCount(), 2u);
+
+    // ffprobe reads the chapters: each from its marker's frame to the next.
+    const std::vector<ProbedChapter> probed = ffprobe_chapters(out.path());
+    ASSERT_EQ(probed.size(), 2u);
+    EXPECT_EQ(probed[0].title, "m0");
+    EXPECT_EQ(probed[1].title, "m1");
+    EXPECT_EQ(probed[0].start_ms, doc->GetTimeAt(0));
+    EXPECT_EQ(probed[0].end_ms, doc->GetTimeAt(3));
+    EXPECT_EQ(probed[1].start_ms, doc->GetTimeAt(3));
+    EXPECT_EQ(probed[1].end_ms, doc->GetTimeAt(doc->GetFrameCount()));
+
+    // Opened again, the chapters are the markers, at their frames.
+    auto again = docs.open_path(out.path());
+    ASSERT_NE(again, nullptr);
+    ASSERT_EQ(again->GetMarkerCount(), 2u);
+    EXPECT_EQ(again->markers()[0].position, 0);
+    EXPECT_EQ(again->markers()[1].position, 3);
+    std::string name;
+    again->GetMarkerName(1, name);
+    EXPECT_EQ(name, "m1");
+
+    // Without its markers the file's chapters go.
+    again->EraseSelection(0, 3);  // the frames that hold them
+    ASSERT_EQ(again->GetMarkerCount(), 0u);
+    test::TempFile bare;
+    ASSERT_TRUE(again->OnSaveDocument(bare.path()));
+    EXPECT_TRUE(ffprobe_chapters(bare.path()).empty());
 }
 
 // A document whose saves fail after some bytes, as on a full disk.
