@@ -28,13 +28,15 @@ struct PausesOptions {
 };
 int run_pauses(const PausesOptions& options);
 
-int run_markers(const std::string& path);
+// With cue: also writes the markers as a cue sheet there.
+int run_markers(const std::string& path, const std::string& cue);
 struct ChaptersOptions {
     std::string path;
     std::string out;
     std::string at;     // times, comma separated
     std::string names;  // names for them, comma separated (the rest "Chapter N")
     bool at_pauses = false;
+    std::string cue;    // a cue sheet whose tracks become the chapters
 };
 int run_chapters(const ChaptersOptions& options);
 int run_devices();

@@ -38,6 +38,8 @@ int main(int argc, char** argv)
     std::string markers_path;
     CLI::App* markers = app.add_subcommand("markers", "Print a file's markers (its chapters, or L3-RIFF markers) as TSV");
     markers->add_option("FILE", markers_path, "File to open")->required();
+    std::string markers_cue;
+    markers->add_option("--cue", markers_cue, "Also write them as a cue sheet (one TRACK per marker) to this file");
 
     sondrel::cli::ChaptersOptions chapters_options;
     CLI::App* chapters = app.add_subcommand("chapters", "Write a copy of a file with chapters (ID3v2 CHAP and CTOC)");
@@ -47,6 +49,8 @@ int main(int argc, char** argv)
     chapters->add_option("--names", chapters_options.names, "Their names, comma separated")->needs(at);
     auto* at_pauses = chapters->add_flag("--at-pauses", chapters_options.at_pauses, "A chapter at the middle of every pause");
     at->excludes(at_pauses);
+    auto* cue_in = chapters->add_option("--cue", chapters_options.cue, "A cue sheet: its tracks become the chapters");
+    cue_in->excludes(at)->excludes(at_pauses);
     chapters->footer("The frames are copied as they are; only the ID3v2 tag changes.");
 
     std::string cut_path;
@@ -101,10 +105,10 @@ int main(int argc, char** argv)
         if (pauses->parsed())
             return sondrel::cli::run_pauses(pauses_options);
         if (markers->parsed())
-            return sondrel::cli::run_markers(markers_path);
+            return sondrel::cli::run_markers(markers_path, markers_cue);
         if (chapters->parsed()) {
-            if (chapters_options.at.empty() && !chapters_options.at_pauses) {
-                std::cerr << "sondrel-cli: chapters needs --at or --at-pauses\n";
+            if (chapters_options.at.empty() && !chapters_options.at_pauses && chapters_options.cue.empty()) {
+                std::cerr << "sondrel-cli: chapters needs --at, --cue or --at-pauses\n";
                 return kUsageError;
             }
             return sondrel::cli::run_chapters(chapters_options);

@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <sstream>
 
@@ -6,6 +7,7 @@
 #include "cli/source_loader.h"
 #include "document/display_text.h"
 #include "document/pause_finder.h"
+#include "formats/cue_sheet.h"
 
 namespace sondrel::cli {
 namespace {
@@ -23,13 +25,23 @@ std::vector<std::string> comma_separated(const std::string& text)
 
 }  // namespace
 
-int run_markers(const std::string& path)
+int run_markers(const std::string& path, const std::string& cue)
 {
     Session session;
     auto opened = session.open(path);
     if (!opened)
         return report_open_failure(path, opened.error());
     const auto doc = opened.take();
+    if (!cue.empty()) {
+        std::vector<CueTrack> tracks;
+        for (const MarkerRecord& m : doc->markers())
+            tracks.push_back({doc->GetTimeAt(static_cast<std::uint32_t>(std::max(m.position, 0))), m.name});
+        const Result<bool> written = write_text_file(cue, write_cue_sheet(std::filesystem::path(path).filename(), tracks));
+        if (!written) {
+            std::cerr << "sondrel-cli: " << written.error() << "\n";
+            return 1;
+        }
+    }
     std::fputs("index\tframe\ttime\tname\n", stdout);
     for (std::uint32_t k = 0; k < doc->GetMarkerCount(); ++k) {
         const MarkerRecord& m = doc->markers()[k];
@@ -47,7 +59,23 @@ int run_chapters(const ChaptersOptions& options)
         return report_open_failure(options.path, opened.error());
     const auto doc = opened.take();
     std::vector<std::pair<std::uint32_t, std::string>> markers;
-    if (options.at_pauses) {
+    if (!options.cue.empty()) {
+        Result<std::string> text = read_text_file(options.cue);
+        Result<std::vector<CueTrack>> tracks =
+            text ? read_cue_sheet(text.take()) : Result<std::vector<CueTrack>>::failure_of(text);
+        if (!tracks) {
+            std::cerr << "sondrel-cli: '" << options.cue << "': " << tracks.error() << "\n";
+            return kUsageError;
+        }
+        for (const CueTrack& track : tracks.take()) {
+            const std::uint32_t frame = doc->FirstFrameStartingAt(track.start_ms);
+            if (frame >= doc->GetFrameCount()) {
+                std::cerr << "sondrel-cli: '" << options.cue << "': track \"" << track.title << "\" starts past the end\n";
+                return kUsageError;
+            }
+            markers.emplace_back(frame, track.title);
+        }
+    } else if (options.at_pauses) {
         // A chapter at the middle of every pause.
         std::size_t n = 0;
         for (const Pause& pause : FindPauses(*doc, PauseRule{})) {

@@ -353,6 +353,53 @@ TEST(Cli, ChaptersAreWrittenForOtherReadersAndListedAsMarkers)
     EXPECT_FALSE(std::filesystem::exists(out));
 }
 
+TEST(Cli, CueSheetsGoBothWaysAndCueReadersAgree)
+{
+    const std::string in = test::fixture_path("cbr-crc.mp3");
+    test::TempFile folder;
+    const std::string marked = folder.folder() + "/marked.mp3";
+    const std::string sheet = folder.folder() + "/marked.cue";
+    ASSERT_EQ(cli("chapters '" + in + "' -o '" + marked + "' --at 0,1.2,2.75 --names 'One,Two,Three'").status, 0);
+    const CliRun listed = cli("markers '" + marked + "' --cue '" + sheet + "'");
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    const auto markers = tsv_rows(listed.out);
+    ASSERT_EQ(markers.size(), 4u);
+
+    // cuetools' reader gives the breakpoints (the tracks after the first)
+    // at the markers' times, to the cue frame below them.
+    std::istringstream points(test::run_command("cuebreakpoints '" + sheet + "'"));
+    std::vector<std::string> breaks;
+    for (std::string line; std::getline(points, line);)
+        breaks.push_back(line);
+    ASSERT_EQ(breaks.size(), 2u) << "cuetools is needed";
+    for (std::size_t k = 0; k < 2; ++k) {
+        unsigned m = 0, sec = 0, f = 0;
+        ASSERT_EQ(std::sscanf(breaks[k].c_str(), "%u:%u.%u", &m, &sec, &f), 3) << breaks[k];
+        const double at = (m * 60 + sec) * 1000.0 + f * 1000.0 / 75;
+        const double marker = static_cast<double>(*parse_time_ms(markers[k + 2][2]));
+        EXPECT_LE(at, marker);
+        EXPECT_GT(at + 1000.0 / 75, marker);
+    }
+    // mp3splt's cue reader splits it into the three tracks, by their titles.
+    const std::string parts = folder.folder() + "/parts";
+    int status = -1;
+    test::run_command("mp3splt -q -c '" + sheet + "' -d '" + parts + "' -o @t '" + marked + "'", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(test::folder_entries(parts), (std::vector<std::string>{"One.mp3", "Three.mp3", "Two.mp3"}));
+
+    // Read back, the sheet's tracks become chapters at the same frames.
+    const std::string again = folder.folder() + "/again.mp3";
+    ASSERT_EQ(cli("chapters '" + in + "' -o '" + again + "' --cue '" + sheet + "'").status, 0);
+    EXPECT_EQ(tsv_rows(cli("markers '" + again + "'").out), markers);
+
+    // A broken sheet says where.
+    const std::string bad = folder.folder() + "/bad.cue";
+    std::ofstream(bad) << "TRACK 01 AUDIO\nINDEX 01 1:2\n";
+    const CliRun refused = cli("chapters '" + in + "' -o '" + folder.folder() + "/x.mp3' --cue '" + bad + "'");
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("line 2: not a cue time"), std::string::npos) << refused.err;
+}
+
 // The frame count the CLI reports for a file.
 unsigned frame_count_of(const std::string& path)
 {

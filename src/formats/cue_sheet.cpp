@@ -1,0 +1,144 @@
+#include "formats/cue_sheet.h"
+
+#include "formats/byte_sink.h"
+#include "stream/file.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <optional>
+#include <sstream>
+
+namespace sondrel {
+namespace {
+
+std::string quoted(std::string text)
+{
+    std::replace(text.begin(), text.end(), '"', '\'');
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    std::replace(text.begin(), text.end(), '\r', ' ');
+    return "\"" + text + "\"";
+}
+
+// "mm:ss:ff", minutes of any width.
+std::optional<std::uint64_t> parse_cue_time(const std::string& text)
+{
+    unsigned long long minutes = 0, seconds = 0, frames = 0;
+    char extra = 0;
+    if (std::sscanf(text.c_str(), "%llu:%llu:%llu%c", &minutes, &seconds, &frames, &extra) != 3 || seconds >= 60 ||
+        frames >= kCueFramesPerSecond)
+        return std::nullopt;
+    return (minutes * 60 + seconds) * 1000 + (frames * 1000 + kCueFramesPerSecond - 1) / kCueFramesPerSecond;
+}
+
+// The rest of a line after its keyword, without quotes around it.
+std::string value_of(std::istringstream& words)
+{
+    std::string rest;
+    std::getline(words, rest);
+    const auto first = rest.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return {};
+    rest = rest.substr(first);
+    while (!rest.empty() && (rest.back() == '\r' || rest.back() == ' ' || rest.back() == '\t'))
+        rest.pop_back();
+    if (rest.size() >= 2 && rest.front() == '"') {
+        const auto close = rest.rfind('"');
+        return close > 0 ? rest.substr(1, close - 1) : rest.substr(1);
+    }
+    return rest;
+}
+
+}  // namespace
+
+Result<bool> write_text_file(const std::string& path, const std::string& text)
+{
+    Result<std::unique_ptr<FileSink>> sink = FileSink::create(path);
+    if (!sink)
+        return Result<bool>::failure("cannot write '" + path + "': " + sink.error());
+    std::unique_ptr<FileSink> file = sink.take();
+    if (!file->write(text.data(), text.size()) || !file->finish())
+        return Result<bool>::failure("cannot write '" + path + "': " + file->error());
+    return true;
+}
+
+Result<std::string> read_text_file(const std::string& path)
+{
+    constexpr std::uint64_t kLargest = 1 << 20;
+    Result<std::shared_ptr<File>> opened = File::open_for_reading(path);
+    if (!opened)
+        return Result<std::string>::failure(opened.error());
+    const std::shared_ptr<File> file = opened.take();
+    if (file->size() > kLargest)
+        return Result<std::string>::failure("'" + path + "' is too large for a cue sheet");
+    std::string text(static_cast<std::size_t>(file->size()), '\0');
+    if (!text.empty() && !file->read_exact(0, text.data(), text.size()))
+        return Result<std::string>::failure("cannot read '" + path + "'");
+    return text;
+}
+
+std::string cue_time(std::uint64_t ms)
+{
+    const std::uint64_t frames = ms * kCueFramesPerSecond / 1000;
+    char text[40];
+    std::snprintf(text, sizeof text, "%02llu:%02llu:%02llu",
+                  static_cast<unsigned long long>(frames / kCueFramesPerSecond / 60),
+                  static_cast<unsigned long long>(frames / kCueFramesPerSecond % 60),
+                  static_cast<unsigned long long>(frames % kCueFramesPerSecond));
+    return text;
+}
+
+std::string write_cue_sheet(const std::string& audio_file_name, const std::vector<CueTrack>& tracks)
+{
+    std::string sheet = "FILE " + quoted(audio_file_name) + " MP3\n";
+    for (std::size_t k = 0; k < tracks.size(); ++k) {
+        char number[24];
+        std::snprintf(number, sizeof number, "%02zu", k + 1);
+        sheet += std::string("  TRACK ") + number + " AUDIO\n";
+        sheet += "    TITLE " + quoted(tracks[k].title) + "\n";
+        sheet += "    INDEX 01 " + cue_time(tracks[k].start_ms) + "\n";
+    }
+    return sheet;
+}
+
+Result<std::vector<CueTrack>> read_cue_sheet(const std::string& text)
+{
+    using Tracks = Result<std::vector<CueTrack>>;
+    std::vector<CueTrack> tracks;
+    std::vector<bool> indexed;
+    std::istringstream lines(text);
+    std::size_t line_number = 0;
+    for (std::string line; std::getline(lines, line);) {
+        ++line_number;
+        std::istringstream words(line);
+        std::string keyword;
+        words >> keyword;
+        std::transform(keyword.begin(), keyword.end(), keyword.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        const std::string at = "line " + std::to_string(line_number) + ": ";
+        if (keyword == "TRACK") {
+            tracks.emplace_back();
+            indexed.push_back(false);
+        } else if (keyword == "TITLE" && !tracks.empty()) {
+            tracks.back().title = value_of(words);
+        } else if (keyword == "INDEX" && !tracks.empty()) {
+            std::string number, time;
+            words >> number >> time;
+            if (number != "01" && number != "1")
+                continue;  // pregaps (00) and further indexes
+            const auto ms = parse_cue_time(time);
+            if (!ms)
+                return Tracks::failure(at + "not a cue time: '" + time + "' (mm:ss:ff)");
+            tracks.back().start_ms = *ms;
+            indexed.back() = true;
+        }
+    }
+    if (tracks.empty())
+        return Tracks::failure("the cue sheet has no TRACK");
+    for (std::size_t k = 0; k < tracks.size(); ++k)
+        if (!indexed[k])
+            return Tracks::failure("track " + std::to_string(k + 1) + " has no INDEX 01");
+    return tracks;
+}
+
+}  // namespace sondrel
