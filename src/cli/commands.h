@@ -39,6 +39,17 @@ struct ChaptersOptions {
     std::string cue;    // a cue sheet whose tracks become the chapters
 };
 int run_chapters(const ChaptersOptions& options);
+
+struct SplitOptions {
+    std::string path;
+    std::string pattern;  // the parts' paths: {n}, {n:02}, {N}, {name}
+    std::string at;       // times, comma separated
+    std::string every;    // a length
+    bool at_markers = false;
+    bool at_pauses = false;
+    std::string cue;      // also a cue sheet of the parts, here
+};
+int run_split(const SplitOptions& options);
 int run_devices();
 
 }  // namespace sondrel::cli

@@ -53,6 +53,23 @@ int main(int argc, char** argv)
     cue_in->excludes(at)->excludes(at_pauses);
     chapters->footer("The frames are copied as they are; only the ID3v2 tag changes.");
 
+    sondrel::cli::SplitOptions split_options;
+    CLI::App* split = app.add_subcommand("split", "Write a file's parts, each a file of its own");
+    split->add_option("FILE", split_options.path, "File to split")->required();
+    split->add_option("-o,--output", split_options.pattern,
+                      "The parts' paths: {n} or {n:02} their number, {N} how many, {name} their name "
+                      "(e.g. '{n:02} - {name}.mp3')")
+        ->required();
+    auto* split_at = split->add_option("--at", split_options.at, "Split at these times, comma separated");
+    auto* split_every = split->add_option("--every", split_options.every, "Split every so long (10:00, 600s)");
+    auto* split_markers = split->add_flag("--at-markers", split_options.at_markers, "Split at the file's markers (chapters)");
+    auto* split_pauses = split->add_flag("--at-pauses", split_options.at_pauses, "Split at the middle of every pause");
+    split_at->excludes(split_every)->excludes(split_markers)->excludes(split_pauses);
+    split_every->excludes(split_markers)->excludes(split_pauses);
+    split_markers->excludes(split_pauses);
+    split->add_option("--cue", split_options.cue, "Also write a cue sheet of the parts for FILE");
+    split->footer("Every part keeps its frames' main data; joined in order, the parts give FILE's frames.");
+
     std::string cut_path;
     std::string cut_out;
     std::vector<std::string> keeps;
@@ -104,6 +121,14 @@ int main(int argc, char** argv)
             return sondrel::cli::run_frames(frames_path);
         if (pauses->parsed())
             return sondrel::cli::run_pauses(pauses_options);
+        if (split->parsed()) {
+            const auto& o = split_options;
+            if (o.at.empty() && o.every.empty() && !o.at_markers && !o.at_pauses) {
+                std::cerr << "sondrel-cli: split needs --at, --every, --at-markers or --at-pauses\n";
+                return kUsageError;
+            }
+            return sondrel::cli::run_split(split_options);
+        }
         if (markers->parsed())
             return sondrel::cli::run_markers(markers_path, markers_cue);
         if (chapters->parsed()) {

@@ -641,6 +641,7 @@ bool CSondrelDoc::WriteTo(ByteSink& sink, const std::string& target, FrameSource
     std::stable_sort(chapters.begin(), chapters.end(),
                      [](const ChapterMark& a, const ChapterMark& b) { return a.document_frame < b.document_frame; });
     writer.set_chapters(std::move(chapters));
+    writer.set_part_tags(part_tags_);
     const bool written = writer.WriteAll(sink, writer.segment_at(0), saved);
     carriers_before = writer.carriers_before();
     saved->set_reservoir_frame_bits(writer.leading_carrier_bits());

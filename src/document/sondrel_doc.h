@@ -13,6 +13,7 @@
 #include "document/play_plan.h"
 #include "document/undo_record.h"
 #include "formats/byte_sink.h"
+#include "formats/chapter_tag.h"
 #include "formats/marker_record.h"
 #include "formats/stream_scanner.h"
 #include "audio/mpeg_player.h"
@@ -86,6 +87,9 @@ public:
     // false, changing nothing, for more than a marker record set holds or a
     // frame past the end.
     bool SetMarkers(const std::vector<std::pair<std::uint32_t, std::string>>& markers);
+    // The title and track number the next saves write into the tag (the
+    // parts of a split).
+    void SetPartTags(PartTags part) { part_tags_ = std::move(part); }
 
     // The one question every edit asks, and the command enabling with it:
     // no edit while the document plays, in any of its views.
@@ -168,6 +172,7 @@ private:
     FrameList frames_;
     std::vector<Segment> segments_;
     std::vector<MarkerRecord> markers_;
+    PartTags part_tags_;
     std::deque<std::unique_ptr<UndoRecord>> undo_;  // newest first
     std::deque<std::unique_ptr<UndoRecord>> redo_;  // newest first
     StepPlace lastStep_;

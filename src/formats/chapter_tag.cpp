@@ -71,7 +71,8 @@ std::vector<Chapter> read_file_chapters(const File& file, std::uint64_t tag_byte
     return read_chapters(tag);
 }
 
-std::vector<std::uint8_t> tag_with_chapters(const std::vector<std::uint8_t>& tag, const std::vector<Chapter>& chapters)
+std::vector<std::uint8_t> tag_with_chapters(const std::vector<std::uint8_t>& tag, const std::vector<Chapter>& chapters,
+                                            const PartTags& part)
 {
     std::unique_ptr<ParsedTag> parsed;
     std::unique_ptr<TagLib::ID3v2::Tag> fresh;
@@ -89,6 +90,16 @@ std::vector<std::uint8_t> tag_with_chapters(const std::vector<std::uint8_t>& tag
         !tag.empty() && id3->header()->majorVersion() == 3 ? TagLib::ID3v2::v3 : TagLib::ID3v2::v4;
     id3->removeFrames("CHAP");
     id3->removeFrames("CTOC");
+    const auto set_text = [id3](const char* id, const std::string& text) {
+        id3->removeFrames(id);
+        auto* frame = new TagLib::ID3v2::TextIdentificationFrame(id, TagLib::String::UTF8);
+        frame->setText(TagLib::String(text, TagLib::String::UTF8));
+        id3->addFrame(frame);
+    };
+    if (!part.title.empty())
+        set_text("TIT2", part.title);
+    if (!part.track.empty())
+        set_text("TRCK", part.track);
     if (!chapters.empty()) {
         TagLib::ByteVectorList children;
         for (std::size_t k = 0; k < chapters.size(); ++k)

@@ -28,6 +28,14 @@ std::vector<Chapter> read_file_chapters(const File& file, std::uint64_t tag_byte
 // tag's own version (2.3 or 2.4). Empty when the tag cannot be read or
 // rendered. Times only change bytes in place: the same chapters with other
 // times give a tag of the same size.
-std::vector<std::uint8_t> tag_with_chapters(const std::vector<std::uint8_t>& tag, const std::vector<Chapter>& chapters);
+// A part of a split show: its own title (TIT2) and track number (TRCK,
+// "n/N"); empty ones leave the tag's as they are.
+struct PartTags {
+    std::string title;
+    std::string track;
+    bool empty() const { return title.empty() && track.empty(); }
+};
+std::vector<std::uint8_t> tag_with_chapters(const std::vector<std::uint8_t>& tag, const std::vector<Chapter>& chapters,
+                                            const PartTags& part = {});
 
 }  // namespace sondrel

@@ -170,12 +170,12 @@ bool StreamWriter::write_chapter_tag(const File& file, std::uint64_t tag_bytes)
     source_tag_.resize(static_cast<std::size_t>(tag_bytes));
     if (!source_tag_.empty() && !file.read_exact(0, source_tag_.data(), source_tag_.size()))
         return source_unreadable(file);
-    if (chapters_->empty() && read_chapters(source_tag_).empty()) {
+    if (chapters_->empty() && part_.empty() && read_chapters(source_tag_).empty()) {
         // Nothing to add and nothing to take away: the tag as it was.
         chapters_.reset();
         return copy_from(file, 0, tag_bytes) && repair_id3v2_size(file, tag_bytes);
     }
-    const std::vector<std::uint8_t> placeholder = tag_with_chapters(source_tag_, timed_chapters());
+    const std::vector<std::uint8_t> placeholder = tag_with_chapters(source_tag_, timed_chapters(), part_);
     if (placeholder.empty()) {
         fault_ = "the ID3v2 tag of '" + file.path() + "' cannot be read to add chapters to";
         return false;
@@ -211,7 +211,7 @@ bool StreamWriter::finish_chapter_tag()
     // Chapters whose frames were never written start at the end.
     while (chapter_starts_ms_.size() < chapters_->size())
         chapter_starts_ms_.push_back(running_ms_);
-    std::vector<std::uint8_t> tag = tag_with_chapters(source_tag_, timed_chapters());
+    std::vector<std::uint8_t> tag = tag_with_chapters(source_tag_, timed_chapters(), part_);
     if (tag.size() != chapter_tag_bytes_) {
         fault_ = "the chapters could not be written into the ID3v2 tag";
         return false;

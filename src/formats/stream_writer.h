@@ -46,6 +46,8 @@ public:
     // first source's tag, or a new one, with these CHAP frames and a CTOC
     // instead of its own. Without a call the tag is copied byte for byte.
     void set_chapters(std::vector<ChapterMark> chapters) { chapters_ = std::move(chapters); }
+    // The written tag's own title and track number (a part of a split).
+    void set_part_tags(PartTags part) { part_ = std::move(part); }
 
     const JoinStats& join_stats() const { return joiner_stats_; }
     std::uint32_t frames_written() const { return frames_written_; }
@@ -92,6 +94,7 @@ private:
 
     ByteSink* out_ = nullptr;
     std::optional<std::vector<ChapterMark>> chapters_;
+    PartTags part_;
     std::vector<std::uint8_t> source_tag_;      // the tag the chapters go into
     std::size_t chapter_tag_bytes_ = 0;         // the rendered tag's size, 0: none written
     std::vector<double> chapter_starts_ms_;     // as the chapters' frames were written

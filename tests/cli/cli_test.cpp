@@ -400,6 +400,109 @@ TEST(Cli, CueSheetsGoBothWaysAndCueReadersAgree)
     EXPECT_NE(refused.err.find("line 2: not a cue time"), std::string::npos) << refused.err;
 }
 
+// A file's tags as ffprobe reads them.
+std::map<std::string, std::string> probed_tags(const std::string& path)
+{
+    std::map<std::string, std::string> tags;
+    std::istringstream lines(test::run_command("ffprobe -v error -show_entries format_tags -of default=nw=1 '" + path + "'"));
+    for (std::string line; std::getline(lines, line);) {
+        const auto eq = line.find('=');
+        if (line.rfind("TAG:", 0) == 0 && eq != std::string::npos)
+            tags[line.substr(4, eq - 4)] = line.substr(eq + 1);
+    }
+    return tags;
+}
+
+TEST(Cli, SplitPartsJoinBackIntoTheSourcesFrames)
+{
+    const struct {
+        const char* file;
+        std::string how;
+        std::vector<std::string> names;  // the parts' file names
+    } cases[] = {
+        {"id3v2.mp3", "--at 1,2.5", {"01 - Part 1.mp3", "02 - Part 2.mp3", "03 - Part 3.mp3"}},
+        {"vbr-xing.mp3", "--every 1.5", {"01 - Part 1.mp3", "02 - Part 2.mp3", "03 - Part 3.mp3"}},
+        {"ffmpeg-id3.mp3", "--at 0:02", {"01 - Part 1.mp3", "02 - Part 2.mp3"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.how);
+        const std::string in = test::fixture_path(c.file);
+        test::TempFile folder;
+        const std::string dir = folder.folder() + "/parts";
+        std::filesystem::create_directory(dir);
+        const CliRun run = cli("split '" + in + "' -o '" + dir + "/{n:02} - {name}.mp3' " + c.how);
+        ASSERT_EQ(run.status, 0) << run.err;
+        ASSERT_EQ(test::folder_entries(dir), c.names);
+        std::string join = "join";
+        std::size_t part_frames = 0;
+        for (std::size_t k = 0; k < c.names.size(); ++k) {
+            const std::string part = dir + "/" + c.names[k];
+            join += " '" + part + "'";
+            // Each part plays clean and says which it is; the source's other tags stay.
+            int status = -1;
+            EXPECT_EQ(test::run_command("ffmpeg -v error -i '" + part + "' -f null - 2>&1", &status), "");
+            std::map<std::string, std::string> tags = probed_tags(part);
+            EXPECT_EQ(tags["title"], "Part " + std::to_string(k + 1));
+            EXPECT_EQ(tags["track"], std::to_string(k + 1) + "/" + std::to_string(c.names.size()));
+            std::map<std::string, std::string> theirs = probed_tags(in);
+            for (auto* own : {&tags, &theirs})
+                for (const char* key : {"title", "track", "TLEN"})
+                    own->erase(key);
+            EXPECT_EQ(tags, theirs);
+            // No part holds a frame the source did not give it.
+            part_frames += test::audio_frames(test::check_main_data(test::read_file_bytes(part)), false).size();
+        }
+        EXPECT_EQ(part_frames, test::audio_frames(test::check_main_data(test::read_file_bytes(in)), false).size());
+        const std::string joined = folder.folder() + "/joined.mp3";
+        ASSERT_EQ(cli(join + " -o '" + joined + "'").status, 0);
+        // Every frame's own main data and side information, in place.
+        const auto source = test::audio_frames(test::check_main_data(test::read_file_bytes(in)), false);
+        const auto written = test::audio_frames(test::check_main_data(test::read_file_bytes(joined)), false);
+        ASSERT_EQ(written.size(), source.size());
+        for (std::size_t k = 0; k < source.size(); ++k) {
+            ASSERT_TRUE(written[k].reservoir_ok) << k;
+            ASSERT_EQ(written[k].header_fixed, source[k].header_fixed) << k;
+            ASSERT_EQ(written[k].side, source[k].side) << k;
+            ASSERT_EQ(written[k].main, source[k].main) << k;
+        }
+    }
+}
+
+TEST(Cli, SplitAtMarkersNamesThePartsAndFailsWhole)
+{
+    const std::string in = test::fixture_path("cbr-crc.mp3");
+    test::TempFile folder;
+    const std::string marked = folder.folder() + "/show.mp3";
+    ASSERT_EQ(cli("chapters '" + in + "' -o '" + marked + "' --at 0,1.2,2.75 --names 'Intro,News/Weather,Outro'").status, 0);
+    const std::string dir = folder.folder() + "/parts";
+    std::filesystem::create_directory(dir);
+    const std::string sheet = dir + "/show.cue";
+    const CliRun run = cli("split '" + marked + "' -o '" + dir + "/{n} {name}.mp3' --at-markers --cue '" + sheet + "'");
+    ASSERT_EQ(run.status, 0) << run.err;
+    // A name cannot reach into another folder.
+    EXPECT_EQ(test::folder_entries(dir),
+              (std::vector<std::string>{"1 Intro.mp3", "2 News-Weather.mp3", "3 Outro.mp3", "show.cue"}));
+    // The parts' cue sheet is the source's markers.
+    std::istringstream points(test::run_command("cuebreakpoints '" + sheet + "'"));
+    std::vector<std::string> breaks;
+    for (std::string line; std::getline(points, line);)
+        breaks.push_back(line);
+    EXPECT_EQ(breaks.size(), 2u);
+    // No part keeps the source's chapters.
+    EXPECT_EQ(tsv_rows(cli("markers '" + dir + "/1 Intro.mp3'").out).size(), 1u);
+
+    // Refused before anything is written.
+    EXPECT_EQ(cli("split '" + marked + "' -o '" + dir + "/same.mp3' --at-markers").status, 2);
+    EXPECT_EQ(cli("split '" + marked + "' -o '" + dir + "/{x}.mp3' --at-markers").status, 2);
+    EXPECT_EQ(cli("split '" + marked + "' -o '" + dir + "/{n}.mp3'").status, 2);
+    EXPECT_EQ(cli("split '" + marked + "' -o '" + folder.folder() + "/show.mp{N}' --at 2").status, 2);
+    EXPECT_FALSE(std::filesystem::exists(dir + "/same.mp3"));
+    // A part that cannot be written is named, and nothing half-written stays.
+    const CliRun failed = cli("split '" + marked + "' -o '" + folder.folder() + "/{n}/part.mp3' --at-markers");
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_NE(failed.err.find("part 1 ("), std::string::npos) << failed.err;
+}
+
 // The frame count the CLI reports for a file.
 unsigned frame_count_of(const std::string& path)
 {
