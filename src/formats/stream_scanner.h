@@ -9,6 +9,7 @@
 #include "formats/marker_record.h"
 #include "formats/riff_file.h"
 #include "stream/frame_header.h"
+#include "stream/frame_parser.h"
 
 namespace sondrel {
 
@@ -31,7 +32,7 @@ public:
 
     // Prepares the scan; markers of an L3-RIFF file go to markers. Fails only
     // when the file, the source or the parser cannot be had.
-    bool open(const std::string& path, std::vector<MarkerRecord>& markers, std::size_t ring_bytes = 32000);
+    bool open(const std::string& path, std::vector<MarkerRecord>& markers, std::size_t ring_bytes = kMaxRingBytes);
     // Builds the table, calling the hooks; always ends with close().
     void scan();
     void close();

@@ -92,12 +92,15 @@ struct FrameParser {
 };
 
 inline constexpr std::size_t kMinRingBytes = 8000;
-inline constexpr std::size_t kMaxRingBytes = 60000;
+// Large rings make few, large reads: a scan of an hour is system time
+// otherwise.
+inline constexpr std::size_t kMaxRingBytes = 1 << 20;
 // Bytes just behind the parse position that a fill never overwrites, so the
 // previous frame stays intact while the next one is parsed.
 inline constexpr std::uint32_t kRingGuardBytes = 2047;
 
-// ring_bytes is clamped to 8000..60000. nullptr when memory is short.
+// ring_bytes is clamped to kMinRingBytes..kMaxRingBytes. nullptr when memory
+// is short.
 std::unique_ptr<FrameParser> create_frame_parser(std::size_t ring_bytes, bool keep_main_data);
 
 // True when at least one byte was read into the ring; false at the end of

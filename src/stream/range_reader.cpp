@@ -10,7 +10,7 @@ namespace sondrel {
 namespace {
 
 // Playback and saving read with the largest ring.
-constexpr std::size_t kReaderRingBytes = 60000;
+constexpr std::size_t kReaderRingBytes = kMaxRingBytes;
 // How far back a Layer III frame's main_data_begin can reach, in frames.
 constexpr std::uint32_t kPrerollFrames = 9;
 

@@ -112,13 +112,16 @@ void read_granules(BitCursor& cursor, SideInfoFields& fields)
             read_fields(cursor, fields.granule[gr][ch]);
 }
 
+// fields: the rows bound to side, which the bit cursor's walk reads through;
+// the wide read needs none (building them costs more than the read).
 template <class Reader>
-void read_side_info_fields(Reader& reader, const FrameHeader& header, SideInfoFields& fields)
+void read_side_info_fields(Reader& reader, const FrameHeader& header, SideInfo& side, SideInfoFields* fields)
 {
-    SideInfo& side = *fields.side;
     const bool mpeg1 = header.ID == 1;
     const bool mono = header.mode == 3;
-    fields.lsf = mpeg1 ? 0 : 1;
+    const std::uint16_t lsf = mpeg1 ? 0 : 1;
+    if (fields)
+        fields->lsf = lsf;
     side.granules = mpeg1 ? 2 : 1;
     side.channels = mono ? 1 : 2;
 
@@ -134,9 +137,9 @@ void read_side_info_fields(Reader& reader, const FrameHeader& header, SideInfoFi
     }
 
     if constexpr (std::is_same_v<Reader, BitReader>)
-        read_granules(reader, side, fields.lsf);
+        read_granules(reader, side, lsf);
     else
-        read_granules(reader, fields);
+        read_granules(reader, *fields);
     side.used_bits = 0;
     for (unsigned gr = 0; gr < side.granules; ++gr)
         for (unsigned ch = 0; ch < side.channels; ++ch)
@@ -150,20 +153,19 @@ void read_side_info_fields(Reader& reader, const FrameHeader& header, SideInfoFi
 
 void read_side_info(BitReader frame_start, const FrameHeader& header, SideInfoFields& fields)
 {
-    read_side_info_fields(frame_start, header, fields);
+    read_side_info_fields(frame_start, header, *fields.side, &fields);
 }
 
 void read_side_info(BitReader frame_start, const FrameHeader& header, SideInfo& side)
 {
-    SideInfoFields fields(side);
-    read_side_info_fields(frame_start, header, fields);
+    read_side_info_fields(frame_start, header, side, nullptr);
 }
 
 void read_side_info(const BitCursor& frame_start, const FrameHeader& header, SideInfo& side)
 {
     SideInfoFields fields(side);
     BitCursor cursor = frame_start;
-    read_side_info_fields(cursor, header, fields);
+    read_side_info_fields(cursor, header, side, &fields);
 }
 
 void read_level_fields(BitReader r, const FrameHeader& header, SideInfo& side)
@@ -184,7 +186,8 @@ void read_level_fields(BitReader r, const FrameHeader& header, SideInfo& side)
     const unsigned stride = mpeg1 ? L::granule_bits(false) : L::granule_bits(true);
     r.skip(header.header_bits + (mpeg1 ? (mono ? kMpeg1Mono : kMpeg1) : (mono ? kLsfMono : kLsf)));
     constexpr unsigned kLeadFieldBits = L::kGlobalGainAt + L::kGlobalGainBits;
-    bool scalefactors_only = false;
+    std::uint16_t coded_level = 0;     // of granules with a big_values region
+    std::uint16_t uncertain_level = 0;  // of granules that may hold scalefactors alone
     unsigned at = 0;
     for (unsigned gr = 0; gr < side.granules; ++gr) {
         for (unsigned ch = 0; ch < side.channels; ++ch) {
@@ -195,14 +198,17 @@ void read_level_fields(BitReader r, const FrameHeader& header, SideInfo& side)
             g.part2_3_length = static_cast<std::uint16_t>(lead >> (kLeadFieldBits - L::kPart23LengthBits));
             g.big_values = static_cast<std::uint16_t>((lead >> L::kGlobalGainBits) & ((1u << L::kBigValuesBits) - 1));
             g.global_gain = static_cast<std::uint16_t>(lead & ((1u << L::kGlobalGainBits) - 1));
-            scalefactors_only = scalefactors_only || (g.big_values == 0 && g.part2_3_length != 0);
+            if (g.part2_3_length != 0) {
+                std::uint16_t& level = g.big_values != 0 ? coded_level : uncertain_level;
+                level = std::max(level, g.global_gain);
+            }
             at += stride;
         }
     }
     // Whether such a granule codes any value depends on its scalefactors'
-    // length, which needs the rest of the side information; encoders rarely
-    // write one.
-    if (scalefactors_only)
+    // length, which needs the rest of the side information; it only matters
+    // when its gain would be the frame's level.
+    if (uncertain_level > coded_level)
         read_side_info(frame_start, header, side);
 }
 

@@ -223,7 +223,7 @@ TEST(FrameParser, LongFrameNeverEndsTheStream)
 TEST(FrameParser, RingSizeIsClamped)
 {
     EXPECT_EQ(create_frame_parser(100, false)->ring.size(), 8000u);
-    EXPECT_EQ(create_frame_parser(100000, false)->ring.size(), 60000u);
+    EXPECT_EQ(create_frame_parser(4 << 20, false)->ring.size(), kMaxRingBytes);
     EXPECT_EQ(create_frame_parser(32000, true)->ring.size(), 32000u);
 }
 

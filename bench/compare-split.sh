@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# sondrel-cli split of the one-hour file into ten-minute parts against
+# mp3splt -t 10.00 on the same file, side by side in one run.
+# Usage: bench/compare-split.sh [FILE] [RUNS]
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+file=${1:-$("$top/bench/make-hour-file.sh")}
+runs=${2:-5}
+cli=$top/build/src/cli/sondrel-cli
+[ -x "$cli" ] || { echo "build first: $cli is missing" >&2; exit 1; }
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+source "$top/bench/timing.sh"
+
+cat "$file" >/dev/null
+"$cli" split "$file" -o "$out/ours-{n:02}.mp3" --every 10:00 >/dev/null
+ours=$(median_us "$runs" "$cli" split "$file" -o "$out/ours-{n:02}.mp3" --every 10:00)
+splt=$(median_us "$runs" mp3splt -q -f -t 10.00 -d "$out" -o "splt-@n" "$file")
+echo "sondrel-cli split: $(ls "$out"/ours-*.mp3 | wc -l) parts, median ${ours} us; mp3splt -t 10.00: $(ls "$out"/splt-*.mp3 | wc -l) parts, ${splt} us"
+awk -v o="$ours" -v s="$splt" 'BEGIN {printf "ratio: mp3splt / sondrel %.1fx\n", s / o}'
