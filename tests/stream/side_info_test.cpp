@@ -173,6 +173,39 @@ TEST(SideInfo, SilentGranulesAreNoLevel)
         read_level_fields(BitReader(bytes.data(), 0), d.header, gains);
         EXPECT_EQ(frame_level(gains, d.header), frame_level(d.side, d.header));
     }
+    // Scalefactor groups reused from the first granule (scfsi) are not sent
+    // again in the second: 6 x 4 + 5 x 4 bits fewer.
+    {
+        SynthFrame f;
+        f.mode = 0;
+        f.scfsi[0] = 0b1100;
+        f.global_gain[0][0] = f.global_gain[0][1] = f.global_gain[1][1] = 120;
+        f.part2_3_length[0][0] = f.part2_3_length[0][1] = f.part2_3_length[1][1] = 8;
+        f.global_gain[1][0] = 210;
+        f.scalefac_compress[1][0] = 15;
+        for (const auto& [bits, codes] : {std::pair{30u, false}, std::pair{31u, true}}) {
+            f.part2_3_length[1][0] = bits;
+            const Decoded d = decode(f, 1);
+            EXPECT_EQ(granule_codes_values(d.side, d.header, 1, 0), codes) << bits;
+            // In the first granule the same fields send every group (74 bits).
+            SideInfo first = d.side;
+            first.granule[0][0] = first.granule[1][0];
+            EXPECT_FALSE(granule_codes_values(first, d.header, 0, 0));
+        }
+    }
+    // Intensity stereo changes the table of the right channel only.
+    {
+        SynthFrame f = test::mpeg2_frame();
+        f.mode = 1;
+        f.mode_extension = 1;
+        f.scalefac_compress[0][0] = f.scalefac_compress[0][1] = 399;
+        f.part2_3_length[0][0] = f.part2_3_length[0][1] = 74;  // 74 bits: the left channel's scalefactors
+        const Decoded d = decode(f, 2);
+        EXPECT_FALSE(granule_codes_values(d.side, d.header, 0, 0));
+        // There 399 halved is 199: slen 1 0 3 over 6 6 6 bands, 24 bits.
+        EXPECT_TRUE(granule_codes_values(d.side, d.header, 0, 1));
+    }
+
     // All granules silent: the frame is level 0.
     SynthFrame silent;
     silent.global_gain[0][0] = silent.global_gain[0][1] = silent.global_gain[1][0] = silent.global_gain[1][1] = 210;

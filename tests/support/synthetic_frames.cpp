@@ -45,7 +45,7 @@ void write_synth_frame(BitWriter& w, const SynthFrame& f)
     w.put(f.padding_bit, 1);
     w.put(0, 1);  // private
     w.put(f.mode, 2);
-    w.put(0, 2);  // mode extension
+    w.put(f.mode_extension, 2);
     w.put(0, 1);  // copyright
     w.put(1, 1);  // original
     w.put(0, 2);  // emphasis
@@ -60,7 +60,8 @@ void write_synth_frame(BitWriter& w, const SynthFrame& f)
         w.put(f.main_data_begin, mpeg1 ? 9 : 8);
         w.put(f.private_bits, mpeg1 ? (mono ? 5 : 3) : (mono ? 1 : 2));
         if (mpeg1)
-            w.put(0, 4 * channels);
+            for (unsigned ch = 0; ch < channels; ++ch)
+                w.put(f.scfsi[ch], 4);
         for (unsigned gr = 0; gr < granules; ++gr) {
             for (unsigned ch = 0; ch < channels; ++ch) {
                 w.put(f.part2_3_length[gr][ch], 12);

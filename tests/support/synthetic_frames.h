@@ -18,6 +18,7 @@ struct SynthFrame {
     unsigned sampling_frequency = 0;
     unsigned padding_bit = 0;
     unsigned mode = 1;
+    unsigned mode_extension = 0;  // bit 0: intensity stereo (joint stereo)
     unsigned crc_check = 0;
     unsigned main_data_begin = 0;
     unsigned private_bits = 0;  // 5 or 3 bits (MPEG-1 mono or not), 1 or 2 below
@@ -25,6 +26,7 @@ struct SynthFrame {
     unsigned global_gain[2][2] = {{100, 100}, {100, 100}};
     unsigned part2_3_length[2][2] = {{0, 0}, {0, 0}};
     unsigned big_values[2][2] = {{0, 0}, {0, 0}};
+    unsigned scfsi[2] = {0, 0};  // MPEG-1: 4 bits per channel
     unsigned scalefac_compress[2][2] = {{0, 0}, {0, 0}};
     bool window_switching = false;
     // Fill byte of the main-data area (0 never contains a sync word).

@@ -38,6 +38,11 @@ TEST(LevelOverview, EveryRunGivesItsLargestLevelAndAnyMark)
             ASSERT_EQ((got & kMark) != 0, mark) << begin << ".." << end;
         }
     }
+    // A run past the end is the run to the end.
+    LevelOverview short_one(kMark);
+    short_one.Build(5, [](std::uint32_t i) { return static_cast<std::uint16_t>(10 * i); });
+    EXPECT_EQ(short_one.Max(2, 12), 40u);
+    EXPECT_EQ(short_one.Max(7, 12), 0u);
     LevelOverview empty(kMark);
     empty.Build(0, [](std::uint32_t) { return std::uint16_t{1}; });
     EXPECT_EQ(empty.Max(0, 10), 0u);

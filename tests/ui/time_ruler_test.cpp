@@ -13,6 +13,7 @@ TEST(RulerTicks, StepsAndLabelsFollowTheZoom)
     EXPECT_EQ(RulerStepMs(26.12, 90), 5000);   // zoom 1: a frame a pixel
     EXPECT_EQ(RulerStepMs(0.82, 90), 100);     // zoom 32
     EXPECT_EQ(RulerStepMs(60000.0, 90), 7200000);
+    EXPECT_EQ(RulerStepMs(10.0, 100), 1000);  // a step exactly as wide as wanted
     EXPECT_EQ(RulerLabel(65000, 5000), "01:05");
     EXPECT_EQ(RulerLabel(3725000, 60000), "01:02:05");
     EXPECT_EQ(RulerLabel(65100, 100), "01:05.100");

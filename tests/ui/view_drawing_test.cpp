@@ -136,6 +136,47 @@ TEST(ViewDrawing, AtTheFitEveryFrameCountsInItsColumn)
     EXPECT_EQ(h.view->m_dZoom, zoom);
 }
 
+TEST(ViewDrawing, ZoomedOutColumnsShowTheirSelectionAndEditPointsAndFollowEdits)
+{
+    // Zoom 1/2: column c shows frames 2c and 2c+1 (the view starts at 0).
+    std::vector<unsigned> levels = curve(4000, 140);
+    levels[21] = 250;  // loud, beside frame 20 which becomes an edit point
+    ViewHarness h(test::stream_of_levels(levels));
+    ASSERT_TRUE(h.view->OnCommand(ID_ZOOM_OUT));
+    ASSERT_EQ(h.view->m_dZoom, 0.5);
+    h.click(600, 300, Qt::RightButton);
+    // Frames 40..61: columns 20..30 shaded, 19 and 31 not.
+    h.view->SelectFrames(40, 61);
+    QImage image = h.grab();
+    EXPECT_EQ(image.pixelColor(kLevelStripWidth + 19, kGroundRow), kBlack);
+    EXPECT_EQ(image.pixelColor(kLevelStripWidth + 20, kGroundRow), kSilver);
+    EXPECT_EQ(image.pixelColor(kLevelStripWidth + 30, kGroundRow), kSilver);
+    EXPECT_EQ(image.pixelColor(kLevelStripWidth + 31, kGroundRow), kBlack);
+    // Frame 19 cut and pasted at frame 100: as many frames as at the last
+    // paint, but the join (frames 18 and 19) and the pasted frame's edges
+    // are edit points now, and the loud frame stands at 20.
+    h.view->SelectFrames(19, 19);
+    ASSERT_TRUE(h.view->OnCommand(ID_EDIT_CUT));
+    h.view->GoToFrame(100);
+    ASSERT_TRUE(h.view->OnCommand(ID_EDIT_PASTE));
+    ASSERT_EQ(h.doc.GetFrameCount(), 4000u);
+    h.click(600, 300, Qt::RightButton);
+    image = h.grab();
+    EXPECT_EQ(image.pixelColor(kLevelStripWidth + 9, 399), kWhite);
+    EXPECT_EQ(image.pixelColor(kLevelStripWidth + 50, 399), kWhite);
+    EXPECT_NE(image.pixelColor(kLevelStripWidth + 8, 399), kWhite);
+    // A column with a quiet edit point and the loud frame: the loud height,
+    // in the edit point's colour.
+    EXPECT_EQ(image.pixelColor(kLevelStripWidth + 10, 10), kBar);
+    h.view->SelectFrames(3000, 3000);
+    ASSERT_TRUE(h.view->OnCommand(ID_EDIT_CUT));
+    h.view->GoToFrame(21);
+    ASSERT_TRUE(h.view->OnCommand(ID_EDIT_PASTE));  // frames 20 (loud) and 21 (an edit point) share column 10
+    h.click(600, 300, Qt::RightButton);
+    image = h.grab();
+    EXPECT_EQ(image.pixelColor(kLevelStripWidth + 10, 10), kWhite);
+}
+
 TEST(ViewDrawing, ZoomFourDrawsFourPixelColumnsAndACursorAsWide)
 {
     ViewHarness h(test::stream_of_levels(levels_below_inside_above()));

@@ -136,10 +136,15 @@ TEST(ViewMouse, WheelScrollsATenthOfTheWidthAndZoomsWithCtrl)
     wheel(120, Qt::ControlModifier);
     EXPECT_EQ(h.view->m_dZoom, 2.0);
     EXPECT_EQ(h.view->FrameAt(300), under);
-    wheel(-120, Qt::ControlModifier);
-    wheel(-120, Qt::ControlModifier);
+    wheel(-240, Qt::ControlModifier);  // two notches in one event
     EXPECT_EQ(h.view->m_dZoom, 0.5);
     EXPECT_LE(std::abs(h.view->ColumnOf(under) - 300), 1);
+    // Out to the fit: the commands learn that zooming out is over.
+    int refreshes = 0;
+    QObject::connect(h.view.get(), &CSondrelView::commandStateChanged, [&] { ++refreshes; });
+    wheel(-1200, Qt::ControlModifier);
+    EXPECT_TRUE(h.view->m_bZoomOutOff);
+    EXPECT_GT(refreshes, 0);
 }
 
 TEST(LevelScale, HandlesStartAtTheirRowsAndShowOneBelow)

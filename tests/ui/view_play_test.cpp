@@ -5,6 +5,7 @@
 
 #include "audio/virtual_output.h"
 #include "ui/command_table.h"
+#include "document/display_text.h"
 #include "view_harness.h"
 
 namespace sondrel {
@@ -158,6 +159,28 @@ TEST(ViewPlay, EditsWaitWhilePlayingOrPaused)
     EXPECT_EQ(p.view->m_nPlayPos, 20u);
     p.view->OnCommand(ID_EDIT_UNDO);
     EXPECT_EQ(p.doc.GetFrameCount(), 149u);
+}
+
+TEST(ViewPlay, NothingSelectedLeavesTheSelectionsCommandsOff)
+{
+    test::ViewHarness h(test::stream_of_levels(std::vector<unsigned>(300, 175)));
+    h.view->EmptySelectionAt(50);
+    for (int id : {ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_CLEAR, ID_EDIT_CLEAR_ALL, ID_ZOOM_SELECTION, ID_PLAY_SELECTED})
+        EXPECT_FALSE(h.view->QueryCommand(id).enabled) << id;
+    // Asked anyway (a stale menu), they do nothing.
+    const double zoom = h.view->m_dZoom;
+    for (int id : {ID_EDIT_CUT, ID_EDIT_CLEAR, ID_EDIT_CLEAR_ALL, ID_ZOOM_SELECTION, ID_EDIT_COPY})
+        h.view->OnCommand(id);
+    EXPECT_EQ(h.doc.GetFrameCount(), 300u);
+    EXPECT_EQ(h.view->m_dZoom, zoom);
+    EXPECT_EQ(h.clipboard.token(), 0u);
+    // Typed times past the end land nowhere.
+    std::uint32_t frame = 7;
+    EXPECT_FALSE(h.view->TimeLandingFor("7:00", &frame).ok);
+    EXPECT_FALSE(h.view->TimeLandingFor(QString::fromStdString(format_time_ms(h.doc.GetTimeAt(300))), &frame).ok);
+    EXPECT_EQ(frame, 7u);
+    EXPECT_TRUE(h.view->TimeLandingFor(QString::fromStdString(format_time_ms(h.doc.GetTimeAt(299))), &frame).ok);
+    EXPECT_EQ(frame, 299u);
 }
 
 TEST(ViewPlay, CommandsEnableByPlayState)

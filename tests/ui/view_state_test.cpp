@@ -267,6 +267,12 @@ TEST(ViewSelection, AnEmptySelectionSelectsNothingAndGrowsFromItsPlace)
     EXPECT_EQ(v.m_nPlayPos, 999u);
     EXPECT_TRUE(v.PressSelectionAt(v.ColumnOf(100)));
     EXPECT_TRUE(v.IsSelected(100));
+    // Moved away first, Shift selects from where the cursor went.
+    v.EmptySelectionAt(40);
+    v.KeyMoveCursor(42, false);
+    v.KeyMoveCursor(43, true);
+    EXPECT_EQ(v.m_nSelBegin, 42u);
+    EXPECT_EQ(v.m_nSelEnd, 43u);
 }
 
 TEST(ViewKeys, TheViewFollowsACursorThatLeavesIt)
