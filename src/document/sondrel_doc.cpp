@@ -321,6 +321,93 @@ void CSondrelDoc::GetMarkerName(std::uint32_t k, std::string& name) const
         name = markers_[k].name;
 }
 
+namespace {
+
+bool before(const MarkerRecord& a, const MarkerRecord& b)
+{
+    return a.position < b.position;
+}
+
+}  // namespace
+
+bool CSondrelDoc::AddMarker(std::uint32_t frame, const std::string& name)
+{
+    if (!CanEdit() || frame >= frames_.count() || markers_.size() >= kMaxMarkers)
+        return false;
+    PushUndo(UndoKind::MarkersChanged, frame, 0);
+    MarkerRecord m;
+    m.position = static_cast<std::int32_t>(frame);
+    m.number = static_cast<std::int32_t>(markers_.size());
+    set_marker_name(m, name);
+    markers_.insert(std::upper_bound(markers_.begin(), markers_.end(), m, before), m);
+    SetModifiedFlag();
+    host_.UpdateAllViews();
+    return true;
+}
+
+bool CSondrelDoc::RenameMarker(std::uint32_t k, const std::string& name)
+{
+    if (!CanEdit() || k >= markers_.size())
+        return false;
+    PushUndo(UndoKind::MarkersChanged, static_cast<std::uint32_t>(std::max(markers_[k].position, 0)), 0);
+    set_marker_name(markers_[k], name);
+    SetModifiedFlag();
+    host_.UpdateAllViews();
+    return true;
+}
+
+bool CSondrelDoc::DeleteMarker(std::uint32_t k)
+{
+    if (!CanEdit() || k >= markers_.size())
+        return false;
+    PushUndo(UndoKind::MarkersChanged, static_cast<std::uint32_t>(std::max(markers_[k].position, 0)), 0);
+    markers_.erase(markers_.begin() + k);
+    SetModifiedFlag();
+    host_.UpdateAllViews();
+    return true;
+}
+
+bool CSondrelDoc::AddMarkers(const std::vector<std::pair<std::uint32_t, std::string>>& added)
+{
+    if (!CanEdit() || added.empty() || markers_.size() + added.size() > kMaxMarkers)
+        return false;
+    for (const auto& [frame, name] : added)
+        if (frame >= frames_.count())
+            return false;
+    PushUndo(UndoKind::MarkersChanged, added.front().first, 0);
+    for (const auto& [frame, name] : added) {
+        MarkerRecord m;
+        m.position = static_cast<std::int32_t>(frame);
+        m.number = static_cast<std::int32_t>(markers_.size());
+        set_marker_name(m, name);
+        markers_.insert(std::upper_bound(markers_.begin(), markers_.end(), m, before), m);
+    }
+    SetModifiedFlag();
+    host_.UpdateAllViews();
+    return true;
+}
+
+std::optional<std::uint32_t> CSondrelDoc::MarkerAt(std::uint32_t frame) const
+{
+    for (std::uint32_t k = 0; k < markers_.size(); ++k)
+        if (markers_[k].position == static_cast<std::int32_t>(frame))
+            return k;
+    return std::nullopt;
+}
+
+std::optional<std::uint32_t> CSondrelDoc::NextMarker(std::uint32_t frame, bool forward) const
+{
+    // By position, whatever order the markers were read in.
+    std::optional<std::uint32_t> best;
+    for (std::uint32_t k = 0; k < markers_.size(); ++k) {
+        const std::int64_t p = markers_[k].position;
+        const bool beyond = forward ? p > frame : p < static_cast<std::int64_t>(frame);
+        if (beyond && (!best || (forward ? p < markers_[*best].position : p > markers_[*best].position)))
+            best = k;
+    }
+    return best;
+}
+
 bool CSondrelDoc::SetMarkers(const std::vector<std::pair<std::uint32_t, std::string>>& markers)
 {
     if (markers.size() > kMaxMarkers)
@@ -448,7 +535,10 @@ std::unique_ptr<UndoRecord> CSondrelDoc::ApplyStep(UndoRecord& step)
     auto inverse = std::make_unique<UndoRecord>();
     inverse->start = step.start;
     inverse->markers = markers_;
-    if (step.kind == UndoKind::FramesRemoved) {
+    if (step.kind == UndoKind::MarkersChanged) {
+        inverse->kind = UndoKind::MarkersChanged;
+        lastStep_ = {step.start, step.start, false};
+    } else if (step.kind == UndoKind::FramesRemoved) {
         // The frames go back in, and taking them out again is the step back.
         const std::uint32_t count = step.frames.count();
         move_up(step.start, count);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,16 @@ public:
     // false, changing nothing, for more than a marker record set holds or a
     // frame past the end.
     bool SetMarkers(const std::vector<std::pair<std::uint32_t, std::string>>& markers);
+    // Marker edits, each a step of the history (as edits of frames are);
+    // false, changing nothing, while playing, past the end or beyond the
+    // hundred markers a document holds.
+    bool AddMarker(std::uint32_t frame, const std::string& name);
+    bool AddMarkers(const std::vector<std::pair<std::uint32_t, std::string>>& markers);  // one step
+    bool RenameMarker(std::uint32_t k, const std::string& name);
+    bool DeleteMarker(std::uint32_t k);
+    // The marker at a frame, and the nearest after (or before) it.
+    std::optional<std::uint32_t> MarkerAt(std::uint32_t frame) const;
+    std::optional<std::uint32_t> NextMarker(std::uint32_t frame, bool forward) const;
     // The title and track number the next saves write into the tag (the
     // parts of a split).
     void SetPartTags(PartTags part) { part_tags_ = std::move(part); }

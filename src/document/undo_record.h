@@ -8,10 +8,11 @@
 
 namespace sondrel {
 
-enum class UndoKind : std::int32_t { FramesRemoved = 1, FramesInserted = 2 };
+enum class UndoKind : std::int32_t { FramesRemoved = 1, FramesInserted = 2, MarkersChanged = 3 };
 
-// One edit step: the frames it removed (with a share of their sources) or
-// the range it inserted, and the marker list as it was before.
+// One edit step: the frames it removed (with a share of their sources), the
+// range it inserted, or neither (a marker added, renamed or deleted, at
+// start), and the marker list as it was before.
 struct UndoRecord {
     UndoKind kind = UndoKind::FramesRemoved;
     std::uint32_t start = 0;

@@ -540,6 +540,52 @@ TEST(SondrelDoc, MarkersAreSavedAsChaptersThatOtherReadersSeeAndReopenAsMarkers)
     EXPECT_TRUE(ffprobe_chapters(bare.path()).empty());
 }
 
+TEST(SondrelDoc, MarkerEditsAreStepsOfTheHistory)
+{
+    Docs docs;
+    auto doc = docs.open(numbered_stream(20));
+    ASSERT_TRUE(doc->AddMarker(12, "B"));
+    ASSERT_TRUE(doc->AddMarker(4, "A"));
+    EXPECT_FALSE(doc->AddMarker(20, "past the end"));
+    auto names = [&] {
+        std::vector<std::string> out;
+        for (const MarkerRecord& m : doc->markers())
+            out.push_back(std::to_string(m.position) + ":" + m.name);
+        return out;
+    };
+    EXPECT_EQ(names(), (std::vector<std::string>{"4:A", "12:B"}));  // kept in order
+    EXPECT_EQ(doc->MarkerAt(12), 1u);
+    EXPECT_FALSE(doc->MarkerAt(11));
+    EXPECT_EQ(doc->NextMarker(4, true), 1u);
+    EXPECT_EQ(doc->NextMarker(12, false), 0u);
+    EXPECT_FALSE(doc->NextMarker(12, true));
+    ASSERT_TRUE(doc->RenameMarker(1, "Bee"));
+    ASSERT_TRUE(doc->DeleteMarker(0));
+    EXPECT_EQ(names(), (std::vector<std::string>{"12:Bee"}));
+    // Frames erased before a marker move it; the history takes it all back
+    // and forth in order.
+    doc->EraseSelection(0, 1);
+    EXPECT_EQ(names(), (std::vector<std::string>{"10:Bee"}));
+    doc->Undo();
+    EXPECT_EQ(names(), (std::vector<std::string>{"12:Bee"}));
+    doc->Undo();
+    EXPECT_EQ(names(), (std::vector<std::string>{"4:A", "12:Bee"}));
+    EXPECT_EQ(doc->LastStepPlace().first, 4u);  // where the step acted
+    doc->Undo();
+    EXPECT_EQ(names(), (std::vector<std::string>{"4:A", "12:B"}));
+    doc->Redo();
+    doc->Redo();
+    EXPECT_EQ(names(), (std::vector<std::string>{"12:Bee"}));
+    // Several at once are one step.
+    ASSERT_TRUE(doc->AddMarkers({{2, "P1"}, {15, "P2"}}));
+    EXPECT_EQ(names(), (std::vector<std::string>{"2:P1", "12:Bee", "15:P2"}));
+    doc->Undo();
+    EXPECT_EQ(names(), (std::vector<std::string>{"12:Bee"}));
+    // A name too long for its record is cut at a character.
+    ASSERT_TRUE(doc->AddMarker(0, std::string(98, 'x') + "ü"));
+    EXPECT_EQ(std::string(doc->markers()[0].name), std::string(98, 'x'));
+}
+
 // A document whose saves fail after some bytes, as on a full disk.
 class FullDiskDoc : public CSondrelDoc {
 public:
