@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "document/pause_finder.h"
 #include "ui/dialogs.h"
 #include "ui/sondrel_view.h"
 #include "ui/time_ruler.h"
@@ -100,6 +101,44 @@ bool CChildFrame::OnCommand(int id)
             view_->SelectFrames(first, last);
         return true;
     }
+    case ID_MARKER_ADD: {
+        CSondrelDoc& doc = document_->doc;
+        const QString suggested = QString("Marker %1").arg(doc.GetMarkerCount() + 1);
+        const auto name = app_.dialogs().AskText(this, "Add marker", "Name", suggested);
+        if (name && !doc.AddMarker(view_->m_nPlayPos, (name->isEmpty() ? suggested : *name).toStdString()))
+            app_.dialogs().Message(this, "A document holds at most 100 markers.", MessageButtons::ok);
+        return true;
+    }
+    case ID_MARKER_RENAME: {
+        CSondrelDoc& doc = document_->doc;
+        const auto k = doc.MarkerAt(view_->m_nPlayPos);
+        if (!k)
+            return true;
+        const auto name = app_.dialogs().AskText(this, "Rename marker", "Name", QString::fromUtf8(doc.markers()[*k].name));
+        if (name && !name->isEmpty())
+            doc.RenameMarker(*k, name->toStdString());
+        return true;
+    }
+    case ID_PLAY_FIND_PAUSES: {
+        CSondrelDoc& doc = document_->doc;
+        PauseRule initial;
+        initial.below = QuietBelow(doc, initial);
+        const auto rule = app_.dialogs().AskPauses(this, initial, TypicalLevel(doc));
+        if (!rule)
+            return true;
+        std::vector<std::pair<std::uint32_t, std::string>> markers;
+        std::size_t n = 0;
+        for (const Pause& pause : FindPauses(doc, *rule))
+            markers.emplace_back(doc.FirstFrameStartingAt((pause.start_ms + pause.end_ms) / 2, pause.first),
+                                 "Pause " + std::to_string(++n));
+        if (markers.empty())
+            app_.dialogs().Message(this, "No pause found.", MessageButtons::ok);
+        else if (!doc.AddMarkers(markers))
+            app_.dialogs().Message(this, QString("%1 pauses found: more than the 100 markers a document holds.")
+                                             .arg(markers.size()),
+                                   MessageButtons::ok);
+        return true;
+    }
     case ID_PLAY_GO_TO: {
         const auto typed = app_.dialogs().AskTime(this, view_->CursorAsTyped(), [this](const QString& time) {
             return view_->TimeLandingFor(time, nullptr);
@@ -130,6 +169,10 @@ CommandState CChildFrame::QueryCommand(int id) const
     case ID_FILE_SEND_MAIL: return {!MailProgram().isEmpty(), false};
     case ID_EDIT_SELECT_RANGE: return {view_ && document_->doc.GetFrameCount() > 0, false};
     case ID_PLAY_GO_TO: return {view_ && document_->doc.GetFrameCount() > 0 && view_->m_nPlayState == kStopped, false};
+    case ID_MARKER_ADD:
+    case ID_PLAY_FIND_PAUSES: return {view_ && document_->doc.CanEdit() && document_->doc.GetFrameCount() > 0, false};
+    case ID_MARKER_RENAME:
+        return {view_ && document_->doc.CanEdit() && document_->doc.MarkerAt(view_->m_nPlayPos).has_value(), false};
     default: return {};
     }
 }

@@ -116,6 +116,16 @@ void AddViewCommands(CommandTable& table)
     table.Add(ID_EDIT_SELECT_RANGE, "Select &range...\tCtrl+R", "Select the frames that start between two times\nSelect range",
               {QKeySequence(Qt::CTRL | Qt::Key_R)});
     table.Add(ID_PLAY_GO_TO, "&Go to...\tCtrl+G", "Move the cursor to a time\nGo to", {QKeySequence(Qt::CTRL | Qt::Key_G)});
+    table.Add(ID_PLAY_FIND_PAUSES, "Find &pauses...", "Put a marker in the middle of every pause\nFind pauses");
+    table.Add(ID_MARKER_ADD, "Add &marker...\tM", "Put a marker at the cursor\nAdd marker", {QKeySequence(Qt::Key_M)});
+    table.Add(ID_MARKER_RENAME, "Re&name marker...\tShift+M", "Rename the marker at the cursor\nRename marker",
+              {QKeySequence(Qt::SHIFT | Qt::Key_M)});
+    table.Add(ID_MARKER_DELETE, "&Delete marker\tCtrl+Shift+M", "Delete the marker at the cursor\nDelete marker",
+              {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M)});
+    table.Add(ID_MARKER_NEXT, "Ne&xt marker\tAlt+Right", "Move the cursor to the next marker\nNext marker",
+              {QKeySequence(Qt::ALT | Qt::Key_Right)});
+    table.Add(ID_MARKER_PREVIOUS, "Pre&vious marker\tAlt+Left", "Move the cursor to the previous marker\nPrevious marker",
+              {QKeySequence(Qt::ALT | Qt::Key_Left)});
 }
 
 }  // namespace sondrel

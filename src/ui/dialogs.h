@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "document/document_host.h"
+#include "document/pause_finder.h"
 #include "ui/time_dialogs.h"
 
 class QWidget;
@@ -25,6 +26,11 @@ public:
     // Typed times; nothing on cancel.
     virtual std::optional<TypedRange> AskRange(QWidget* parent, const TypedRange& initial, const RangeLanding& landing) = 0;
     virtual std::optional<QString> AskTime(QWidget* parent, const QString& initial, const TimeLanding& landing) = 0;
+    // A line of text (a marker's name).
+    virtual std::optional<QString> AskText(QWidget* parent, const QString& title, const QString& label,
+                                           const QString& initial) = 0;
+    // What counts as a pause; typical is the document's usual level.
+    virtual std::optional<PauseRule> AskPauses(QWidget* parent, const PauseRule& initial, int typical) = 0;
 };
 
 // The desktop's own dialogs.
@@ -43,6 +49,9 @@ public:
     {
         return AskTimeDialog(parent, initial, landing);
     }
+    std::optional<QString> AskText(QWidget* parent, const QString& title, const QString& label,
+                                   const QString& initial) override;
+    std::optional<PauseRule> AskPauses(QWidget* parent, const PauseRule& initial, int typical) override;
 };
 
 // "text (*.a;*.b)|*.a;*.b|...||" as a Qt name filter list "text (*.a *.b);;...".

@@ -20,6 +20,7 @@
 #include "ui/audio_bar.h"
 #include "ui/bar_fields.h"
 #include "ui/info_bar.h"
+#include "ui/marker_list.h"
 #include "ui/child_frame.h"
 #include "ui/command_icons.h"
 #include "ui/sondrel_view.h"
@@ -57,6 +58,15 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     infoBand_ = addToolBar("Info");
     infoBand_->setObjectName("infobar");
     infoBand_->addWidget(infoBar_);
+    markerList_ = new CMarkerList(this);
+    addDockWidget(Qt::RightDockWidgetArea, markerList_);
+    auto trigger = [this](int id) {
+        commands_.Refresh();
+        if (QAction* action = commands_.action(id); action && action->isEnabled())
+            action->trigger();
+    };
+    connect(markerList_, &CMarkerList::renameAsked, this, [trigger] { trigger(ID_MARKER_RENAME); });
+    connect(markerList_, &CMarkerList::deleteAsked, this, [trigger] { trigger(ID_MARKER_DELETE); });
     // A double-clicked time asks for the time to go to or the range to select.
     connect(infoBar_, &CInfoBar::fieldActivated, this, [this](int field) {
         commands_.Refresh();
@@ -91,6 +101,7 @@ CMainFrame::~CMainFrame()
     dying_ = true;
     disconnect(mdi_, nullptr, this, nullptr);
     CSondrelView::SetInfoBars(nullptr);
+    markerList_->Show(nullptr);
     commands_.Clear();
     delete mdi_;
 }
@@ -115,6 +126,7 @@ void CMainFrame::AddFrameCommands()
     t.Add(ID_VIEW_STATUS_BAR, "&Statusbar", "Show or hide the statusbar\nToggle Statusbar")->setCheckable(true);
     t.Add(ID_VIEW_PLAYBAR, "&Playbar", "Show or hide the playbar\nToggle PlayBar")->setCheckable(true);
     t.Add(ID_VIEW_ZOOMBAR, "&Zoombar", "Show or hide the zoombar\nToggle Zoombar")->setCheckable(true);
+    t.Add(ID_VIEW_MARKERS, "&Markers", "Show or hide the list of markers\nToggle Markers")->setCheckable(true);
     t.Add(ID_VIEW_AUDIOBAR, "&Audiobar", "Show or hide the audiobar\nToggle Audiobar")->setCheckable(true);
     t.Add(ID_VIEW_INFOBAR, "&Infobar", "Show or hide the infobar\nToggle Infobar")->setCheckable(true);
     t.Add(ID_WINDOW_NEW, "&New Window", "Open another window for the active document\nNew Window");
@@ -190,16 +202,18 @@ void CMainFrame::BuildMenus()
           ID_FILE_PRINT_SETUP, ID_CONFIGURATION, 0, ID_FILE_SEND_MAIL, 0, ID_FILE_MRU_FILE1, 0, ID_APP_EXIT},
          documentMenus_);
     menu("&Edit", {ID_EDIT_UNDO, ID_EDIT_REDO, 0, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, 0, ID_EDIT_CLEAR, ID_EDIT_CLEAR_ALL, 0,
-                   ID_EDIT_SELECT_ALL, ID_EDIT_SELECT_RANGE},
+                   ID_EDIT_SELECT_ALL, ID_EDIT_SELECT_RANGE, 0, ID_MARKER_ADD, ID_MARKER_RENAME, ID_MARKER_DELETE,
+                   ID_MARKER_NEXT, ID_MARKER_PREVIOUS},
          documentMenus_);
     menu("&View",
-         {ID_VIEW_TOOLBAR, 0, ID_VIEW_PLAYBAR, ID_VIEW_ZOOMBAR, 0, ID_VIEW_AUDIOBAR, ID_VIEW_INFOBAR, 0,
+         {ID_VIEW_TOOLBAR, 0, ID_VIEW_PLAYBAR, ID_VIEW_ZOOMBAR, 0, ID_VIEW_AUDIOBAR, ID_VIEW_INFOBAR, ID_VIEW_MARKERS, 0,
           ID_VIEW_STATUS_BAR},
          documentMenus_);
     menu("&Zoom", {ID_ZOOM_IN, ID_ZOOM_NORMAL, ID_ZOOM_OUT, 0, ID_ZOOM_FIT, ID_ZOOM_SELECTION}, documentMenus_);
     menu("&Play",
          {ID_PLAY_FROM_BEGINNING, ID_PLAY_BEHIND_SELECTION, 0, ID_PLAY_SELECTED, ID_PLAY_UNSELECTED, 0,
-          ID_PLAY_FROM_POSITION, ID_PLAY_COMPLETE, 0, ID_PLAY_STOP, ID_PLAY_PAUSE, 0, ID_PLAY_LOOP, 0, ID_PLAY_GO_TO},
+          ID_PLAY_FROM_POSITION, ID_PLAY_COMPLETE, 0, ID_PLAY_STOP, ID_PLAY_PAUSE, 0, ID_PLAY_LOOP, 0, ID_PLAY_GO_TO,
+          ID_PLAY_FIND_PAUSES},
          documentMenus_);
     QMenu* window = menu("&Window", {ID_WINDOW_NEW, ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ, ID_WINDOW_ARRANGE}, documentMenus_);
     connect(window, &QMenu::aboutToShow, this, [this, window] { ListWindows(*window); });
@@ -251,6 +265,10 @@ CChildFrame* CMainFrame::AddChild(std::shared_ptr<OpenDocument> document, AppSer
     window->setWindowIcon(ApplicationIcon());
     connect(child, &CChildFrame::titleChanged, this, &CMainFrame::UpdateCaption);
     connect(child->view(), &CSondrelView::commandStateChanged, &commands_, &CommandTable::Refresh);
+    connect(child->view(), &CSondrelView::viewMoved, this, [this, child] {
+        if (ActiveChild() == child)
+            markerList_->Refresh();
+    });
     connect(window, &QObject::destroyed, this, [this] {
         // Once it is gone for good: with the last window nothing is active.
         QMetaObject::invokeMethod(
@@ -346,6 +364,7 @@ void CMainFrame::OnSubWindowActivated(QMdiSubWindow* window)
         now->OnActivateView(true, now, previous_alive ? previous->view() : nullptr);
     else
         Clear();
+    markerList_->Show(now);
     UpdateCaption();
     commands_.Refresh();
     emit activeChildChanged();
@@ -399,6 +418,7 @@ QWidget* CMainFrame::BarWidget(int id) const
     case ID_VIEW_ZOOMBAR: return zoomBar_;
     case ID_VIEW_AUDIOBAR: return audioBand_;
     case ID_VIEW_INFOBAR: return infoBand_;
+    case ID_VIEW_MARKERS: return markerList_;
     default: return nullptr;
     }
 }

@@ -17,6 +17,8 @@ class QToolBar;
 
 namespace sondrel {
 
+class CMarkerList;
+
 class AppServices;
 class CAudioBar;
 class CChildFrame;
@@ -95,6 +97,7 @@ private:
     QToolBar* zoomBar_;
     QToolBar* audioBand_;
     QToolBar* infoBand_;
+    CMarkerList* markerList_;
     QLabel* idle_;
     QList<QMenu*> startMenus_;
     QList<QMenu*> documentMenus_;

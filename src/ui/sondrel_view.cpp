@@ -22,6 +22,7 @@ const QColor kSelectedBar(0, 255, 255);
 const QColor kSelectedBackground(192, 192, 192);
 const QColor kCursor(255, 0, 0);
 const QColor kEditPoint(255, 255, 255);
+const QColor kMarker(255, 170, 0);
 
 CSondrelView* g_pActiveView = nullptr;
 InfoBars* g_pInfoBars = nullptr;
@@ -170,7 +171,31 @@ void CSondrelView::OnDraw(QPainter& painter, const QRect& clip)
     const int drawn_to = left <= right ? DrawFrames(painter, left, right) : left;
     if (drawn_to <= right)
         painter.fillRect(QRect(drawn_to, 0, right + 1 - drawn_to, m_nWaveHeight), kBackground);
+    DrawMarkers(painter);
     PaintCursor(painter);
+}
+
+void CSondrelView::DrawMarkers(QPainter& painter)
+{
+    // A line at each marker's frame across the curve, its name at the top.
+    QFont font = painter.font();
+    font.setPixelSize(11);
+    painter.setFont(font);
+    for (const MarkerRecord& m : doc_.markers()) {
+        const auto frame = static_cast<std::uint32_t>(std::max(m.position, 0));
+        if (m_nLastFrame == 0 || frame > m_nLastFrame || !IsVisible(frame))
+            continue;
+        const int x = ColumnOf(frame);
+        if (x >= kLevelStripWidth + m_nWaveWidth)
+            continue;
+        painter.fillRect(QRect(x, 0, 1, m_nWaveHeight), kMarker);
+        const QString name = QString::fromUtf8(m.name);
+        const QRect box = painter.fontMetrics().boundingRect(name).adjusted(-2, 0, 2, 0);
+        const QRect label(x + 2, 2, box.width(), box.height());
+        painter.fillRect(label, kBackground);
+        painter.setPen(kMarker);
+        painter.drawText(label, Qt::AlignCenter, name);
+    }
 }
 
 void CSondrelView::DrawBar(QPainter& painter, int x, int width, std::uint16_t level, bool selected)
@@ -634,6 +659,15 @@ bool CSondrelView::OnCommand(int id)
             AfterStep();
         }
         return true;
+    case ID_MARKER_DELETE:
+        if (const auto k = doc_.MarkerAt(m_nPlayPos))
+            doc_.DeleteMarker(*k);
+        return true;
+    case ID_MARKER_NEXT:
+    case ID_MARKER_PREVIOUS:
+        if (const auto k = doc_.NextMarker(m_nPlayPos, id == ID_MARKER_NEXT))
+            GoToFrame(static_cast<std::uint32_t>(std::max(doc_.markers()[*k].position, 0)));
+        return true;
     default:
         return false;
     }
@@ -670,6 +704,9 @@ CommandState CSondrelView::QueryCommand(int id) const
     case ID_EDIT_PASTE: return {doc_.CanEdit(), false};
     case ID_EDIT_UNDO: return {doc_.CanEdit() && doc_.CanUndo(), false};
     case ID_EDIT_REDO: return {doc_.CanEdit() && doc_.CanRedo(), false};
+    case ID_MARKER_DELETE: return {doc_.CanEdit() && doc_.MarkerAt(m_nPlayPos).has_value(), false};
+    case ID_MARKER_NEXT: return {doc_.NextMarker(m_nPlayPos, true).has_value(), false};
+    case ID_MARKER_PREVIOUS: return {doc_.NextMarker(m_nPlayPos, false).has_value(), false};
     default: return {};
     }
 }

@@ -73,6 +73,22 @@ struct ScriptedDialogs : Dialogs {
         landings.push_back(landing(answer));
         return answer;
     }
+    std::optional<QString> AskText(QWidget*, const QString& title, const QString&, const QString& initial) override
+    {
+        text_questions.push_back(title + ": " + initial);
+        if (text_answers.empty())
+            return std::nullopt;
+        return take(text_answers);
+    }
+    std::optional<PauseRule> AskPauses(QWidget*, const PauseRule& initial, int typical) override
+    {
+        pause_initials.push_back({initial, typical});
+        if (pause_answers.empty())
+            return std::nullopt;
+        const PauseRule answer = pause_answers.front();
+        pause_answers.pop_front();
+        return answer;
+    }
     static QString take(std::deque<QString>& answers)
     {
         if (answers.empty())
@@ -82,7 +98,10 @@ struct ScriptedDialogs : Dialogs {
         return answer;
     }
 
-    std::deque<QString> open_answers, save_answers, time_answers;
+    std::deque<QString> open_answers, save_answers, time_answers, text_answers;
+    std::vector<QString> text_questions;
+    std::deque<PauseRule> pause_answers;
+    std::vector<std::pair<PauseRule, int>> pause_initials;
     std::deque<TypedRange> range_answers;
     std::vector<TypedRange> range_initials;
     std::vector<QString> time_initials;

@@ -17,6 +17,7 @@
 #include <QMimeData>
 #include <QPrinter>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <algorithm>
 #include <sstream>
 
@@ -27,8 +28,10 @@
 #include "app/desktop_entry.h"
 #include "app_harness.h"
 #include "document/display_text.h"
+#include "document/pause_finder.h"
 #include "support/mpg123_decode.h"
 #include "support/test_files.h"
+#include "ui/marker_list.h"
 #include "ui/system_clipboard.h"
 
 namespace sondrel {
@@ -387,6 +390,89 @@ TEST(Application, TypedTimesSelectWhatTheCommandLineCuts)
     EXPECT_EQ(test::decode_with_mpg123(work.path.toStdString()).frames.size(),
               test::decode_with_mpg123(cut.toStdString()).frames.size());
     EXPECT_EQ(child->document().doc.GetFrameCount(), last - first + 1);
+}
+
+TEST(Application, MarkersArePlacedNamedFoundListedAndSavedAsChapters)
+{
+    AppHarness h;
+    WorkCopy work("vbr-xing.mp3");
+    CChildFrame* child = h.app->OpenDocumentFile(work.path);
+    ASSERT_NE(child, nullptr);
+    CSondrelView& view = *child->view();
+    CSondrelDoc& doc = child->document().doc;
+    auto names = [&] {
+        QStringList out;
+        for (const MarkerRecord& m : doc.markers())
+            out << QString("%1:%2").arg(m.position).arg(QString::fromUtf8(m.name));
+        return out;
+    };
+    // M asks for a name, "Marker N" offered; an empty answer takes it.
+    view.GoToFrame(40);
+    h.dialogs.text_answers = {"News"};
+    ASSERT_TRUE(h.press(QKeySequence(Qt::Key_M)));
+    view.GoToFrame(100);
+    h.dialogs.text_answers = {""};
+    ASSERT_TRUE(h.press(QKeySequence(Qt::Key_M)));
+    EXPECT_EQ(h.dialogs.text_questions, (std::vector<QString>{"Add marker: Marker 1", "Add marker: Marker 2"}));
+    EXPECT_EQ(names(), QStringList({"40:News", "100:Marker 2"}));
+
+    // Drawn in their own colour across the curve.
+    view.OnCommand(ID_ZOOM_NORMAL);
+    const QImage image = view.grab().toImage();
+    EXPECT_EQ(image.pixelColor(view.ColumnOf(40), view.m_nWaveHeight - 2), QColor(255, 170, 0));
+
+    // Next and previous; rename at the cursor.
+    view.GoToFrame(0);
+    ASSERT_TRUE(h.press(QKeySequence("Alt+Right")));
+    EXPECT_EQ(view.m_nPlayPos, 40u);
+    h.dialogs.text_answers = {"Headlines"};
+    ASSERT_TRUE(h.press(QKeySequence("Shift+M")));
+    ASSERT_TRUE(h.press(QKeySequence("Alt+Right")));
+    EXPECT_EQ(view.m_nPlayPos, 100u);
+    ASSERT_TRUE(h.press(QKeySequence("Alt+Left")));
+    EXPECT_EQ(view.m_nPlayPos, 40u);
+    EXPECT_EQ(names(), QStringList({"40:Headlines", "100:Marker 2"}));
+
+    // The list shows them; a click there moves the cursor.
+    auto* list = h.frame().findChild<CMarkerList*>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->tree()->topLevelItemCount(), 2);
+    EXPECT_EQ(list->tree()->topLevelItem(0)->text(2), "Headlines");
+    EXPECT_EQ(list->tree()->topLevelItem(1)->text(1), QString::fromStdString(format_time_ms(doc.GetTimeAt(100))));
+    emit list->tree()->itemClicked(list->tree()->topLevelItem(1), 0);
+    EXPECT_EQ(view.m_nPlayPos, 100u);
+    // Deleted at the cursor, and back with Ctrl+Z.
+    ASSERT_TRUE(h.press(QKeySequence("Ctrl+Shift+M")));
+    EXPECT_EQ(names(), QStringList({"40:Headlines"}));
+    EXPECT_EQ(list->tree()->topLevelItemCount(), 1);
+    ASSERT_TRUE(h.press(QKeySequence("Ctrl+Z")));
+    EXPECT_EQ(names(), QStringList({"40:Headlines", "100:Marker 2"}));
+
+    // Find pauses: the file's two runs of silent frames, one marker each in
+    // its middle.
+    PauseRule rule;
+    rule.below = 1;
+    rule.min_ms = 200;
+    h.dialogs.pause_answers = {rule};
+    h.trigger(ID_PLAY_FIND_PAUSES);
+    ASSERT_EQ(h.dialogs.pause_initials.size(), 1u);
+    const std::vector<Pause> pauses = FindPauses(doc, rule);
+    ASSERT_EQ(pauses.size(), 2u);
+    ASSERT_EQ(doc.GetMarkerCount(), 4u);
+    for (std::size_t k = 0; k < 2; ++k) {
+        const auto at = doc.MarkerAt(doc.FirstFrameStartingAt((pauses[k].start_ms + pauses[k].end_ms) / 2));
+        ASSERT_TRUE(at);
+        EXPECT_EQ(std::string(doc.markers()[*at].name), "Pause " + std::to_string(k + 1));
+        EXPECT_GT(doc.markers()[*at].position, static_cast<std::int32_t>(pauses[k].first));
+        EXPECT_LT(doc.markers()[*at].position, static_cast<std::int32_t>(pauses[k].last));
+    }
+
+    // Saved, they are the file's chapters.
+    ASSERT_TRUE(h.press(QKeySequence("Ctrl+S")));
+    EXPECT_TRUE(h.dialogs.messages.empty());
+    const std::string probed = test::run_command("ffprobe -v error -show_entries chapter_tags=title -of csv=p=0 '" +
+                                                 work.path.toStdString() + "'");
+    EXPECT_EQ(probed, "Headlines\nPause 1\nPause 2\nMarker 2\n");  // both pauses lie between 40 and 100
 }
 
 TEST(Application, SaveAsGivesANameWithoutAnExtensionTheMp3One)

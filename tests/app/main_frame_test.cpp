@@ -105,15 +105,16 @@ TEST(MainFrame, DocumentMenuWhileADocumentWindowIsActive)
                                 ID_FILE_MRU_FILE1, 0, ID_APP_EXIT}));
     EXPECT_EQ(entries(m[1]->actions()), (std::vector<int>{ID_EDIT_UNDO, ID_EDIT_REDO, 0, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, 0,
                                                           ID_EDIT_CLEAR, ID_EDIT_CLEAR_ALL, 0, ID_EDIT_SELECT_ALL,
-                                                          ID_EDIT_SELECT_RANGE}));
+                                                          ID_EDIT_SELECT_RANGE, 0, ID_MARKER_ADD, ID_MARKER_RENAME,
+                                                          ID_MARKER_DELETE, ID_MARKER_NEXT, ID_MARKER_PREVIOUS}));
     EXPECT_EQ(entries(m[2]->actions()), (std::vector<int>{ID_VIEW_TOOLBAR, 0, ID_VIEW_PLAYBAR, ID_VIEW_ZOOMBAR, 0,
-                                                          ID_VIEW_AUDIOBAR, ID_VIEW_INFOBAR, 0, ID_VIEW_STATUS_BAR}));
+                                                          ID_VIEW_AUDIOBAR, ID_VIEW_INFOBAR, ID_VIEW_MARKERS, 0, ID_VIEW_STATUS_BAR}));
     EXPECT_EQ(entries(m[3]->actions()), (std::vector<int>{ID_ZOOM_IN, ID_ZOOM_NORMAL, ID_ZOOM_OUT, 0, ID_ZOOM_FIT,
                                                                   ID_ZOOM_SELECTION}));
     EXPECT_EQ(entries(m[4]->actions()),
               (std::vector<int>{ID_PLAY_FROM_BEGINNING, ID_PLAY_BEHIND_SELECTION, 0, ID_PLAY_SELECTED, ID_PLAY_UNSELECTED,
                                 0, ID_PLAY_FROM_POSITION, ID_PLAY_COMPLETE, 0, ID_PLAY_STOP, ID_PLAY_PAUSE, 0,
-                                ID_PLAY_LOOP, 0, ID_PLAY_GO_TO}));
+                                ID_PLAY_LOOP, 0, ID_PLAY_GO_TO, ID_PLAY_FIND_PAUSES}));
     EXPECT_EQ(entries(m[5]->actions()),
               (std::vector<int>{ID_WINDOW_NEW, ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ, ID_WINDOW_ARRANGE}));
     EXPECT_EQ(h.action(ID_FILE_MRU_FILE1)->text(),
