@@ -46,12 +46,17 @@ private:
     CSondrelDoc& doc_;
 };
 
+// Writes runs of the document's frames, from document frame first_frame on
+// (the whole document, or a part of it).
 class CSondrelDoc::Writer : public StreamWriter {
 public:
-    explicit Writer(CSondrelDoc& doc) : doc_(doc) {}
+    Writer(CSondrelDoc& doc, std::vector<Segment> segments, std::uint32_t first_frame)
+        : doc_(doc), segments_(std::move(segments)), first_frame_(first_frame)
+    {
+    }
     WriteSegment segment_at(std::size_t k) const
     {
-        const Segment& s = doc_.segments_[k];
+        const Segment& s = segments_[k];
         return source_range(*s.source, s.firstFrame, s.lastFrame);
     }
     std::size_t save_cursor = 0;
@@ -59,20 +64,23 @@ public:
 protected:
     bool NextSegment(WriteSegment& next) override
     {
-        if (save_cursor >= doc_.segments_.size())
+        if (save_cursor >= segments_.size())
             return false;
         next = segment_at(save_cursor++);
         return true;
     }
     std::uint16_t GetTargetLevel(std::uint32_t n) override
     {
-        doc_.host_.SetProgressPosition(n);
-        return n < doc_.frames_.count() ? doc_.frames_.get(n).level : 0xFFFF;
+        const std::uint32_t frame = first_frame_ + n;
+        doc_.host_.SetProgressPosition(frame);
+        return frame < doc_.frames_.count() ? doc_.frames_.get(frame).level : 0xFFFF;
     }
     void LetUiBreathe() override { doc_.host_.LetUiBreathe(0); }
 
 private:
     CSondrelDoc& doc_;
+    std::vector<Segment> segments_;
+    std::uint32_t first_frame_;
 };
 
 // Plays from a plan of its own: on the worker thread it reads nothing of
@@ -722,7 +730,7 @@ Result<std::unique_ptr<ByteSink>> CSondrelDoc::CreateSaveSink(const std::string&
 bool CSondrelDoc::WriteTo(ByteSink& sink, const std::string& target, FrameSource* saved,
                           std::vector<std::uint32_t>& carriers_before)
 {
-    Writer writer(*this);
+    Writer writer(*this, segments_, 0);
     writer.save_cursor = 1;
     // The markers go into the tag as chapters, each to the next.
     std::vector<ChapterMark> chapters;
@@ -731,7 +739,7 @@ bool CSondrelDoc::WriteTo(ByteSink& sink, const std::string& target, FrameSource
     std::stable_sort(chapters.begin(), chapters.end(),
                      [](const ChapterMark& a, const ChapterMark& b) { return a.document_frame < b.document_frame; });
     writer.set_chapters(std::move(chapters));
-    writer.set_part_tags(part_tags_);
+
     const bool written = writer.WriteAll(sink, writer.segment_at(0), saved);
     carriers_before = writer.carriers_before();
     saved->set_reservoir_frame_bits(writer.leading_carrier_bits());
@@ -741,6 +749,40 @@ bool CSondrelDoc::WriteTo(ByteSink& sink, const std::string& target, FrameSource
     const std::string why = sink.error().empty() ? std::string("the write failed") : sink.error();
     save_error_ = !writer.fault().empty() ? writer.fault() : "cannot write '" + target + "': " + why;
     return false;
+}
+
+bool CSondrelDoc::SavePart(std::uint32_t first, std::uint32_t last, const std::string& target, const PartTags& part)
+{
+    save_error_.clear();
+    if (first > last || last >= frames_.count()) {
+        save_error_ = "no such frames: " + std::to_string(first) + " to " + std::to_string(last);
+        return false;
+    }
+    // The document's runs cut to the part.
+    std::vector<Segment> runs;
+    for (const Segment& s : segments_) {
+        const std::uint32_t a = std::max(first, s.firstDocIndex);
+        const std::uint32_t b = std::min(last, s.lastDocIndex);
+        if (a > b)
+            continue;
+        const std::uint32_t from = s.firstFrame + (a - s.firstDocIndex);
+        runs.push_back({s.source, from, from + (b - a), a, b, b - a + 1});
+    }
+    Result<std::unique_ptr<ByteSink>> created = CreateSaveSink(target);
+    if (!created) {
+        save_error_ = "cannot write '" + target + "': " + created.error();
+        return false;
+    }
+    std::unique_ptr<ByteSink> sink = created.take();
+    Writer writer(*this, std::move(runs), first);
+    writer.save_cursor = 1;
+    writer.set_chapters({});
+    writer.set_part_tags(part);
+    if (writer.WriteAll(*sink, writer.segment_at(0), nullptr) && sink->finish())
+        return true;
+    const std::string why = sink->error().empty() ? std::string("the write failed") : sink->error();
+    save_error_ = !writer.fault().empty() ? writer.fault() : "cannot write '" + target + "': " + why;
+    return false;  // the unfinished sink takes its temporary file with it
 }
 
 bool CSondrelDoc::OnSaveDocument(const std::string& target, SaveKind kind)

@@ -57,6 +57,10 @@ public:
     // Writes the document in place of target (see FileSink). Allowed while
     // it plays: the playback goes on from what it took at its start.
     bool OnSaveDocument(const std::string& target, SaveKind kind = SaveKind::document);
+    // Writes document frames first..last to target as a save does, with the
+    // tag's own title and track number and no chapters (a part of a split);
+    // the document stays as it is. SaveError says why it failed.
+    bool SavePart(std::uint32_t first, std::uint32_t last, const std::string& target, const PartTags& part);
     // Whether the last save failed because the user said Cancel.
     bool SaveCancelled() const { return save_cancelled_; }
     // Why the last save failed, for the user: the output's fault
@@ -98,9 +102,7 @@ public:
     // The marker at a frame, and the nearest after (or before) it.
     std::optional<std::uint32_t> MarkerAt(std::uint32_t frame) const;
     std::optional<std::uint32_t> NextMarker(std::uint32_t frame, bool forward) const;
-    // The title and track number the next saves write into the tag (the
-    // parts of a split).
-    void SetPartTags(PartTags part) { part_tags_ = std::move(part); }
+
 
     // The one question every edit asks, and the command enabling with it:
     // no edit while the document plays, in any of its views.
@@ -183,7 +185,7 @@ private:
     FrameList frames_;
     std::vector<Segment> segments_;
     std::vector<MarkerRecord> markers_;
-    PartTags part_tags_;
+
     std::deque<std::unique_ptr<UndoRecord>> undo_;  // newest first
     std::deque<std::unique_ptr<UndoRecord>> redo_;  // newest first
     StepPlace lastStep_;

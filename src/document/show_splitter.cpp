@@ -1,0 +1,122 @@
+#include "document/show_splitter.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+
+#include "document/sondrel_doc.h"
+
+namespace sondrel {
+namespace {
+
+// A name from a marker or a cue sheet as one file name's worth of text: no
+// folder separators, no control characters.
+std::string file_name_text(const std::string& name)
+{
+    std::string out;
+    for (char c : name)
+        out += c == '/' || static_cast<unsigned char>(c) < 0x20 ? '-' : c;
+    return out.empty() ? "-" : out;
+}
+
+Result<std::string> expand(const std::string& pattern, std::size_t n, std::size_t total, const std::string& name)
+{
+    std::string out;
+    for (std::size_t at = 0; at < pattern.size();) {
+        if (pattern[at] != '{') {
+            out += pattern[at++];
+            continue;
+        }
+        const auto close = pattern.find('}', at);
+        if (close == std::string::npos)
+            return Result<std::string>::failure("an unclosed { in the pattern");
+        const std::string field = pattern.substr(at + 1, close - at - 1);
+        if (field == "name") {
+            out += file_name_text(name);
+        } else if (field == "N") {
+            out += std::to_string(total);
+        } else if (field == "n" || field.rfind("n:", 0) == 0) {
+            const std::string digits = std::to_string(n);
+            const std::size_t width = field == "n" ? 0 : std::strtoul(field.c_str() + 2, nullptr, 10);
+            out += std::string(width > digits.size() ? std::min<std::size_t>(width, 9) - digits.size() : 0, '0') + digits;
+        } else {
+            return Result<std::string>::failure("unknown field {" + field + "} in the pattern ({n}, {n:02}, {N}, {name})");
+        }
+        at = close + 1;
+    }
+    return out;
+}
+
+bool same_file(const std::string& a, const std::string& b)
+{
+    std::error_code error;
+    return std::filesystem::equivalent(a, b, error);
+}
+
+}  // namespace
+
+std::vector<SplitPart> PartsStartingAt(std::uint32_t frame_count, const std::map<std::uint32_t, std::string>& starts)
+{
+    std::map<std::uint32_t, std::string> all = starts;
+    all.emplace(0, "");
+    all.erase(all.lower_bound(frame_count), all.end());
+    std::vector<SplitPart> parts;
+    for (auto it = all.begin(); it != all.end(); ++it) {
+        const auto next = std::next(it);
+        SplitPart part{it->first, next == all.end() ? frame_count - 1 : next->first - 1, it->second, {}};
+        if (part.name.empty())
+            part.name = "Part " + std::to_string(parts.size() + 1);
+        parts.push_back(std::move(part));
+    }
+    return parts;
+}
+
+std::vector<SplitPart> PartsAtMarkers(const CSondrelDoc& doc)
+{
+    std::map<std::uint32_t, std::string> starts;
+    for (const MarkerRecord& m : doc.markers())
+        starts.emplace(static_cast<std::uint32_t>(std::max(m.position, 0)), m.name);
+    return PartsStartingAt(doc.GetFrameCount(), starts);
+}
+
+Result<bool> NameParts(std::vector<SplitPart>& parts, const std::string& folder, const std::string& pattern,
+                       const std::string& source_path)
+{
+    std::set<std::string> paths;
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        Result<std::string> path = expand(pattern, k + 1, parts.size(), parts[k].name);
+        if (!path)
+            return Result<bool>::failure(path.error());
+        parts[k].path = folder.empty() ? path.take() : (std::filesystem::path(folder) / path.take()).string();
+        if (!paths.insert(parts[k].path).second)
+            return Result<bool>::failure("the pattern gives two parts the name '" + parts[k].path + "' (use {n} or {name})");
+        if (same_file(parts[k].path, source_path))
+            return Result<bool>::failure("part " + std::to_string(k + 1) + " would replace '" + source_path + "' itself");
+    }
+    return true;
+}
+
+Result<bool> WriteParts(CSondrelDoc& doc, const std::vector<SplitPart>& parts,
+                        const std::function<void(std::size_t)>& before_part)
+{
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        const SplitPart& part = parts[k];
+        if (before_part)
+            before_part(k);
+        if (!doc.SavePart(part.first, part.last, part.path,
+                          {part.name, std::to_string(k + 1) + "/" + std::to_string(parts.size())}))
+            return Result<bool>::failure("part " + std::to_string(k + 1) + " ('" + part.path + "'): " + doc.SaveError());
+    }
+    return true;
+}
+
+std::vector<CueTrack> PartTracks(const CSondrelDoc& doc, const std::vector<SplitPart>& parts)
+{
+    std::vector<CueTrack> tracks;
+    for (const SplitPart& part : parts)
+        tracks.push_back({doc.GetTimeAt(part.first), part.name});
+    return tracks;
+}
+
+}  // namespace sondrel
