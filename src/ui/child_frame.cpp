@@ -15,6 +15,8 @@
 #include <algorithm>
 
 #include "document/pause_finder.h"
+#include "document/show_splitter.h"
+#include "formats/cue_sheet.h"
 #include "ui/dialogs.h"
 #include "ui/sondrel_view.h"
 #include "ui/time_ruler.h"
@@ -119,6 +121,9 @@ bool CChildFrame::OnCommand(int id)
             doc.RenameMarker(*k, name->toStdString());
         return true;
     }
+    case ID_FILE_SPLIT: Split(); return true;
+    case ID_FILE_EXPORT_CUE: ExportCueSheet(); return true;
+    case ID_FILE_IMPORT_CUE: ImportCueSheet(); return true;
     case ID_PLAY_FIND_PAUSES: {
         CSondrelDoc& doc = document_->doc;
         PauseRule initial;
@@ -170,7 +175,10 @@ CommandState CChildFrame::QueryCommand(int id) const
     case ID_EDIT_SELECT_RANGE: return {view_ && document_->doc.GetFrameCount() > 0, false};
     case ID_PLAY_GO_TO: return {view_ && document_->doc.GetFrameCount() > 0 && view_->m_nPlayState == kStopped, false};
     case ID_MARKER_ADD:
+    case ID_FILE_IMPORT_CUE:
     case ID_PLAY_FIND_PAUSES: return {view_ && document_->doc.CanEdit() && document_->doc.GetFrameCount() > 0, false};
+    case ID_FILE_SPLIT:
+    case ID_FILE_EXPORT_CUE: return {document_->doc.GetMarkerCount() > 0, false};
     case ID_MARKER_RENAME:
         return {view_ && document_->doc.CanEdit() && document_->doc.MarkerAt(view_->m_nPlayPos).has_value(), false};
     default: return {};
@@ -285,6 +293,93 @@ void CChildFrame::PrintTo(QPrinter& printer)
                                   static_cast<double>(page.height()) / std::max(view_->height(), 1));
     painter.scale(scale, scale);
     view_->render(&painter);
+}
+
+namespace {
+
+constexpr const char* kCueFilter = "Cue sheets (*.cue)|*.cue|All files|*.*||";
+
+QString cue_path_beside(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.dir().filePath(info.completeBaseName() + ".cue");
+}
+
+}  // namespace
+
+void CChildFrame::Split()
+{
+    CSondrelDoc& doc = document_->doc;
+    Dialogs& dialogs = app_.dialogs();
+    if (doc.GetMarkerCount() == 0) {
+        dialogs.Message(this, "There are no markers to split at.", MessageButtons::ok);
+        return;
+    }
+    const QString path = QString::fromStdString(doc.GetPathName());
+    const QString folder = dialogs.FolderName(this, path.isEmpty() ? QDir::homePath() : QFileInfo(path).absolutePath());
+    if (folder.isEmpty())
+        return;
+    const auto pattern = dialogs.AskText(this, "Split at markers", "File names ({n}, {n:02}, {N}, {name})",
+                                         QString(kDefaultPartPattern));
+    if (!pattern || pattern->isEmpty())
+        return;
+    std::vector<SplitPart> parts = PartsAtMarkers(doc);
+    if (const Result<bool> named = NameParts(parts, folder.toStdString(), pattern->toStdString(), path.toStdString());
+        !named) {
+        dialogs.Message(this, QString::fromStdString(named.error()), MessageButtons::ok);
+        return;
+    }
+    QtDocumentHost& host = document_->host;
+    host.SetProgressRange(doc.GetFrameCount());
+    host.SetProgressPosition(0);
+    host.ShowProgress(true);
+    const Result<bool> written = WriteParts(doc, parts);
+    host.ShowProgress(false);
+    dialogs.Message(this,
+                    written ? QString("Wrote %1 parts into\n%2").arg(parts.size()).arg(folder)
+                            : QString::fromStdString("The split stopped at " + written.error()),
+                    MessageButtons::ok);
+}
+
+void CChildFrame::ExportCueSheet()
+{
+    CSondrelDoc& doc = document_->doc;
+    const QString audio = QString::fromStdString(doc.GetPathName());
+    const QString target = app_.dialogs().SaveFileName(this, cue_path_beside(audio.isEmpty() ? document_->title : audio),
+                                                       kCueFilter);
+    if (target.isEmpty())
+        return;
+    std::vector<CueTrack> tracks;
+    for (const MarkerRecord& m : doc.markers())
+        tracks.push_back({doc.GetTimeAt(static_cast<std::uint32_t>(std::max(m.position, 0))), m.name});
+    const std::string name = QFileInfo(audio.isEmpty() ? document_->title : audio).fileName().toStdString();
+    if (const Result<bool> written = write_text_file(target.toStdString(), write_cue_sheet(name, tracks)); !written)
+        app_.dialogs().Message(this, QString::fromStdString(written.error()), MessageButtons::ok);
+}
+
+void CChildFrame::ImportCueSheet()
+{
+    CSondrelDoc& doc = document_->doc;
+    const QString source = app_.dialogs().OpenFileName(this, kCueFilter);
+    if (source.isEmpty())
+        return;
+    Result<std::string> text = read_text_file(source.toStdString());
+    Result<std::vector<CueTrack>> tracks =
+        text ? read_cue_sheet(text.take()) : Result<std::vector<CueTrack>>::failure_of(text);
+    if (!tracks) {
+        app_.dialogs().Message(this, source + "\n" + QString::fromStdString(tracks.error()), MessageButtons::ok);
+        return;
+    }
+    std::vector<std::pair<std::uint32_t, std::string>> markers;
+    for (const CueTrack& track : tracks.value())
+        if (const std::uint32_t frame = doc.FirstFrameStartingAt(track.start_ms); frame < doc.GetFrameCount())
+            markers.emplace_back(frame, track.title);
+    if (markers.size() < tracks.value().size())
+        app_.dialogs().Message(this, QString("%1 of the sheet's tracks start past the end of the document.")
+                                         .arg(tracks.value().size() - markers.size()),
+                               MessageButtons::ok);
+    if (!markers.empty() && !doc.AddMarkers(markers))
+        app_.dialogs().Message(this, "A document holds at most 100 markers.", MessageButtons::ok);
 }
 
 }  // namespace sondrel

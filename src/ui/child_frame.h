@@ -60,6 +60,10 @@ protected:
 private:
     bool SaveTo(const QString& path);
     void Send();
+    // The parts between the markers, each written into a folder chosen.
+    void Split();
+    void ExportCueSheet();
+    void ImportCueSheet();
 
     std::shared_ptr<OpenDocument> document_;
     AppServices& app_;

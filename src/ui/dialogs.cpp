@@ -66,6 +66,11 @@ CloseAnswer QtDialogs::AskSaveChanges(QWidget* parent, const QString& text)
     }
 }
 
+QString QtDialogs::FolderName(QWidget* parent, const QString& initial)
+{
+    return QFileDialog::getExistingDirectory(parent, "Split into", initial);
+}
+
 std::optional<QString> QtDialogs::AskText(QWidget* parent, const QString& title, const QString& label,
                                           const QString& initial)
 {

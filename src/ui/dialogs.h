@@ -26,6 +26,8 @@ public:
     // Typed times; nothing on cancel.
     virtual std::optional<TypedRange> AskRange(QWidget* parent, const TypedRange& initial, const RangeLanding& landing) = 0;
     virtual std::optional<QString> AskTime(QWidget* parent, const QString& initial, const TimeLanding& landing) = 0;
+    // A folder to write into; empty on cancel.
+    virtual QString FolderName(QWidget* parent, const QString& initial) = 0;
     // A line of text (a marker's name).
     virtual std::optional<QString> AskText(QWidget* parent, const QString& title, const QString& label,
                                            const QString& initial) = 0;
@@ -49,6 +51,7 @@ public:
     {
         return AskTimeDialog(parent, initial, landing);
     }
+    QString FolderName(QWidget* parent, const QString& initial) override;
     std::optional<QString> AskText(QWidget* parent, const QString& title, const QString& label,
                                    const QString& initial) override;
     std::optional<PauseRule> AskPauses(QWidget* parent, const PauseRule& initial, int typical) override;

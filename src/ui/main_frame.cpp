@@ -114,6 +114,9 @@ void CMainFrame::AddFrameCommands()
     t.Add(ID_FILE_CLOSE, "&Close", "Close the active document\nClose");
     t.Add(ID_FILE_SAVE, "&Save\tCtrl+S", "Save the active document\nSave", {QKeySequence(Qt::CTRL | Qt::Key_S)});
     t.Add(ID_FILE_SAVE_AS, "Save &As...", "Save the active document with a new name\nSave As");
+    t.Add(ID_FILE_SPLIT, "Spli&t at markers...", "Write the parts between the markers, each a file of its own\nSplit");
+    t.Add(ID_FILE_EXPORT_CUE, "E&xport cue sheet...", "Write the markers as a cue sheet\nExport cue sheet");
+    t.Add(ID_FILE_IMPORT_CUE, "&Import cue sheet...", "Make a cue sheet's tracks markers\nImport cue sheet");
     t.Add(ID_FILE_PRINT, "&Print...\tCtrl+P", "Print the active document\nPrint", {QKeySequence(Qt::CTRL | Qt::Key_P)});
     t.Add(ID_FILE_PRINT_PREVIEW, "Print Pre&view", "Display full pages\nPrint Preview");
     t.Add(ID_FILE_PRINT_SETUP, "P&rint Setup...", "Change the printer and printing options\nPrint Setup");
@@ -198,7 +201,8 @@ void CMainFrame::BuildMenus()
     help(startMenus_);
 
     menu("&File",
-         {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_CLOSE, ID_FILE_SAVE, ID_FILE_SAVE_AS, 0, ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW,
+         {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_CLOSE, ID_FILE_SAVE, ID_FILE_SAVE_AS, 0, ID_FILE_SPLIT, ID_FILE_EXPORT_CUE,
+          ID_FILE_IMPORT_CUE, 0, ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW,
           ID_FILE_PRINT_SETUP, ID_CONFIGURATION, 0, ID_FILE_SEND_MAIL, 0, ID_FILE_MRU_FILE1, 0, ID_APP_EXIT},
          documentMenus_);
     menu("&Edit", {ID_EDIT_UNDO, ID_EDIT_REDO, 0, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, 0, ID_EDIT_CLEAR, ID_EDIT_CLEAR_ALL, 0,

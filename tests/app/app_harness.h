@@ -73,6 +73,11 @@ struct ScriptedDialogs : Dialogs {
         landings.push_back(landing(answer));
         return answer;
     }
+    QString FolderName(QWidget*, const QString& initial) override
+    {
+        folder_initials.push_back(initial);
+        return take(folder_answers);
+    }
     std::optional<QString> AskText(QWidget*, const QString& title, const QString&, const QString& initial) override
     {
         text_questions.push_back(title + ": " + initial);
@@ -98,7 +103,8 @@ struct ScriptedDialogs : Dialogs {
         return answer;
     }
 
-    std::deque<QString> open_answers, save_answers, time_answers, text_answers;
+    std::deque<QString> open_answers, save_answers, time_answers, text_answers, folder_answers;
+    std::vector<QString> folder_initials;
     std::vector<QString> text_questions;
     std::deque<PauseRule> pause_answers;
     std::vector<std::pair<PauseRule, int>> pause_initials;

@@ -29,6 +29,7 @@
 #include "app_harness.h"
 #include "document/display_text.h"
 #include "document/pause_finder.h"
+#include "document/show_splitter.h"
 #include "support/mpg123_decode.h"
 #include "support/test_files.h"
 #include "ui/marker_list.h"
@@ -473,6 +474,60 @@ TEST(Application, MarkersArePlacedNamedFoundListedAndSavedAsChapters)
     const std::string probed = test::run_command("ffprobe -v error -show_entries chapter_tags=title -of csv=p=0 '" +
                                                  work.path.toStdString() + "'");
     EXPECT_EQ(probed, "Headlines\nPause 1\nPause 2\nMarker 2\n");  // both pauses lie between 40 and 100
+}
+
+TEST(Application, SplitAtMarkersAndCueSheetsFromTheFileMenu)
+{
+    AppHarness h;
+    WorkCopy work("id3v2.mp3");
+    CChildFrame* child = h.app->OpenDocumentFile(work.path);
+    ASSERT_NE(child, nullptr);
+    CSondrelDoc& doc = child->document().doc;
+    EXPECT_FALSE(h.enabled(ID_FILE_SPLIT));  // no markers yet
+    ASSERT_TRUE(doc.AddMarkers({{30, "Opening"}, {70, "News"}}));
+    h.frame().commands().Refresh();
+
+    // Into a folder, named from the pattern offered.
+    QTemporaryDir out;
+    h.dialogs.folder_answers = {out.path()};
+    h.dialogs.text_answers = {QString(kDefaultPartPattern)};
+    h.trigger(ID_FILE_SPLIT);
+    EXPECT_EQ(h.dialogs.folder_initials.back(), work.folder.path());
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files),
+              QStringList({"01 - Part 1.mp3", "02 - Opening.mp3", "03 - News.mp3"}));
+    EXPECT_TRUE(h.dialogs.messages.back().startsWith("Wrote 3 parts")) << h.dialogs.messages.back().toStdString();
+    std::size_t frames = 0;
+    for (const QString& name : QDir(out.path()).entryList(QDir::Files))
+        frames += test::decode_with_mpg123(out.filePath(name).toStdString()).frames.size();
+    EXPECT_EQ(frames, doc.GetFrameCount());
+    const std::string title = test::run_command("ffprobe -v error -show_entries format_tags=title,track -of csv=p=0 '" +
+                                                out.filePath("02 - Opening.mp3").toStdString() + "'");
+    EXPECT_EQ(title, "Opening,2/3\n");
+
+    // Export the cue sheet, take the markers away, import it again.
+    const QString sheet = work.folder.filePath("take.cue");
+    h.dialogs.save_answers = {sheet};
+    h.trigger(ID_FILE_EXPORT_CUE);
+    EXPECT_EQ(h.dialogs.save_initials.back(), work.folder.filePath("id3v2.cue"));
+    ASSERT_TRUE(QFileInfo::exists(sheet));
+    doc.DeleteMarker(1);
+    doc.DeleteMarker(0);
+    h.dialogs.open_answers = {sheet};
+    h.trigger(ID_FILE_IMPORT_CUE);
+    ASSERT_EQ(doc.GetMarkerCount(), 2u);
+    EXPECT_EQ(doc.markers()[0].position, 30);
+    EXPECT_EQ(doc.markers()[1].position, 70);
+    EXPECT_EQ(std::string(doc.markers()[1].name), "News");
+    // A sheet that cannot be read says why and adds nothing.
+    const QString bad = work.folder.filePath("bad.cue");
+    QFile file(bad);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("TRACK 01 AUDIO\n");
+    file.close();
+    h.dialogs.open_answers = {bad};
+    h.trigger(ID_FILE_IMPORT_CUE);
+    EXPECT_TRUE(h.dialogs.messages.back().contains("track 1 has no INDEX 01"));
+    EXPECT_EQ(doc.GetMarkerCount(), 2u);
 }
 
 TEST(Application, SaveAsGivesANameWithoutAnExtensionTheMp3One)

@@ -100,7 +100,8 @@ TEST(MainFrame, DocumentMenuWhileADocumentWindowIsActive)
     const QList<QMenu*> m = f.menus();
     // One recent file now: the file just opened, in place of the placeholder.
     EXPECT_EQ(entries(m[0]->actions()),
-              (std::vector<int>{ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_CLOSE, ID_FILE_SAVE, ID_FILE_SAVE_AS, 0, ID_FILE_PRINT,
+              (std::vector<int>{ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_CLOSE, ID_FILE_SAVE, ID_FILE_SAVE_AS, 0, ID_FILE_SPLIT,
+                                ID_FILE_EXPORT_CUE, ID_FILE_IMPORT_CUE, 0, ID_FILE_PRINT,
                                 ID_FILE_PRINT_PREVIEW, ID_FILE_PRINT_SETUP, ID_CONFIGURATION, 0, ID_FILE_SEND_MAIL, 0,
                                 ID_FILE_MRU_FILE1, 0, ID_APP_EXIT}));
     EXPECT_EQ(entries(m[1]->actions()), (std::vector<int>{ID_EDIT_UNDO, ID_EDIT_REDO, 0, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, 0,
