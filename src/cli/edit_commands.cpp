@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <iostream>
 #include <vector>
 
@@ -75,8 +76,24 @@ int run_cut(const std::string& path, const std::string& out, const std::vector<s
         }
         ranges.push_back(*range);
     }
+    // Only as much of the file is read as the ranges reach into, and some
+    // frames more: the last frame a range takes is never the last read.
+    // Ranges of both kinds, or open to the end, read it all.
+    constexpr std::uint64_t kMarginMs = 1000;
+    constexpr std::uint64_t kMarginFrames = 40;
+    std::uint64_t reach_ms = UINT64_MAX;
+    std::uint32_t reach_frames = UINT32_MAX;
+    const bool all_by_time = std::all_of(ranges.begin(), ranges.end(), [](const RangeSpec& r) { return r.by_time; });
+    const bool all_by_frame = std::none_of(ranges.begin(), ranges.end(), [](const RangeSpec& r) { return r.by_time; });
+    std::uint64_t reach = 0;
+    for (const RangeSpec& range : ranges)
+        reach = std::max(reach, range.last);
+    if (all_by_time && reach < UINT64_MAX - kMarginMs)
+        reach_ms = reach + kMarginMs;
+    if (all_by_frame && reach < UINT32_MAX - kMarginFrames)
+        reach_frames = static_cast<std::uint32_t>(reach + kMarginFrames);
     Session session;
-    auto opened = session.open(path);
+    auto opened = session.open_first_part(path, reach_ms, reach_frames);
     if (!opened)
         return report_open_failure(path, opened.error());
     auto source = opened.take();

@@ -19,6 +19,9 @@ struct Session {
     // Opens and scans path as a document; fails, saying why, when it cannot
     // be opened or its scan stopped short.
     Result<std::unique_ptr<CSondrelDoc>> open(const std::string& path);
+    // Reads the file only until its frames start at ms or number frames
+    // (a document to take ranges from, never to save).
+    Result<std::unique_ptr<CSondrelDoc>> open_first_part(const std::string& path, std::uint64_t ms, std::uint32_t frames);
     std::unique_ptr<CSondrelDoc> empty() { return std::make_unique<CSondrelDoc>(host, clipboard); }
 };
 

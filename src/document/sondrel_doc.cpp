@@ -785,10 +785,20 @@ bool CSondrelDoc::SavePart(std::uint32_t first, std::uint32_t last, const std::s
     return false;  // the unfinished sink takes its temporary file with it
 }
 
+void CSondrelDoc::LimitScan(std::uint64_t ms, std::uint32_t frames)
+{
+    scanner_->set_limit(ms, frames);
+    scan_limited_ = true;
+}
+
 bool CSondrelDoc::OnSaveDocument(const std::string& target, SaveKind kind)
 {
     save_cancelled_ = false;
     save_error_.clear();
+    if (scan_limited_) {
+        save_error_ = "only the first part of '" + path_ + "' was read: it cannot be saved whole";
+        return false;
+    }
     if (segments_.empty()) {
         save_error_ = "nothing to save: the document holds no frames";
         return false;

@@ -57,6 +57,10 @@ public:
     // Writes the document in place of target (see FileSink). Allowed while
     // it plays: the playback goes on from what it took at its start.
     bool OnSaveDocument(const std::string& target, SaveKind kind = SaveKind::document);
+    // Before RunScan: read frames only until they start at ms or the
+    // document holds frames frames. Such a document is the first part of
+    // its file, for taking ranges from; it is never saved itself.
+    void LimitScan(std::uint64_t ms, std::uint32_t frames);
     // Writes document frames first..last to target as a save does, with the
     // tag's own title and track number and no chapters (a part of a split);
     // the document stays as it is. SaveError says why it failed.
@@ -184,6 +188,7 @@ private:
     std::string path_;
     FrameList frames_;
     std::vector<Segment> segments_;
+    bool scan_limited_ = false;
     std::vector<MarkerRecord> markers_;
 
     std::deque<std::unique_ptr<UndoRecord>> undo_;  // newest first

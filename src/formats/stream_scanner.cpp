@@ -224,6 +224,9 @@ void StreamScanner::scan_stored()
             break;
         frame_scanned(source_.get(), numbers[k], e.level, e.position_bits, e.sample_rate, e.channel_mode, e.bitrate,
                       e.duration_ms, e.end_ms);
+        running_ms_ = e.end_ms;
+        if (reached_limit())
+            break;
     }
     scan_finished();
 }
@@ -340,7 +343,19 @@ void StreamScanner::scan_parsed()
         source_->set_version(version_code(header));
         frame_scanned(source_.get(), parser->frame_number, level, parser->frame_start_bits, parser->sample_rate,
                       parser->channel_mode, parser->bitrate, duration_ms, end_ms);
+        if (reached_limit()) {
+            scan_finished();
+            break;
+        }
     }
+}
+
+bool StreamScanner::reached_limit()
+{
+    if (running_ms_ < static_cast<double>(limit_ms_) && source_->frame_count() < limit_frames_)
+        return false;
+    source_->set_scan_cut_short();
+    return true;
 }
 
 void StreamScanner::close()

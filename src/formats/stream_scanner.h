@@ -35,6 +35,14 @@ public:
     bool open(const std::string& path, std::vector<MarkerRecord>& markers, std::size_t ring_bytes = kMaxRingBytes);
     // Builds the table, calling the hooks; always ends with close().
     void scan();
+    // Ends the scan once frames start at ms or later, or once it holds
+    // frames frames (before scan()): a reader of the first part of a long
+    // file reads only that. The source then says its scan was cut short.
+    void set_limit(std::uint64_t ms, std::uint32_t frames)
+    {
+        limit_ms_ = ms;
+        limit_frames_ = frames;
+    }
     void close();
 
     // The source being filled. The scanner shares it until it is
@@ -93,6 +101,9 @@ private:
     std::string open_error_;
     std::string stored_table_problem_;
     std::string scan_error_;
+    std::uint64_t limit_ms_ = UINT64_MAX;
+    std::uint32_t limit_frames_ = UINT32_MAX;
+    bool reached_limit();
     std::size_t ring_bytes_ = 0;
     FrameHeader stream_format_;            // of the last frame entered
     std::uint64_t tags_start_bits_ = 0;    // where the trailing tags begin

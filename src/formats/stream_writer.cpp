@@ -23,7 +23,7 @@ bool starts_source(const WriteSegment& segment)
 
 bool ends_source(const WriteSegment& segment)
 {
-    return segment.last + 1 == segment.source->frame_count();
+    return segment.last + 1 == segment.source->frame_count() && !segment.source->scan_cut_short();
 }
 
 // Where the source's last frame ends, in bits.

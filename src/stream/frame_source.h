@@ -87,6 +87,10 @@ public:
     // frame's reservoir (a leading carrier): not audio, but read before the
     // first entry whenever reading starts there. -1 when there is none.
     void set_reservoir_frame_bits(std::int64_t position_bits) { reservoir_frame_bits_ = position_bits; }
+    // The scan stopped before the end of the file: the last entry is no
+    // last frame (its end padding is not its own).
+    void set_scan_cut_short() { scan_cut_short_ = true; }
+    bool scan_cut_short() const { return scan_cut_short_; }
     std::int64_t reservoir_frame_bits() const { return reservoir_frame_bits_; }
 
 private:
@@ -98,6 +102,7 @@ private:
     EncoderInfo encoder_info_;
     std::uint64_t id3v2_size_ = 0;
     std::int64_t reservoir_frame_bits_ = -1;
+    bool scan_cut_short_ = false;
 };
 
 }  // namespace sondrel

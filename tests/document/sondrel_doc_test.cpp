@@ -8,6 +8,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "document/sondrel_doc.h"
@@ -584,6 +585,29 @@ TEST(SondrelDoc, MarkerEditsAreStepsOfTheHistory)
     // A name too long for its record is cut at a character.
     ASSERT_TRUE(doc->AddMarker(0, std::string(98, 'x') + "ü"));
     EXPECT_EQ(std::string(doc->markers()[0].name), std::string(98, 'x'));
+}
+
+TEST(SondrelDoc, AFirstPartIsReadForItsRangesAndNeverSavedWhole)
+{
+    Docs docs;
+    docs.files.push_back(std::make_unique<test::TempFile>(numbered_stream(30)));
+    const std::string path = docs.files.back()->path();
+    for (const auto& [ms, frames, read] : {std::tuple{std::uint64_t{200}, UINT32_MAX, 8u},
+                                           std::tuple{UINT64_MAX, 12u, 12u}}) {
+        CSondrelDoc doc(docs.host, docs.clipboard);
+        ASSERT_TRUE(doc.OnOpenDocument(path));
+        doc.LimitScan(ms, frames);
+        doc.RunScan();
+        // Frames of 26.12 ms: the scan stops at the first that ends at 200 ms or later.
+        EXPECT_EQ(doc.GetFrameCount(), read);
+        EXPECT_TRUE(doc.frame(0).source->scan_cut_short());
+        test::TempFile out;
+        EXPECT_FALSE(doc.OnSaveDocument(out.path()));
+        EXPECT_NE(doc.SaveError().find("only the first part"), std::string::npos);
+        EXPECT_FALSE(std::filesystem::exists(out.path()));
+        // Its frames can be taken as any document's.
+        EXPECT_TRUE(doc.SavePart(0, 3, out.path(), {}));
+    }
 }
 
 // A document whose saves fail after some bytes, as on a full disk.
