@@ -1,9 +1,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
-#include <sstream>
 
 #include "cli/commands.h"
+#include "cli/range_spec.h"
 #include "cli/source_loader.h"
 #include "document/display_text.h"
 #include "document/pause_finder.h"
@@ -13,15 +13,6 @@ namespace sondrel::cli {
 namespace {
 
 constexpr int kUsageError = 2;
-
-std::vector<std::string> comma_separated(const std::string& text)
-{
-    std::vector<std::string> parts;
-    std::istringstream in(text);
-    for (std::string part; std::getline(in, part, ',');)
-        parts.push_back(part);
-    return parts;
-}
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <limits>
+#include <sstream>
 #include <cstdlib>
 
 namespace sondrel::cli {
@@ -49,6 +50,15 @@ std::optional<RangeSpec> parse_range(const std::string& text)
     range.first = *from;
     range.last = *to;
     return range;
+}
+
+std::vector<std::string> comma_separated(const std::string& text)
+{
+    std::vector<std::string> parts;
+    std::istringstream in(text);
+    for (std::string part; std::getline(in, part, ',');)
+        parts.push_back(part);
+    return parts;
 }
 
 }  // namespace sondrel::cli

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace sondrel::cli {
 
@@ -17,5 +18,8 @@ struct RangeSpec {
 };
 
 std::optional<RangeSpec> parse_range(const std::string& text);
+
+// "a,b,c" as its parts (times, names).
+std::vector<std::string> comma_separated(const std::string& text);
 
 }  // namespace sondrel::cli

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
-#include <sstream>
 
 #include "cli/commands.h"
+#include "cli/range_spec.h"
 #include "cli/source_loader.h"
 #include "document/display_text.h"
 #include "document/pause_finder.h"
@@ -16,15 +16,6 @@ namespace sondrel::cli {
 namespace {
 
 constexpr int kUsageError = 2;
-
-std::vector<std::string> comma_separated(const std::string& text)
-{
-    std::vector<std::string> parts;
-    std::istringstream in(text);
-    for (std::string part; std::getline(in, part, ',');)
-        parts.push_back(part);
-    return parts;
-}
 
 }  // namespace
 
