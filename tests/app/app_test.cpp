@@ -426,6 +426,9 @@ TEST(Application, MarkersArePlacedNamedFoundListedAndSavedAsChapters)
     view.GoToFrame(0);
     ASSERT_TRUE(h.press(QKeySequence("Alt+Right")));
     EXPECT_EQ(view.m_nPlayPos, 40u);
+    h.dialogs.text_answers = {""};  // an empty name keeps the old one
+    ASSERT_TRUE(h.press(QKeySequence("Shift+M")));
+    EXPECT_EQ(names(), QStringList({"40:News", "100:Marker 2"}));
     h.dialogs.text_answers = {"Headlines"};
     ASSERT_TRUE(h.press(QKeySequence("Shift+M")));
     ASSERT_TRUE(h.press(QKeySequence("Alt+Right")));

@@ -342,6 +342,11 @@ TEST(Cli, ChaptersAreWrittenForOtherReadersAndListedAsMarkers)
         EXPECT_EQ(test::decode_with_mpg123(out).frames, test::decode_with_mpg123(in).frames);
         const std::string tags = "ffprobe -v error -show_entries format_tags=title,artist -of csv=p=0 '";
         EXPECT_EQ(test::run_command(tags + out + "'"), test::run_command(tags + in + "'"));
+        // The tag keeps its version (lame writes 2.3, ffmpeg 2.4; a new one is 2.4).
+        const auto source_bytes = test::read_file_bytes(in);
+        const auto written_bytes = test::read_file_bytes(out);
+        const bool tagged = source_bytes.size() > 3 && std::memcmp(source_bytes.data(), "ID3", 3) == 0;
+        EXPECT_EQ(written_bytes[3], tagged ? source_bytes[3] : 4);
     }
     // Times that cannot be chapters.
     const std::string in = test::fixture_path("cbr-crc.mp3");
@@ -349,6 +354,7 @@ TEST(Cli, ChaptersAreWrittenForOtherReadersAndListedAsMarkers)
     const std::string out = folder.folder() + "/out.mp3";
     EXPECT_EQ(cli("chapters '" + in + "' -o '" + out + "' --at 9:00").status, 2);
     EXPECT_EQ(cli("chapters '" + in + "' -o '" + out + "' --at soon").status, 2);
+    EXPECT_EQ(cli("chapters '" + in + "' -o '" + out + "' --at 1s --names a,b").status, 2);
     EXPECT_EQ(cli("chapters '" + in + "' -o '" + out + "'").status, 2);
     EXPECT_FALSE(std::filesystem::exists(out));
 }

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "document/sondrel_doc.h"
+#include "document/show_splitter.h"
+#include "document/pause_finder.h"
 #include "support/main_data_checker.h"
 #include "support/mpg123_decode.h"
 #include "support/reservoir_stream.h"
@@ -608,6 +610,107 @@ TEST(SondrelDoc, AFirstPartIsReadForItsRangesAndNeverSavedWhole)
         // Its frames can be taken as any document's.
         EXPECT_TRUE(doc.SavePart(0, 3, out.path(), {}));
     }
+}
+
+// Frames of the given levels (0: a frame of silence).
+std::vector<std::uint8_t> stream_of(const std::vector<unsigned>& levels)
+{
+    test::BitWriter w;
+    for (unsigned level : levels) {
+        test::SynthFrame f;
+        f.global_gain[0][0] = level > 0 ? level : 210;
+        f.part2_3_length[0][0] = level > 0 ? 8 : 0;
+        for (unsigned k = 1; k < 4; ++k)
+            f.global_gain[k / 2][k % 2] = 210;  // silent granules: no level
+        write_synth_frame(w, f);
+    }
+    return w.bytes();
+}
+
+TEST(PauseFinder, RunsOfQuietFramesExactly)
+{
+    // 26.12 ms frames: 10 loud, 4 silent, 10 loud, 3 at the quiet level's
+    // edge and below, 10 loud.
+    std::vector<unsigned> levels(10, 170);
+    levels.insert(levels.end(), 4, 0);
+    levels.insert(levels.end(), 10, 170);
+    levels.insert(levels.end(), {154, 150, 154});
+    levels.insert(levels.end(), 10, 170);
+    Docs docs;
+    auto doc = docs.open(stream_of(levels));
+    ASSERT_EQ(doc->GetFrameCount(), levels.size());
+    EXPECT_EQ(TypicalLevel(*doc), 170);  // silence does not count
+    EXPECT_EQ(QuietBelow(*doc, PauseRule{}), 155);
+    PauseRule rule;
+    rule.min_ms = doc->GetTimeAt(14) - doc->GetTimeAt(10);  // exactly the four silent frames
+    std::vector<Pause> pauses = FindPauses(*doc, rule);
+    ASSERT_EQ(pauses.size(), 1u);  // the three quiet frames later are shorter
+    EXPECT_EQ(pauses[0].first, 10u);
+    EXPECT_EQ(pauses[0].last, 13u);
+    EXPECT_EQ(pauses[0].start_ms, doc->GetTimeAt(10));
+    EXPECT_EQ(pauses[0].end_ms, doc->GetTimeAt(14));
+    rule.min_ms += 1;
+    EXPECT_TRUE(FindPauses(*doc, rule).empty());
+    rule.min_ms = 1;
+    pauses = FindPauses(*doc, rule);
+    ASSERT_EQ(pauses.size(), 2u);
+    EXPECT_EQ(pauses[1].first, 24u);
+    EXPECT_EQ(pauses[1].last, 26u);
+    // A frame at the level itself is not quiet.
+    rule.below = 154;
+    pauses = FindPauses(*doc, rule);
+    ASSERT_EQ(pauses.size(), 2u);
+    EXPECT_EQ(pauses[1].first, 25u);
+    EXPECT_EQ(pauses[1].last, 25u);
+    // A level no frame is below leaves digital silence out too.
+    rule.below = 0;
+    EXPECT_TRUE(FindPauses(*doc, rule).empty());
+    // A document that is all silence has no typical level.
+    auto silent = docs.open(stream_of(std::vector<unsigned>(5, 0)));
+    EXPECT_EQ(TypicalLevel(*silent), 0);
+    EXPECT_EQ(QuietBelow(*silent, PauseRule{}), 1);
+}
+
+TEST(ShowSplitter, PartsNamesAndGuards)
+{
+    Docs docs;
+    auto doc = docs.open(numbered_stream(20));
+    std::vector<SplitPart> parts = PartsStartingAt(20, {{5, "Tab\there/or\nthere"}, {12, ""}, {25, "past the end"}});
+    ASSERT_EQ(parts.size(), 3u);
+    EXPECT_EQ(parts[0].last, 4u);
+    EXPECT_EQ(parts[1].first, 5u);
+    EXPECT_EQ(parts[2].last, 19u);
+    EXPECT_EQ(parts[2].name, "Part 3");
+    test::TempFile folder;
+    ASSERT_TRUE(NameParts(parts, folder.folder(), "{n:20} {name}.mp3", docs.files.back()->path()));
+    // Names stay one file name; widths are capped.
+    EXPECT_EQ(std::filesystem::path(parts[1].path).filename(), "000000002 Tab-here-or-there.mp3");
+    // A part that would be the source itself is refused.
+    std::vector<SplitPart> one = PartsStartingAt(20, {});
+    EXPECT_FALSE(NameParts(one, "", docs.files.back()->path(), docs.files.back()->path()));
+    // Frames past the end are no part.
+    test::TempFile out;
+    EXPECT_FALSE(doc->SavePart(0, 20, out.path(), {}));
+    EXPECT_FALSE(std::filesystem::exists(out.path()));
+}
+
+TEST(SondrelDoc, MarkerListsStayWithinTheirLimitsAndInOrder)
+{
+    Docs docs;
+    auto doc = docs.open(numbered_stream(20));
+    ASSERT_TRUE(doc->SetMarkers({{15, "c"}, {3, "a"}, {9, "b"}}));
+    EXPECT_EQ(doc->markers()[0].position, 3);
+    EXPECT_EQ(doc->markers()[2].position, 15);
+    // Previous from past the last goes to the nearest.
+    EXPECT_EQ(doc->NextMarker(19, false), 2u);
+    EXPECT_FALSE(doc->AddMarkers({{20, "past the end"}}));
+    std::vector<std::pair<std::uint32_t, std::string>> many(98, {1, "m"});
+    EXPECT_FALSE(doc->AddMarkers(many));  // 3 + 98 > 100
+    EXPECT_EQ(doc->GetMarkerCount(), 3u);
+    many.pop_back();
+    EXPECT_TRUE(doc->AddMarkers(many));
+    EXPECT_EQ(doc->GetMarkerCount(), 100u);
+    EXPECT_FALSE(doc->AddMarker(0, "one more"));
 }
 
 // A document whose saves fail after some bytes, as on a full disk.

@@ -43,10 +43,12 @@ TEST(CueSheet, OtherWritersSheetsAndBrokenOnes)
     const std::string theirs =
         "REM GENRE Talk\r\nPERFORMER \"Radio\"\r\nTITLE \"Show\"\r\nFILE \"show.mp3\" MP3\r\n"
         "  TRACK 01 AUDIO\r\n    TITLE \"Opening\"\r\n    INDEX 01 00:00:00\r\n"
-        "  TRACK 02 AUDIO\r\n    title News\r\n    INDEX 00 00:58:00\r\n    index 01 01:00:37\r\n";
+        "  TRACK 02 AUDIO\r\n    title News\r\n    INDEX 00 00:58:00\r\n    index 01 01:00:37\r\n"
+        "  TRACK 03 AUDIO\r\n    INDEX 1 02:00:00\r\n";
     const Result<std::vector<CueTrack>> read = read_cue_sheet(theirs);
     ASSERT_TRUE(read) << read.error();
-    ASSERT_EQ(read.value().size(), 2u);
+    ASSERT_EQ(read.value().size(), 3u);
+    EXPECT_EQ(read.value()[2].start_ms, 120000u);  // "INDEX 1" is INDEX 01
     EXPECT_EQ(read.value()[0].title, "Opening");
     EXPECT_EQ(read.value()[1].title, "News");
     EXPECT_EQ(read.value()[1].start_ms, 60000u + 494u);  // 37 frames of 1/75 s, rounded up
@@ -59,6 +61,8 @@ TEST(CueSheet, OtherWritersSheetsAndBrokenOnes)
         {"TRACK 01 AUDIO\nTITLE \"x\"\n", "track 1 has no INDEX 01"},
         {"TRACK 01 AUDIO\nINDEX 01 00:61:00\n", "line 2: not a cue time: '00:61:00'"},
         {"TRACK 01 AUDIO\nINDEX 01 00:00:75\n", "line 2: not a cue time"},
+        {"TRACK 01 AUDIO\nINDEX 01 00:60:00\n", "line 2: not a cue time"},
+        {"TRACK 01 AUDIO\nINDEX 01 00:01:00x\n", "line 2: not a cue time"},
     };
     for (const auto& b : broken) {
         const Result<std::vector<CueTrack>> r = read_cue_sheet(b.sheet);
