@@ -300,6 +300,19 @@ TEST(Cli, PausesAreFoundWhereTheShowHasThem)
             EXPECT_EQ(ms_of(row[3]), ms_of(row[2]) - ms_of(row[1]));
         }
     }
+    // Split at the pauses, the parts start at their middles (0:05 and 0:10.25).
+    const std::string sheet = dir + "/parts.cue";
+    ASSERT_EQ(cli("split '" + show + "' -o '" + dir + "/part-{n}.mp3' --at-pauses --cue '" + sheet + "'").status, 0);
+    std::istringstream points(test::run_command("cuebreakpoints '" + sheet + "'"));
+    std::vector<double> starts;
+    for (std::string line; std::getline(points, line);) {
+        unsigned m = 0, sec = 0, f = 0;
+        if (std::sscanf(line.c_str(), "%u:%u.%u", &m, &sec, &f) == 3)
+            starts.push_back((m * 60 + sec) * 1000.0 + f * 1000.0 / 75);
+    }
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_NEAR(starts[0], 5000, 60);
+    EXPECT_NEAR(starts[1], 10250, 60);
     EXPECT_EQ(cli("pauses --min soon '" + show + "'").status, 2);
     EXPECT_EQ(cli("pauses --below 300 '" + show + "'").status, 2);
     EXPECT_EQ(cli("pauses /nonexistent.mp3").status, 1);
