@@ -7,6 +7,7 @@
 #include "cli/source_loader.h"
 #include "document/display_text.h"
 #include "document/pause_finder.h"
+#include "document/show_splitter.h"
 #include "formats/cue_sheet.h"
 
 namespace sondrel::cli {
@@ -24,10 +25,8 @@ int run_markers(const std::string& path, const std::string& cue)
         return report_open_failure(path, opened.error());
     const auto doc = opened.take();
     if (!cue.empty()) {
-        std::vector<CueTrack> tracks;
-        for (const MarkerRecord& m : doc->markers())
-            tracks.push_back({doc->GetTimeAt(static_cast<std::uint32_t>(std::max(m.position, 0))), m.name});
-        const Result<bool> written = write_text_file(cue, write_cue_sheet(std::filesystem::path(path).filename(), tracks));
+        const Result<bool> written =
+            write_text_file(cue, write_cue_sheet(std::filesystem::path(path).filename(), MarkerTracks(*doc)));
         if (!written) {
             std::cerr << "sondrel-cli: " << written.error() << "\n";
             return 1;
@@ -51,9 +50,7 @@ int run_chapters(const ChaptersOptions& options)
     const auto doc = opened.take();
     std::vector<std::pair<std::uint32_t, std::string>> markers;
     if (!options.cue.empty()) {
-        Result<std::string> text = read_text_file(options.cue);
-        Result<std::vector<CueTrack>> tracks =
-            text ? read_cue_sheet(text.take()) : Result<std::vector<CueTrack>>::failure_of(text);
+        Result<std::vector<CueTrack>> tracks = read_cue_sheet_file(options.cue);
         if (!tracks) {
             std::cerr << "sondrel-cli: '" << options.cue << "': " << tracks.error() << "\n";
             return kUsageError;
@@ -67,12 +64,7 @@ int run_chapters(const ChaptersOptions& options)
             markers.emplace_back(frame, track.title);
         }
     } else if (options.at_pauses) {
-        // A chapter at the middle of every pause.
-        std::size_t n = 0;
-        for (const Pause& pause : FindPauses(*doc, PauseRule{})) {
-            const std::uint64_t middle = (pause.start_ms + pause.end_ms) / 2;
-            markers.emplace_back(doc->FirstFrameStartingAt(middle, pause.first), "Pause " + std::to_string(++n));
-        }
+        markers = PauseMarkers(*doc, PauseRule{});
     } else {
         const std::vector<std::string> times = comma_separated(options.at);
         const std::vector<std::string> names = comma_separated(options.names);

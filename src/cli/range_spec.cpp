@@ -2,26 +2,11 @@
 
 #include "document/display_text.h"
 
-#include <cctype>
+#include <cstdlib>
 #include <limits>
 #include <sstream>
-#include <cstdlib>
 
 namespace sondrel::cli {
-
-namespace {
-
-bool all_digits(const std::string& text)
-{
-    if (text.empty())
-        return false;
-    for (char c : text)
-        if (!std::isdigit(static_cast<unsigned char>(c)))
-            return false;
-    return true;
-}
-
-}  // namespace
 
 std::optional<RangeSpec> parse_range(const std::string& text)
 {

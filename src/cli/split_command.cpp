@@ -50,8 +50,8 @@ int run_split(const SplitOptions& options)
         for (std::uint64_t t = *step; t < doc->GetTimeAt(count); t += *step)
             starts.emplace(doc->FirstFrameStartingAt(t), "");
     } else if (options.at_pauses) {
-        for (const Pause& pause : FindPauses(*doc, PauseRule{}))
-            starts.emplace(doc->FirstFrameStartingAt((pause.start_ms + pause.end_ms) / 2, pause.first), "");
+        for (const auto& [frame, name] : PauseMarkers(*doc, PauseRule{}))
+            starts.emplace(frame, "");  // the parts are numbered, not named after the pauses
     }
     std::vector<SplitPart> parts = options.at_markers ? PartsAtMarkers(*doc) : PartsStartingAt(count, starts);
     if (const Result<bool> named = NameParts(parts, "", options.pattern, options.path); !named) {

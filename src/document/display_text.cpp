@@ -53,8 +53,6 @@ std::string format_time_ms(std::int64_t ms)
     return text;
 }
 
-namespace {
-
 bool all_digits(const std::string& text)
 {
     if (text.empty())
@@ -64,6 +62,8 @@ bool all_digits(const std::string& text)
             return false;
     return true;
 }
+
+namespace {
 
 // Seconds with an optional fraction: "12", "12.5", "05.250".
 std::optional<double> parse_seconds(const std::string& text)

@@ -14,6 +14,9 @@ std::string layer_text(std::int32_t layer_code);
 // "mm:ss.fff" below one hour, "hh:mm:ss.fff" from one hour on; empty for -1.
 std::string format_time_ms(std::int64_t ms);
 
+// Whether text is one or more decimal digits and nothing else.
+bool all_digits(const std::string& text);
+
 // A typed time in ms: "mm:ss.fff", "hh:mm:ss.fff" (the fraction optional)
 // or seconds with an s ("10.5s"); with bare_seconds also without the s, as
 // the editor's fields take it (the command line keeps bare numbers for

@@ -64,4 +64,13 @@ std::vector<Pause> FindPauses(const CSondrelDoc& doc, const PauseRule& rule)
     return pauses;
 }
 
+std::vector<std::pair<std::uint32_t, std::string>> PauseMarkers(const CSondrelDoc& doc, const PauseRule& rule)
+{
+    std::vector<std::pair<std::uint32_t, std::string>> markers;
+    for (const Pause& pause : FindPauses(doc, rule))
+        markers.emplace_back(doc.FirstFrameStartingAt((pause.start_ms + pause.end_ms) / 2, pause.first),
+                             "Pause " + std::to_string(markers.size() + 1));
+    return markers;
+}
+
 }  // namespace sondrel

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace sondrel {
@@ -33,5 +35,8 @@ std::uint16_t QuietBelow(const CSondrelDoc& doc, const PauseRule& rule);
 // The pauses, in order: runs of quiet frames (digital silence is level 0)
 // lasting min_ms or longer.
 std::vector<Pause> FindPauses(const CSondrelDoc& doc, const PauseRule& rule);
+// A marker in the middle of each pause (the first frame that starts at its
+// middle time), named "Pause 1", "Pause 2"...
+std::vector<std::pair<std::uint32_t, std::string>> PauseMarkers(const CSondrelDoc& doc, const PauseRule& rule);
 
 }  // namespace sondrel

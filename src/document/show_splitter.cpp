@@ -111,6 +111,14 @@ Result<bool> WriteParts(CSondrelDoc& doc, const std::vector<SplitPart>& parts,
     return true;
 }
 
+std::vector<CueTrack> MarkerTracks(const CSondrelDoc& doc)
+{
+    std::vector<CueTrack> tracks;
+    for (const MarkerRecord& m : doc.markers())
+        tracks.push_back({doc.GetTimeAt(static_cast<std::uint32_t>(std::max(m.position, 0))), m.name});
+    return tracks;
+}
+
 std::vector<CueTrack> PartTracks(const CSondrelDoc& doc, const std::vector<SplitPart>& parts)
 {
     std::vector<CueTrack> tracks;

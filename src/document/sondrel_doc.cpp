@@ -336,21 +336,20 @@ bool before(const MarkerRecord& a, const MarkerRecord& b)
     return a.position < b.position;
 }
 
+MarkerRecord marker_record(std::uint32_t frame, std::size_t number, const std::string& name)
+{
+    MarkerRecord m;
+    m.position = static_cast<std::int32_t>(frame);
+    m.number = static_cast<std::int32_t>(number);
+    set_marker_name(m, name);
+    return m;
+}
+
 }  // namespace
 
 bool CSondrelDoc::AddMarker(std::uint32_t frame, const std::string& name)
 {
-    if (!CanEdit() || frame >= frames_.count() || markers_.size() >= kMaxMarkers)
-        return false;
-    PushUndo(UndoKind::MarkersChanged, frame, 0);
-    MarkerRecord m;
-    m.position = static_cast<std::int32_t>(frame);
-    m.number = static_cast<std::int32_t>(markers_.size());
-    set_marker_name(m, name);
-    markers_.insert(std::upper_bound(markers_.begin(), markers_.end(), m, before), m);
-    SetModifiedFlag();
-    host_.UpdateAllViews();
-    return true;
+    return AddMarkers({{frame, name}});
 }
 
 bool CSondrelDoc::RenameMarker(std::uint32_t k, const std::string& name)
@@ -384,10 +383,7 @@ bool CSondrelDoc::AddMarkers(const std::vector<std::pair<std::uint32_t, std::str
             return false;
     PushUndo(UndoKind::MarkersChanged, added.front().first, 0);
     for (const auto& [frame, name] : added) {
-        MarkerRecord m;
-        m.position = static_cast<std::int32_t>(frame);
-        m.number = static_cast<std::int32_t>(markers_.size());
-        set_marker_name(m, name);
+        const MarkerRecord m = marker_record(frame, markers_.size(), name);
         markers_.insert(std::upper_bound(markers_.begin(), markers_.end(), m, before), m);
     }
     SetModifiedFlag();
@@ -424,14 +420,9 @@ bool CSondrelDoc::SetMarkers(const std::vector<std::pair<std::uint32_t, std::str
     for (const auto& [position, name] : markers) {
         if (position >= frames_.count())
             return false;
-        MarkerRecord m;
-        m.position = static_cast<std::int32_t>(position);
-        m.number = static_cast<std::int32_t>(records.size());
-        set_marker_name(m, name);
-        records.push_back(m);
+        records.push_back(marker_record(position, records.size(), name));
     }
-    std::stable_sort(records.begin(), records.end(),
-                     [](const MarkerRecord& a, const MarkerRecord& b) { return a.position < b.position; });
+    std::stable_sort(records.begin(), records.end(), before);
     markers_ = std::move(records);
     SetModifiedFlag();
     return true;

@@ -77,6 +77,14 @@ Result<std::string> read_text_file(const std::string& path)
     return text;
 }
 
+Result<std::vector<CueTrack>> read_cue_sheet_file(const std::string& path)
+{
+    Result<std::string> text = read_text_file(path);
+    if (!text)
+        return Result<std::vector<CueTrack>>::failure_of(text);
+    return read_cue_sheet(text.take());
+}
+
 std::string cue_time(std::uint64_t ms)
 {
     const std::uint64_t frames = ms * kCueFramesPerSecond / 1000;

@@ -31,6 +31,9 @@ std::string write_cue_sheet(const std::string& audio_file_name, const std::vecto
 // time is malformed or there is no track at all.
 Result<std::vector<CueTrack>> read_cue_sheet(const std::string& text);
 
+// The tracks of the cue sheet in a file.
+Result<std::vector<CueTrack>> read_cue_sheet_file(const std::string& path);
+
 // Writes text to path as every save does (a temporary file, then renamed);
 // the reason when it fails.
 Result<bool> write_text_file(const std::string& path, const std::string& text);

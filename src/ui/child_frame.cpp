@@ -131,11 +131,7 @@ bool CChildFrame::OnCommand(int id)
         const auto rule = app_.dialogs().AskPauses(this, initial, TypicalLevel(doc));
         if (!rule)
             return true;
-        std::vector<std::pair<std::uint32_t, std::string>> markers;
-        std::size_t n = 0;
-        for (const Pause& pause : FindPauses(doc, *rule))
-            markers.emplace_back(doc.FirstFrameStartingAt((pause.start_ms + pause.end_ms) / 2, pause.first),
-                                 "Pause " + std::to_string(++n));
+        const std::vector<std::pair<std::uint32_t, std::string>> markers = PauseMarkers(doc, *rule);
         if (markers.empty())
             app_.dialogs().Message(this, "No pause found.", MessageButtons::ok);
         else if (!doc.AddMarkers(markers))
@@ -349,11 +345,9 @@ void CChildFrame::ExportCueSheet()
                                                        kCueFilter);
     if (target.isEmpty())
         return;
-    std::vector<CueTrack> tracks;
-    for (const MarkerRecord& m : doc.markers())
-        tracks.push_back({doc.GetTimeAt(static_cast<std::uint32_t>(std::max(m.position, 0))), m.name});
     const std::string name = QFileInfo(audio.isEmpty() ? document_->title : audio).fileName().toStdString();
-    if (const Result<bool> written = write_text_file(target.toStdString(), write_cue_sheet(name, tracks)); !written)
+    if (const Result<bool> written = write_text_file(target.toStdString(), write_cue_sheet(name, MarkerTracks(doc)));
+        !written)
         app_.dialogs().Message(this, QString::fromStdString(written.error()), MessageButtons::ok);
 }
 
@@ -363,9 +357,7 @@ void CChildFrame::ImportCueSheet()
     const QString source = app_.dialogs().OpenFileName(this, kCueFilter);
     if (source.isEmpty())
         return;
-    Result<std::string> text = read_text_file(source.toStdString());
-    Result<std::vector<CueTrack>> tracks =
-        text ? read_cue_sheet(text.take()) : Result<std::vector<CueTrack>>::failure_of(text);
+    const Result<std::vector<CueTrack>> tracks = read_cue_sheet_file(source.toStdString());
     if (!tracks) {
         app_.dialogs().Message(this, source + "\n" + QString::fromStdString(tracks.error()), MessageButtons::ok);
         return;
