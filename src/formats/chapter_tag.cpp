@@ -3,31 +3,17 @@
 #include <algorithm>
 #include <memory>
 
+#include "formats/parsed_tag.h"
+#include "formats/tag_length.h"
 #include "stream/file.h"
 
 #include <taglib/chapterframe.h>
 #include <taglib/id3v2header.h>
-#include <taglib/id3v2tag.h>
-#include <taglib/mpegfile.h>
 #include <taglib/tableofcontentsframe.h>
-#include <taglib/tbytevectorstream.h>
 #include <taglib/textidentificationframe.h>
 
 namespace sondrel {
 namespace {
-
-// A tag's bytes as TagLib reads them; the stream outlives the file.
-struct ParsedTag {
-    explicit ParsedTag(const std::vector<std::uint8_t>& bytes)
-        : stream(TagLib::ByteVector(reinterpret_cast<const char*>(bytes.data()), static_cast<unsigned>(bytes.size()))),
-          file(&stream, TagLib::ID3v2::FrameFactory::instance(), false)
-    {
-    }
-    TagLib::ID3v2::Tag* tag() { return file.hasID3v2Tag() ? file.ID3v2Tag() : nullptr; }
-
-    TagLib::ByteVectorStream stream;
-    TagLib::MPEG::File file;
-};
 
 TagLib::ByteVector element_id(std::size_t k)
 {
@@ -62,8 +48,7 @@ std::vector<Chapter> read_chapters(const std::vector<std::uint8_t>& tag)
 
 std::vector<Chapter> read_file_chapters(const File& file, std::uint64_t tag_bytes)
 {
-    constexpr std::uint64_t kLargestTag = 64 << 20;
-    if (tag_bytes < 10 || tag_bytes > kLargestTag)
+    if (tag_bytes < 10 || tag_bytes > kLargestEditedTag)
         return {};
     std::vector<std::uint8_t> tag(static_cast<std::size_t>(tag_bytes));
     if (!file.read_exact(0, tag.data(), tag.size()))

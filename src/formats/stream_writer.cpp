@@ -150,8 +150,7 @@ bool StreamWriter::repair_id3v2_size(const File& file, std::uint64_t bytes)
 bool StreamWriter::update_tag_length(const File& file, std::uint64_t tag_bytes)
 {
     // A tag too large to hold in memory keeps its length as it was.
-    constexpr std::uint64_t kLargestTag = 64 << 20;
-    if (tag_bytes < 10 || tag_bytes > kLargestTag)
+    if (tag_bytes < 10 || tag_bytes > kLargestEditedTag)
         return true;
     std::vector<std::uint8_t> tag(static_cast<std::size_t>(tag_bytes));
     if (!file.read_exact(0, tag.data(), tag.size()))
@@ -162,8 +161,7 @@ bool StreamWriter::update_tag_length(const File& file, std::uint64_t tag_bytes)
 
 bool StreamWriter::write_chapter_tag(const File& file, std::uint64_t tag_bytes)
 {
-    constexpr std::uint64_t kLargestTag = 64 << 20;
-    if (tag_bytes > kLargestTag) {
+    if (tag_bytes > kLargestEditedTag) {
         fault_ = "the ID3v2 tag of '" + file.path() + "' is too large to add chapters to";
         return false;
     }

@@ -4,11 +4,10 @@
 #include <memory>
 #include <string>
 
+#include "formats/parsed_tag.h"
+
 #include <taglib/id3v2frame.h>
 #include <taglib/id3v2header.h>
-#include <taglib/id3v2tag.h>
-#include <taglib/mpegfile.h>
-#include <taglib/tbytevectorstream.h>
 #include <taglib/textidentificationframe.h>
 
 namespace sondrel {
@@ -23,10 +22,8 @@ std::vector<std::uint8_t> tag_with_length(const std::vector<std::uint8_t>& tag, 
 {
     // TagLib reads the tag; only the TLEN frame's own bytes are replaced, so
     // every other frame stays exactly as it was.
-    TagLib::ByteVectorStream stream(
-        TagLib::ByteVector(reinterpret_cast<const char*>(tag.data()), static_cast<unsigned>(tag.size())));
-    TagLib::MPEG::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), false);
-    TagLib::ID3v2::Tag* id3 = file.hasID3v2Tag() ? file.ID3v2Tag() : nullptr;
+    ParsedTag parsed(tag);
+    TagLib::ID3v2::Tag* id3 = parsed.tag();
     if (!id3)
         return {};
     const TagLib::ID3v2::Header& header = *id3->header();
