@@ -60,19 +60,11 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     infoBand_->addWidget(infoBar_);
     markerList_ = new CMarkerList(this);
     addDockWidget(Qt::RightDockWidgetArea, markerList_);
-    auto trigger = [this](int id) {
-        commands_.Refresh();
-        if (QAction* action = commands_.action(id); action && action->isEnabled())
-            action->trigger();
-    };
-    connect(markerList_, &CMarkerList::renameAsked, this, [trigger] { trigger(ID_MARKER_RENAME); });
-    connect(markerList_, &CMarkerList::deleteAsked, this, [trigger] { trigger(ID_MARKER_DELETE); });
+    connect(markerList_, &CMarkerList::renameAsked, this, [this] { TriggerIfEnabled(ID_MARKER_RENAME); });
+    connect(markerList_, &CMarkerList::deleteAsked, this, [this] { TriggerIfEnabled(ID_MARKER_DELETE); });
     // A double-clicked time asks for the time to go to or the range to select.
     connect(infoBar_, &CInfoBar::fieldActivated, this, [this](int field) {
-        commands_.Refresh();
-        if (QAction* action = commands_.action(field == kPositionField ? ID_PLAY_GO_TO : ID_EDIT_SELECT_RANGE);
-            action && action->isEnabled())
-            action->trigger();
+        TriggerIfEnabled(field == kPositionField ? ID_PLAY_GO_TO : ID_EDIT_SELECT_RANGE);
     });
 
     idle_ = new QLabel(kIdleText);
@@ -291,6 +283,13 @@ CChildFrame* CMainFrame::AddChild(std::shared_ptr<OpenDocument> document, AppSer
     window->showMaximized();
     mdi_->setActiveSubWindow(window);
     return child;
+}
+
+void CMainFrame::TriggerIfEnabled(int id)
+{
+    commands_.Refresh();
+    if (QAction* action = commands_.action(id); action && action->isEnabled())
+        action->trigger();
 }
 
 void CMainFrame::ListWindows(QMenu& menu)

@@ -79,6 +79,9 @@ protected:
 private:
     void AddFrameCommands();
     void BuildMenus();
+    // A command asked for from outside the menus (a bar, the marker list),
+    // as its menu entry would run it.
+    void TriggerIfEnabled(int id);
     // The Window menu's entries for the open document windows.
     void ListWindows(QMenu& menu);
     QToolBar* BuildToolBar(int id, const QString& title, const std::vector<int>& buttons);

@@ -234,15 +234,17 @@ int CSondrelView::DrawFrames(QPainter& painter, int left, int right)
     // edit point when any of them is one, the selection when it reaches in.
     if (!overview_.IsBuilt() || overview_.Count() != m_nLastFrame + 1)
         overview_.Build(m_nLastFrame + 1, [this](std::uint32_t i) { return doc_.GetFrameLevel(i); });
-    const std::int64_t first_column = GlobalColumn(m_nFirstFrame);
+    // Each column starts where the one before it ended.
+    std::int64_t column = GlobalColumn(m_nFirstFrame) + (left - kLevelStripWidth);
+    std::uint32_t begin = FirstFrameOfColumn(column);
     for (int x = left; x <= right; ++x) {
-        const std::int64_t column = first_column + (x - kLevelStripWidth);
-        const std::uint32_t begin = FirstFrameOfColumn(column);
         if (begin > m_nLastFrame)
             return x;
-        const std::uint32_t end = std::min(FirstFrameOfColumn(column + 1), m_nLastFrame + 1);
+        const std::uint32_t next = FirstFrameOfColumn(++column);
+        const std::uint32_t end = std::min(next, m_nLastFrame + 1);
         const bool selected = HasSelection() && begin <= m_nSelEnd && end > m_nSelBegin;
         DrawBar(painter, x, 1, overview_.Max(begin, end), selected);
+        begin = next;
     }
     return right + 1;
 }
