@@ -252,6 +252,38 @@ std::vector<std::vector<std::string>> tsv_rows(const std::string& text)
     return rows;
 }
 
+// The breakpoints cuetools reads from a cue sheet (its tracks after the
+// first), in ms.
+std::vector<double> cue_breakpoints_ms(const std::string& sheet)
+{
+    std::vector<double> points;
+    std::istringstream lines(test::run_command("cuebreakpoints '" + sheet + "'"));
+    for (std::string line; std::getline(lines, line);) {
+        unsigned m = 0, sec = 0, f = 0;
+        if (std::sscanf(line.c_str(), "%u:%u.%u", &m, &sec, &f) != 3) {
+            ADD_FAILURE() << "cuebreakpoints wrote '" << line << "'";
+            continue;
+        }
+        points.push_back((m * 60 + sec) * 1000.0 + f * 1000.0 / 75);
+    }
+    return points;
+}
+
+// Every frame of written is the source's, its own main data and side
+// information in place.
+void expect_frames_of_source(const std::string& source_path, const std::string& written_path)
+{
+    const auto source = test::audio_frames(test::check_main_data(test::read_file_bytes(source_path)), false);
+    const auto written = test::audio_frames(test::check_main_data(test::read_file_bytes(written_path)), false);
+    ASSERT_EQ(written.size(), source.size());
+    for (std::size_t k = 0; k < source.size(); ++k) {
+        ASSERT_TRUE(written[k].reservoir_ok) << k;
+        ASSERT_EQ(written[k].header_fixed, source[k].header_fixed) << k;
+        ASSERT_EQ(written[k].side, source[k].side) << k;
+        ASSERT_EQ(written[k].main, source[k].main) << k;
+    }
+}
+
 TEST(Cli, PausesAreFoundWhereTheShowHasThem)
 {
     // Speech-like noise with a pause of digital silence (0:03-0:07), one of
@@ -303,13 +335,7 @@ TEST(Cli, PausesAreFoundWhereTheShowHasThem)
     // Split at the pauses, the parts start at their middles (0:05 and 0:10.25).
     const std::string sheet = dir + "/parts.cue";
     ASSERT_EQ(cli("split '" + show + "' -o '" + dir + "/part-{n}.mp3' --at-pauses --cue '" + sheet + "'").status, 0);
-    std::istringstream points(test::run_command("cuebreakpoints '" + sheet + "'"));
-    std::vector<double> starts;
-    for (std::string line; std::getline(points, line);) {
-        unsigned m = 0, sec = 0, f = 0;
-        if (std::sscanf(line.c_str(), "%u:%u.%u", &m, &sec, &f) == 3)
-            starts.push_back((m * 60 + sec) * 1000.0 + f * 1000.0 / 75);
-    }
+    const std::vector<double> starts = cue_breakpoints_ms(sheet);
     ASSERT_EQ(starts.size(), 2u);
     EXPECT_NEAR(starts[0], 5000, 60);
     EXPECT_NEAR(starts[1], 10250, 60);
@@ -386,15 +412,10 @@ TEST(Cli, CueSheetsGoBothWaysAndCueReadersAgree)
 
     // cuetools' reader gives the breakpoints (the tracks after the first)
     // at the markers' times, to the cue frame below them.
-    std::istringstream points(test::run_command("cuebreakpoints '" + sheet + "'"));
-    std::vector<std::string> breaks;
-    for (std::string line; std::getline(points, line);)
-        breaks.push_back(line);
+    const std::vector<double> breaks = cue_breakpoints_ms(sheet);
     ASSERT_EQ(breaks.size(), 2u) << "cuetools is needed";
     for (std::size_t k = 0; k < 2; ++k) {
-        unsigned m = 0, sec = 0, f = 0;
-        ASSERT_EQ(std::sscanf(breaks[k].c_str(), "%u:%u.%u", &m, &sec, &f), 3) << breaks[k];
-        const double at = (m * 60 + sec) * 1000.0 + f * 1000.0 / 75;
+        const double at = breaks[k];
         const double marker = static_cast<double>(*parse_time_ms(markers[k + 2][2]));
         EXPECT_LE(at, marker);
         EXPECT_GT(at + 1000.0 / 75, marker);
@@ -474,16 +495,7 @@ TEST(Cli, SplitPartsJoinBackIntoTheSourcesFrames)
         EXPECT_EQ(part_frames, test::audio_frames(test::check_main_data(test::read_file_bytes(in)), false).size());
         const std::string joined = folder.folder() + "/joined.mp3";
         ASSERT_EQ(cli(join + " -o '" + joined + "'").status, 0);
-        // Every frame's own main data and side information, in place.
-        const auto source = test::audio_frames(test::check_main_data(test::read_file_bytes(in)), false);
-        const auto written = test::audio_frames(test::check_main_data(test::read_file_bytes(joined)), false);
-        ASSERT_EQ(written.size(), source.size());
-        for (std::size_t k = 0; k < source.size(); ++k) {
-            ASSERT_TRUE(written[k].reservoir_ok) << k;
-            ASSERT_EQ(written[k].header_fixed, source[k].header_fixed) << k;
-            ASSERT_EQ(written[k].side, source[k].side) << k;
-            ASSERT_EQ(written[k].main, source[k].main) << k;
-        }
+        expect_frames_of_source(in, joined);
     }
 }
 
@@ -502,11 +514,7 @@ TEST(Cli, SplitAtMarkersNamesThePartsAndFailsWhole)
     EXPECT_EQ(test::folder_entries(dir),
               (std::vector<std::string>{"1 Intro.mp3", "2 News-Weather.mp3", "3 Outro.mp3", "show.cue"}));
     // The parts' cue sheet is the source's markers.
-    std::istringstream points(test::run_command("cuebreakpoints '" + sheet + "'"));
-    std::vector<std::string> breaks;
-    for (std::string line; std::getline(points, line);)
-        breaks.push_back(line);
-    EXPECT_EQ(breaks.size(), 2u);
+    EXPECT_EQ(cue_breakpoints_ms(sheet).size(), 2u);
     // No part keeps the source's chapters.
     EXPECT_EQ(tsv_rows(cli("markers '" + dir + "/1 Intro.mp3'").out).size(), 1u);
 
@@ -554,16 +562,7 @@ TEST(Cli, SplitThenJoinGivesTheOriginalFrames)
                   info_values(cli("info '" + in + "'").out)["bitrate_min"]);
         ASSERT_EQ(cli("join '" + a + "' '" + b + "' -o '" + joined + "'").status, 0);
         EXPECT_EQ(frame_count_of(joined), frames);
-        // Every frame's own main data and side information, in place.
-        const auto source = test::audio_frames(test::check_main_data(test::read_file_bytes(in)), false);
-        const auto written = test::audio_frames(test::check_main_data(test::read_file_bytes(joined)), false);
-        ASSERT_EQ(written.size(), source.size());
-        for (std::size_t k = 0; k < source.size(); ++k) {
-            ASSERT_TRUE(written[k].reservoir_ok) << k;
-            ASSERT_EQ(written[k].header_fixed, source[k].header_fixed) << k;
-            ASSERT_EQ(written[k].side, source[k].side) << k;
-            ASSERT_EQ(written[k].main, source[k].main) << k;
-        }
+        expect_frames_of_source(in, joined);
     }
 }
 
