@@ -9,6 +9,7 @@
 #include "stream/bit_cursor.h"
 #include "stream/frame_header.h"
 #include "stream/main_data_store.h"
+#include "stream/page_aligned.h"
 #include "stream/side_info.h"
 
 namespace sondrel {
@@ -29,7 +30,7 @@ struct FrameParser {
     FrameParser(const FrameParser&) = delete;
     FrameParser& operator=(const FrameParser&) = delete;
 
-    std::vector<std::uint8_t> ring;
+    std::vector<std::uint8_t, PageAlignedAllocator<std::uint8_t>> ring;
     bool written_any = false;
     std::uint32_t write_pos = 0;     // ring byte that receives the next file byte
     std::uint64_t written_bits = 0;  // file position of the end of the ring's data
