@@ -47,7 +47,7 @@ public:
 class ListWriter : public sondrel::StreamWriter {
 public:
     std::deque<sondrel::WriteSegment> rest;
-    std::uint16_t level = 0xFFFF;
+    std::int32_t level = sondrel::kKeepLevel;
 
 protected:
     bool NextSegment(sondrel::WriteSegment& next) override
@@ -58,7 +58,7 @@ protected:
         rest.pop_front();
         return true;
     }
-    std::uint16_t GetTargetLevel(std::uint32_t) override { return level; }
+    std::int32_t GetTargetLevel(std::uint32_t) override { return level; }
     void OnFrameOutput(const sondrel::OutputFrame& frame) override
     {
         layer3_frames += frame.layer3() ? 1 : 0;
@@ -133,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     ListWriter writer;
     writer.rest.assign(segments.begin() + 1, segments.end());
-    writer.level = (control[9] & 1) ? 0xFFFF : control[10];
+    writer.level = (control[9] & 1) ? sondrel::kKeepLevel : control[10] - 128;
     MemorySink sink;
     const bool ok = writer.WriteAll(sink, segments.front(), nullptr);
     close(fd);

@@ -36,7 +36,7 @@ AudioDecoder::~AudioDecoder()
     delete handle_;
 }
 
-DecoderStatus CreateAudioDecoder(std::unique_ptr<AudioDecoder>* decoder)
+DecoderStatus CreateAudioDecoder(std::unique_ptr<AudioDecoder>* decoder, SampleFormat format)
 {
     if (!decoder)
         return kDecodeBadParameter;
@@ -53,8 +53,9 @@ DecoderStatus CreateAudioDecoder(std::unique_ptr<AudioDecoder>* decoder)
     const long* rates = nullptr;
     std::size_t count = 0;
     mpg123_rates(&rates, &count);
+    const int encoding = format == SampleFormat::float32 ? MPG123_ENC_FLOAT_32 : MPG123_ENC_SIGNED_16;
     for (std::size_t k = 0; k < count; ++k)
-        mpg123_format(mh, rates[k], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+        mpg123_format(mh, rates[k], MPG123_MONO | MPG123_STEREO, encoding);
     if (mpg123_open_feed(mh) != MPG123_OK) {
         mpg123_delete(mh);
         return kDecodeFailed;

@@ -27,6 +27,10 @@ struct DecoderInfo {
     long sample_rate = 0;     // Hz
 };
 
+// What the decoder gives out: signed 16-bit samples (playback), or 32-bit
+// floats that keep what lies above full scale (measuring).
+enum class SampleFormat { int16, float32 };
+
 // An MPEG audio decoder (libmpg123 in feed mode) that takes whole frames in
 // stream order and keeps the bit reservoir across them. A frame's PCM comes
 // out once the next frame's header has been fed.
@@ -38,21 +42,21 @@ public:
 
     // Takes as many of the bytes as its input store has room for.
     std::uint32_t Feed(const std::uint8_t* bytes, std::uint32_t count);
-    // At most one frame into pcm as signed 16-bit little-endian samples,
-    // channels interleaved; *length receives the bytes written.
+    // At most one frame into pcm, in the decoder's sample format, channels
+    // interleaved; *length receives the bytes written.
     DecoderStatus Decode(std::uint8_t* pcm, std::uint32_t capacity, std::uint32_t* length);
     const DecoderInfo& GetInfo() const { return info_; }
 
 private:
-    friend DecoderStatus CreateAudioDecoder(std::unique_ptr<AudioDecoder>*);
+    friend DecoderStatus CreateAudioDecoder(std::unique_ptr<AudioDecoder>*, SampleFormat);
     struct Handle;
     explicit AudioDecoder(Handle* handle);
     Handle* handle_;
     DecoderInfo info_;
 };
 
-// A decoder of every frame at its own rate and channels, as signed 16-bit
-// samples, nothing trimmed. Destroying the decoder is releasing the pointer.
-DecoderStatus CreateAudioDecoder(std::unique_ptr<AudioDecoder>* decoder);
+// A decoder of every frame at its own rate and channels, nothing trimmed.
+// Destroying the decoder is releasing the pointer.
+DecoderStatus CreateAudioDecoder(std::unique_ptr<AudioDecoder>* decoder, SampleFormat format = SampleFormat::int16);
 
 }  // namespace sondrel

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "stream/file.h"
+#include "stream/gain_step.h"
 
 namespace sondrel {
 
@@ -60,9 +61,9 @@ void MpegPlayer::OnStarting() {}
 
 void MpegPlayer::OnStopped() {}
 
-std::uint16_t MpegPlayer::GetTargetLevel(std::int64_t)
+std::int32_t MpegPlayer::GetTargetLevel(std::int64_t)
 {
-    return 0xFFFF;
+    return kKeepLevel;
 }
 
 void MpegPlayer::OnBufferPlayed() {}

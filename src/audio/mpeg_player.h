@@ -54,7 +54,7 @@ protected:
     // user's stop has ended the playback (no hook follows it).
     virtual void OnStarting();
     virtual void OnStopped();
-    virtual std::uint16_t GetTargetLevel(std::int64_t frame);
+    virtual std::int32_t GetTargetLevel(std::int64_t frame);
     virtual void OnBufferPlayed();
     virtual bool NextSegment(PlaySegment& next);
     virtual void OnPlaybackEnd();

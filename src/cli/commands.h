@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,5 +52,26 @@ struct SplitOptions {
 };
 int run_split(const SplitOptions& options);
 int run_devices();
+
+struct GainOptions {
+    std::string path;
+    std::string out;
+    std::optional<double> db;  // the change, rounded to whole steps
+    std::string range;         // where it applies; empty: everywhere
+    std::string fade_in;       // RANGEs of the fades
+    std::string fade_out;
+    double floor_db = -30;     // where a fade starts or ends
+};
+int run_gain(const GainOptions& options);
+// Prints integrated_lufs, range_lu and true_peak_dbtp as key: value lines.
+int run_loudness(const std::string& path, const std::string& range);
+struct NormalizeOptions {
+    std::string path;
+    std::string out;
+    std::string range;  // empty: the whole file
+    double lufs = -16;
+    double peak = -1;   // dBTP the true peak stays at or below
+};
+int run_normalize(const NormalizeOptions& options);
 
 }  // namespace sondrel::cli

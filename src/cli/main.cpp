@@ -101,6 +101,35 @@ int main(int argc, char** argv)
     play->add_option("--device", play_options.device, "Output device to try first (see devices)")
         ->check(CLI::NonNegativeNumber);
     CLI::App* devices = app.add_subcommand("devices", "List the sound output devices and the stored choice");
+
+    sondrel::cli::GainOptions gain_options;
+    CLI::App* gain = app.add_subcommand("gain", "Make frames louder or softer, or fade them, without re-encoding");
+    gain->add_option("FILE", gain_options.path, "File to read")->required();
+    gain->add_option("-o,--output", gain_options.out, "File to write")->required();
+    auto* gain_db = gain->add_option("--db", gain_options.db, "The change in dB, rounded to steps of 1.5 dB");
+    gain->add_option("--range", gain_options.range, "Where --db applies (RANGE as for cut); default: everywhere")
+        ->needs(gain_db);
+    gain->add_option("--fade-in", gain_options.fade_in, "Fade in over this RANGE");
+    gain->add_option("--fade-out", gain_options.fade_out, "Fade out over this RANGE");
+    gain->add_option("--floor", gain_options.floor_db, "Where a fade starts or ends, in dB")->capture_default_str();
+    gain->footer("Only global_gain changes: 2^(1/4), 1.5 dB, a step. Tags are kept.");
+
+    std::string loudness_path;
+    std::string loudness_range;
+    CLI::App* loudness =
+        app.add_subcommand("loudness", "Measure EBU R128 loudness: integrated_lufs, range_lu, true_peak_dbtp");
+    loudness->add_option("FILE", loudness_path, "File to measure")->required();
+    loudness->add_option("--range", loudness_range, "Measure only this RANGE (as for cut)");
+
+    sondrel::cli::NormalizeOptions normalize_options;
+    CLI::App* normalize = app.add_subcommand("normalize", "Bring a file to a loudness target by whole gain steps");
+    normalize->add_option("FILE", normalize_options.path, "File to read")->required();
+    normalize->add_option("-o,--output", normalize_options.out, "File to write")->required();
+    normalize->add_option("--lufs", normalize_options.lufs, "Target: -16 for podcasts, -23 for broadcast")
+        ->capture_default_str();
+    normalize->add_option("--peak", normalize_options.peak, "The true peak stays at or below this dBTP")
+        ->capture_default_str();
+    normalize->add_option("--range", normalize_options.range, "Measure and change only this RANGE");
     play->get_option("--range")->excludes(play->get_option("--unselected"));
 
     try {
@@ -146,6 +175,18 @@ int main(int argc, char** argv)
             return sondrel::cli::run_play(play_options);
         if (devices->parsed())
             return sondrel::cli::run_devices();
+        if (gain->parsed()) {
+            const auto& o = gain_options;
+            if (!o.db && o.fade_in.empty() && o.fade_out.empty()) {
+                std::cerr << "sondrel-cli: gain needs --db, --fade-in or --fade-out\n";
+                return kUsageError;
+            }
+            return sondrel::cli::run_gain(gain_options);
+        }
+        if (loudness->parsed())
+            return sondrel::cli::run_loudness(loudness_path, loudness_range);
+        if (normalize->parsed())
+            return sondrel::cli::run_normalize(normalize_options);
     } catch (const std::exception& e) {
         std::cerr << "sondrel-cli: " << e.what() << "\n";
         return 1;

@@ -6,6 +6,7 @@
 
 #include "stream/frame_source.h"
 #include "stream/frame_table.h"
+#include "stream/gain_step.h"
 
 namespace sondrel {
 
@@ -14,8 +15,15 @@ namespace sondrel {
 struct FrameRef {
     FrameSource* source = nullptr;
     std::uint32_t index = 0;     // in the source's table
-    std::uint16_t level = 0;     // the entry's level when the reference was made
+    // The level the frame is written with: its entry's level until a gain
+    // change, which may take it below 0 or above 255 (see apply_target_level).
+    std::int16_t level = 0;
     std::uint16_t boundary = 0;  // 1 next to an edit point (for display)
+
+    std::uint16_t source_level() const { return source->level(index); }
+    bool gain_changed() const { return level != source_level(); }
+    // What a save writes for the frame: kKeepLevel for an unchanged one.
+    std::int32_t target_level() const { return gain_changed() ? level : kKeepLevel; }
 };
 // With the source's 24-byte entry this keeps a document within 64 bytes a frame.
 static_assert(sizeof(FrameRef) <= 16);

@@ -7,13 +7,13 @@ PlayPlan::PlayPlan(const FrameList& frames, const std::vector<Segment>& segments
 {
     levels_.reserve(frames.count());
     for (std::uint32_t i = 0; i < frames.count(); ++i)
-        levels_.push_back(frames.get(i).level);
+        levels_.push_back(frames.get(i).target_level());
 }
 
-std::uint16_t PlayPlan::TargetLevel(std::int64_t frame) const
+std::int32_t PlayPlan::TargetLevel(std::int64_t frame) const
 {
     return frame >= 0 && static_cast<std::uint64_t>(frame) < levels_.size() ? levels_[static_cast<std::size_t>(frame)]
-                                                                             : 0xFFFF;
+                                                                             : kKeepLevel;
 }
 
 void PlayPlan::TakeFrom(const Segment& s, std::uint32_t k, PlaySegment& out)

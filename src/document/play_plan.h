@@ -27,8 +27,8 @@ public:
     // One buffer has played. True with the frame where the cursor jumps to,
     // false when it moves on by one.
     bool BufferPlayed(std::uint32_t& jump_to);
-    // 0xFFFF for a frame the plan does not hold.
-    std::uint16_t TargetLevel(std::int64_t frame) const;
+    // kKeepLevel for an unchanged frame and for one the plan does not hold.
+    std::int32_t TargetLevel(std::int64_t frame) const;
 
 private:
     bool Prepare(std::uint32_t first, std::uint32_t last, PlaySegment& segment);
@@ -36,7 +36,7 @@ private:
 
     std::vector<Segment> segments_;
     std::vector<std::shared_ptr<FrameSource>> sources_;
-    std::vector<std::uint16_t> levels_;
+    std::vector<std::int32_t> levels_;
     std::uint32_t last_index_ = 0;
 
     std::size_t segment_ = 0;

@@ -69,11 +69,11 @@ protected:
         next = segment_at(save_cursor++);
         return true;
     }
-    std::uint16_t GetTargetLevel(std::uint32_t n) override
+    std::int32_t GetTargetLevel(std::uint32_t n) override
     {
         const std::uint32_t frame = first_frame_ + n;
         doc_.host_.SetProgressPosition(frame);
-        return frame < doc_.frames_.count() ? doc_.frames_.get(frame).level : 0xFFFF;
+        return frame < doc_.frames_.count() ? doc_.frames_.get(frame).target_level() : kKeepLevel;
     }
     void LetUiBreathe() override { doc_.host_.LetUiBreathe(0); }
 
@@ -105,7 +105,7 @@ protected:
     void OnStarting() override { plan_ = std::move(pending_); }
     // What the playback took goes with it: its sources live no longer.
     void OnStopped() override { plan_.reset(); }
-    std::uint16_t GetTargetLevel(std::int64_t frame) override { return plan_->TargetLevel(frame); }
+    std::int32_t GetTargetLevel(std::int64_t frame) override { return plan_->TargetLevel(frame); }
     void OnBufferPlayed() override
     {
         std::uint32_t jump_to = 0;
@@ -202,7 +202,7 @@ bool CSondrelDoc::UsedStoredTable() const
 void CSondrelDoc::frame_scanned(FrameSource* source, std::uint16_t level, std::uint64_t position_bits)
 {
     // The entry just added, whatever frame number the scan counted.
-    frames_.append({source, source->frame_count() - 1, level, 0});
+    frames_.append({source, source->frame_count() - 1, static_cast<std::int16_t>(level), 0});
     host_.SetProgressPosition(position_bits);
 }
 
@@ -263,7 +263,59 @@ std::uint16_t CSondrelDoc::GetFrameLevel(std::uint32_t i) const
     if (frames_.is_empty())
         return 0;
     const FrameRef& ref = frames_.get(i);
-    return static_cast<std::uint16_t>((ref.level & ~kEditPointBit) | (ref.boundary ? kEditPointBit : 0));
+    // Silence stays silence whatever its gains, as the frame's level says.
+    const int level = ref.source_level() == 0 ? 0 : std::clamp<int>(ref.level, 0, kLargestGlobalGain);
+    return static_cast<std::uint16_t>(level | (ref.boundary ? kEditPointBit : 0));
+}
+
+int CSondrelDoc::GetGainSteps(std::uint32_t i) const
+{
+    return frames_.is_empty() ? 0 : frames_.get(i).level - frames_.get(i).source_level();
+}
+
+template <typename StepsOf>
+bool CSondrelDoc::ChangeLevels(std::uint32_t first, std::uint32_t last, StepsOf steps_of)
+{
+    if (!CanEdit() || frames_.is_empty() || first > last || last >= frames_.count())
+        return false;
+    WaitCursor wait(host_);
+    PushUndo(UndoKind::LevelsChanged, first, last - first + 1);
+    // Far enough below 0 that every gain is 0, far enough above 255 that
+    // every gain is 255: a level beyond changes nothing more.
+    constexpr int kLowest = -kLargestGlobalGain;
+    constexpr int kHighest = 2 * kLargestGlobalGain;
+    for (std::uint32_t i = first; i <= last; ++i) {
+        FrameRef ref = frames_.get(i);
+        ref.level = static_cast<std::int16_t>(std::clamp(ref.level + steps_of(i - first), kLowest, kHighest));
+        frames_.set(i, ref);
+    }
+    SetModifiedFlag();
+    return true;
+}
+
+bool CSondrelDoc::ChangeGain(std::uint32_t first, std::uint32_t last, int steps)
+{
+    return steps != 0 && ChangeLevels(first, last, [steps](std::uint32_t) { return steps; });
+}
+
+bool CSondrelDoc::ApplyFade(std::uint32_t first, std::uint32_t last, Fade fade, int floor_steps)
+{
+    if (floor_steps >= 0 || last <= first)
+        return false;
+    const double span = last - first;
+    return ChangeLevels(first, last, [&](std::uint32_t k) {
+        const double towards_full = fade == Fade::in ? k / span : (span - k) / span;
+        return static_cast<int>(std::lround(floor_steps * (1.0 - towards_full)));
+    });
+}
+
+std::uint32_t CSondrelDoc::FramesClippedBy(std::uint32_t first, std::uint32_t last, int steps) const
+{
+    std::uint32_t clipped = 0;
+    for (std::uint32_t i = first; i <= last && i < frames_.count(); ++i)
+        if (frames_.get(i).source_level() > 0 && frames_.get(i).level + steps > kLargestGlobalGain)
+            ++clipped;
+    return clipped;
 }
 
 std::uint32_t CSondrelDoc::GetFrameSampleRate(std::uint32_t i) const
@@ -525,6 +577,9 @@ void CSondrelDoc::PushUndo(UndoKind kind, std::uint32_t start, std::uint32_t cou
     if (kind == UndoKind::FramesRemoved)
         for (std::uint32_t i = start; i < start + count && i < frames_.count(); ++i)
             record->frames.append(frames_.get(i));
+    if (kind == UndoKind::LevelsChanged)
+        for (std::uint32_t i = start; i < start + count && i < frames_.count(); ++i)
+            record->levels.push_back(frames_.get(i).level);
     record->markers = markers_;
     undo_.push_front(std::move(record));
 }
@@ -537,6 +592,16 @@ std::unique_ptr<UndoRecord> CSondrelDoc::ApplyStep(UndoRecord& step)
     if (step.kind == UndoKind::MarkersChanged) {
         inverse->kind = UndoKind::MarkersChanged;
         lastStep_ = {step.start, step.start, false};
+    } else if (step.kind == UndoKind::LevelsChanged) {
+        inverse->kind = UndoKind::LevelsChanged;
+        inverse->count = step.count;
+        for (std::uint32_t k = 0; k < step.levels.size(); ++k) {
+            FrameRef ref = frames_.get(step.start + k);
+            inverse->levels.push_back(ref.level);
+            ref.level = step.levels[k];
+            frames_.set(step.start + k, ref);
+        }
+        lastStep_ = {step.start, step.start + (step.count > 0 ? step.count - 1 : 0), step.count > 0};
     } else if (step.kind == UndoKind::FramesRemoved) {
         // The frames go back in, and taking them out again is the step back.
         const std::uint32_t count = step.frames.count();
@@ -831,7 +896,7 @@ bool CSondrelDoc::OnSaveDocument(const std::string& target, SaveKind kind)
     }
     frames_.clear();
     for (std::uint32_t i = 0; i < saved->frame_count(); ++i)
-        frames_.append({saved.get(), i, saved->level(i), 0});
+        frames_.append({saved.get(), i, static_cast<std::int16_t>(saved->level(i)), 0});
     undo_.clear();
     redo_.clear();
     ReleaseClipboardContent();

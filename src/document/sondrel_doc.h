@@ -108,6 +108,21 @@ public:
     std::optional<std::uint32_t> NextMarker(std::uint32_t frame, bool forward) const;
 
 
+    // Gain changes, each a step of the history (false, changing nothing,
+    // when the document cannot be edited or the range is not in it).
+    // Frames first..last get steps of global_gain (kGainStepDb each) more.
+    bool ChangeGain(std::uint32_t first, std::uint32_t last, int steps);
+    // A fade over frames first..last: the gains ramp in whole steps, evenly,
+    // from floor_steps (below 0) at the fade's silent end to no change at
+    // the other.
+    enum class Fade { in, out };
+    bool ApplyFade(std::uint32_t first, std::uint32_t last, Fade fade, int floor_steps);
+    // How many of frames first..last would reach 255, the largest
+    // global_gain, with steps more, and lose the rest of the raise.
+    std::uint32_t FramesClippedBy(std::uint32_t first, std::uint32_t last, int steps) const;
+    // The steps a gain change has given frame i.
+    int GetGainSteps(std::uint32_t i) const;
+
     // The one question every edit asks, and the command enabling with it:
     // no edit while the document plays, in any of its views.
     bool CanEdit() const { return !isPlaying; }
@@ -177,6 +192,8 @@ private:
     // A plain file's ID3v2 chapters become its markers.
     void TakeChapters();
     void move_up(std::uint32_t position, std::uint32_t count);
+    template <typename StepsOf>
+    bool ChangeLevels(std::uint32_t first, std::uint32_t last, StepsOf steps_of);
     // Takes a step back (or forth) and gives the step that takes it again.
     std::unique_ptr<UndoRecord> ApplyStep(UndoRecord& step);
     bool WriteTo(ByteSink& sink, const std::string& target, FrameSource* saved,

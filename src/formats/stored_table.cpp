@@ -5,6 +5,8 @@
 #include "stream/bit_reader.h"
 #include "stream/file.h"
 #include "stream/frame_header.h"
+#include "stream/gain_step.h"
+#include "stream/page_aligned.h"
 
 namespace sondrel {
 
@@ -46,7 +48,7 @@ private:
     FrameHeader header_;
     HeaderFields fields_{header_};
     const File& file_;
-    std::vector<std::uint8_t> block_;
+    std::vector<std::uint8_t, PageAlignedAllocator<std::uint8_t>> block_;
     std::uint64_t at_ = 0;
     std::size_t filled_ = 0;
     bool has_ = false;
@@ -68,6 +70,8 @@ std::string check_stored_table(const File& file, const std::vector<FrameEntry>& 
             return entry(k) + " lies outside the data chunk";
         if (at < previous_end)
             return entry(k) + " overlaps the frame before";
+        if (entries[k].level > kLargestGlobalGain)
+            return entry(k) + " gives a level above " + std::to_string(kLargestGlobalGain);
         const unsigned bits = headers.frame_bits_at(at, layer);
         if (bits == 0)
             return entry(k) + " holds no frame header";

@@ -8,6 +8,7 @@
 #include "formats/xing_frame.h"
 #include "stream/bit_reader.h"
 #include "stream/file.h"
+#include "stream/gain_step.h"
 #include "stream/frame_source.h"
 #include "stream/stream_prefix.h"
 
@@ -46,9 +47,9 @@ bool StreamWriter::NextSegment(WriteSegment&)
     return false;
 }
 
-std::uint16_t StreamWriter::GetTargetLevel(std::uint32_t)
+std::int32_t StreamWriter::GetTargetLevel(std::uint32_t)
 {
-    return 0xFFFF;
+    return kKeepLevel;
 }
 
 void StreamWriter::LetUiBreathe() {}

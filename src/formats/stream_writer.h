@@ -68,8 +68,9 @@ public:
 protected:
     // The segment after the current one; false when there is none.
     virtual bool NextSegment(WriteSegment& next);
-    // Wanted largest global_gain of the given document frame; 0xFFFF keeps it.
-    virtual std::uint16_t GetTargetLevel(std::uint32_t document_frame);
+    // Wanted level of the given document frame (see apply_target_level);
+    // kKeepLevel keeps its gains.
+    virtual std::int32_t GetTargetLevel(std::uint32_t document_frame);
     // Called once per parsed frame, for a user interface to stay alive.
     virtual void LetUiBreathe();
     // Each frame as it is written; carrier frames are none of the document's.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "stream/frame_parser.h"
+#include "stream/gain_step.h"
 
 namespace sondrel {
 
@@ -47,18 +48,19 @@ void take_frame(const FrameParser& parser, OutputFrame& frame)
     frame.carrier = false;
 }
 
-std::uint16_t apply_target_level(OutputFrame& frame, std::uint16_t target)
+std::uint16_t apply_target_level(OutputFrame& frame, std::int32_t target)
 {
     const std::uint16_t level = frame_level(frame.side, frame.header);
-    if (target == 0xFFFF || target == level)
+    if (target == kKeepLevel || target == level)
         return level;
+    const std::int32_t steps = target - level;
     for (unsigned gr = 0; gr < frame.side.granules; ++gr) {
         for (unsigned ch = 0; ch < frame.side.channels; ++ch) {
             std::uint16_t& g = frame.side.granule[gr][ch].global_gain;
-            if (target < level)
-                g = g <= level - target ? 0 : static_cast<std::uint16_t>(g - (level - target));
-            else
-                g = static_cast<std::uint16_t>(std::min(255, g + (target - level)));
+            // 0 is what encoders give a granule of silence; it stays
+            // silence, as mp3gain keeps it.
+            if (g != 0)
+                g = static_cast<std::uint16_t>(std::clamp<std::int32_t>(g + steps, 0, kLargestGlobalGain));
         }
     }
     rewrite_global_gain(frame);

@@ -37,10 +37,13 @@ struct OutputFrame {
 // The frame the parser returned last, aligned to a byte.
 void take_frame(const FrameParser& parser, OutputFrame& frame);
 
-// Shifts every global_gain so that their largest equals target (0xFFFF keeps
-// them), clamped to 0..255, and writes them into the bytes when they change.
-// Returns the frame's largest global_gain afterwards.
-std::uint16_t apply_target_level(OutputFrame& frame, std::uint16_t target);
+// Shifts every global_gain by the steps that take the frame's level to
+// target (kKeepLevel keeps them), clamped to 0..255, and writes them into the
+// bytes when they change. A target below 0 or above 255 still shifts every
+// gain by its whole difference: a silent frame (level 0) can be made softer.
+// A gain of 0 stays 0.
+// Returns the frame's level afterwards.
+std::uint16_t apply_target_level(OutputFrame& frame, std::int32_t target);
 void rewrite_global_gain(OutputFrame& frame);
 // A protected frame gets the CRC word of its bytes as they now stand.
 void rewrite_crc(OutputFrame& frame);

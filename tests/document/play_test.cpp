@@ -267,7 +267,8 @@ TEST(PlayPlan, KeepsWhatItTookWhateverTheListDoesAfter)
     FrameList list;
     for (std::uint32_t k = 0; k < 5; ++k) {
         ASSERT_TRUE(source->add_frame(k * 3336ull, static_cast<std::uint16_t>(10 + k), 44100, 1, 128, 26, 26 * (k + 1)));
-        list.append({source.get(), k, static_cast<std::uint16_t>(10 + k), 0});
+        // Frames 0..3 made louder, frame 4 as it was.
+        list.append({source.get(), k, static_cast<std::int16_t>(k < 4 ? 20 + k : 10 + k), 0});
     }
     const std::vector<Segment> segments = {{source.get(), 0, 4, 0, 4, 5}};
     PlayPlan plan(list, segments);
@@ -275,10 +276,11 @@ TEST(PlayPlan, KeepsWhatItTookWhateverTheListDoesAfter)
     list.clear();
     source.reset();
     ASSERT_FALSE(held.expired());
-    for (std::int64_t k = 0; k < 5; ++k)
-        EXPECT_EQ(plan.TargetLevel(k), 10 + k);
-    EXPECT_EQ(plan.TargetLevel(5), 0xFFFF);
-    EXPECT_EQ(plan.TargetLevel(-1), 0xFFFF);
+    for (std::int64_t k = 0; k < 4; ++k)
+        EXPECT_EQ(plan.TargetLevel(k), 20 + k);
+    EXPECT_EQ(plan.TargetLevel(4), kKeepLevel);
+    EXPECT_EQ(plan.TargetLevel(5), kKeepLevel);
+    EXPECT_EQ(plan.TargetLevel(-1), kKeepLevel);
     PlaySegment first;
     ASSERT_TRUE(plan.StartRange(1, 3, first));
     EXPECT_EQ(first.source, held.lock().get());

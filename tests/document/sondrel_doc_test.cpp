@@ -461,6 +461,64 @@ TEST(SondrelDoc, SaveMakesTheSavedFileTheOnlySource)
     EXPECT_EQ(levels(*reopened), levels(*doc));
 }
 
+TEST(SondrelDoc, GainChangesShowAtOnceSaveAsShownAndAreStepsOfTheHistory)
+{
+    Docs docs;
+    auto doc = docs.open(numbered_stream(20));  // levels 100..119
+    const std::vector<int> before = levels(*doc);
+    ASSERT_TRUE(doc->ChangeGain(5, 9, 3));
+    // A fade out over 10..14 from -4 steps: 0, -1, -2, -3, -4.
+    ASSERT_TRUE(doc->ApplyFade(10, 14, CSondrelDoc::Fade::out, -4));
+    // Far below 0: the frame is silence, shown at 0, and comes back whole.
+    ASSERT_TRUE(doc->ChangeGain(19, 19, -200));
+    std::vector<int> want = before;
+    for (int i = 5; i <= 9; ++i)
+        want[static_cast<std::size_t>(i)] += 3;
+    for (int k = 0; k <= 4; ++k)
+        want[static_cast<std::size_t>(10 + k)] -= k;
+    want[19] = 0;
+    EXPECT_EQ(levels(*doc), want);
+    EXPECT_EQ(doc->GetGainSteps(7), 3);
+    EXPECT_EQ(doc->GetGainSteps(19), -200);
+    EXPECT_TRUE(doc->IsModified());
+    // Raising by 140 passes 255 for the frames above level 115.
+    EXPECT_EQ(doc->FramesClippedBy(0, 18, 140), 3u);  // 16..18, at 116..118
+    EXPECT_FALSE(doc->ApplyFade(3, 3, CSondrelDoc::Fade::in, -4));  // one frame is no ramp
+    EXPECT_FALSE(doc->ChangeGain(0, 20, 1));                        // past the end
+
+    // The saved file's frames have the levels the document showed.
+    test::TempFile out;
+    {
+        auto copy = docs.open(numbered_stream(20));
+        ASSERT_TRUE(copy->ChangeGain(5, 9, 3));
+        ASSERT_TRUE(copy->ApplyFade(10, 14, CSondrelDoc::Fade::out, -4));
+        ASSERT_TRUE(copy->ChangeGain(19, 19, -200));
+        ASSERT_TRUE(copy->OnSaveDocument(out.path()));
+        EXPECT_EQ(levels(*copy), want);
+        EXPECT_EQ(copy->GetGainSteps(7), 0);  // the saved file holds the change
+    }
+    EXPECT_EQ(levels(*docs.open_path(out.path())), want);
+
+    doc->Undo();
+    doc->Undo();
+    std::vector<int> after_gain = before;
+    for (int i = 5; i <= 9; ++i)
+        after_gain[static_cast<std::size_t>(i)] += 3;
+    EXPECT_EQ(levels(*doc), after_gain);
+    EXPECT_EQ(doc->LastStepPlace().first, 10u);
+    EXPECT_EQ(doc->LastStepPlace().last, 14u);
+    EXPECT_TRUE(doc->LastStepPlace().selected);
+    doc->Undo();
+    EXPECT_EQ(levels(*doc), before);
+    EXPECT_FALSE(doc->CanUndo());
+    doc->Redo();
+    EXPECT_EQ(levels(*doc), after_gain);
+    // Softer then louder by as much is where it started, even past 0.
+    ASSERT_TRUE(doc->ChangeGain(0, 19, -150));
+    ASSERT_TRUE(doc->ChangeGain(0, 19, 150));
+    EXPECT_EQ(levels(*doc), after_gain);
+}
+
 TEST(SondrelDoc, ACopySaveLeavesTheDocumentItsOwn)
 {
     // The Send command's temporary save: the file is written, the document

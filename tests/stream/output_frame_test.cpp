@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
+#include "stream/gain_step.h"
 #include "stream/output_frame.h"
 #include "support/synthetic_frames.h"
 
@@ -38,7 +40,7 @@ TEST(OutputFrame, TargetLevels)
 {
     struct Case {
         std::vector<unsigned> gains;  // [gr0 ch0, gr0 ch1, gr1 ch0, gr1 ch1]
-        std::uint16_t target;
+        std::int32_t target;
         std::vector<unsigned> shifted;
         unsigned silent = 0;  // granules that code no values, by the bits of their index
     };
@@ -61,6 +63,12 @@ TEST(OutputFrame, TargetLevels)
         {{150, 210, 100, 120}, 140, {140, 200, 90, 110}, 0b0010},
         // A frame of silence is level 0; raising it moves every gain.
         {{210, 210, 210, 210}, 3, {213, 213, 213, 213}, 0b1111},
+        // A target past the field's ends still moves every gain by its
+        // whole difference: silence made softer, a raise beyond 255.
+        {{210, 210, 210, 210}, -2, {208, 208, 208, 208}, 0b1111},
+        {{150, 8, 100, 240}, 300, {210, 68, 160, 255}},
+        // A gain of 0 is silence and stays so, as mp3gain keeps it.
+        {{150, 0, 100, 0}, 152, {152, 0, 102, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
@@ -73,7 +81,7 @@ TEST(OutputFrame, TargetLevels)
             synth.part2_3_length[k / 2][k % 2] = (c.silent >> k & 1) != 0 ? 0 : 77;
         OutputFrame f = frame_from(synth);
         // Silence stays silence, at level 0.
-        EXPECT_EQ(apply_target_level(f, c.target), c.silent == 0b1111 ? 0 : c.target);
+        EXPECT_EQ(apply_target_level(f, c.target), c.silent == 0b1111 ? 0 : std::clamp(c.target, 0, 255));
         EXPECT_EQ(gains_in_bytes(f), c.shifted);
         // Nothing but the gains changed.
         SideInfo side;
@@ -88,7 +96,7 @@ TEST(OutputFrame, KeepOrOwnLevelLeavesTheBytes)
     test::SynthFrame synth;
     synth.global_gain[1][1] = 200;
     synth.part2_3_length[1][1] = 8;
-    for (std::uint16_t target : {std::uint16_t{0xFFFF}, std::uint16_t{200}}) {
+    for (std::int32_t target : {kKeepLevel, 200}) {
         OutputFrame f = frame_from(synth);
         const auto before = f.bytes;
         EXPECT_EQ(apply_target_level(f, target), 200u);

@@ -9,6 +9,7 @@
 #include "formats/byte_sink.h"
 #include "formats/stream_writer.h"
 #include "stream/frame_source.h"
+#include "stream/gain_step.h"
 #include "support/recording_scanner.h"
 
 namespace sondrel::test {
@@ -41,14 +42,14 @@ struct ListedSource {
 class SegmentWriter : public StreamWriter {
 public:
     std::deque<WriteSegment> rest;
-    std::uint16_t target_level = 0xFFFF;
+    std::int32_t target_level = kKeepLevel;
     std::vector<bool> carriers;  // per written frame, in order
 
     bool write(const std::vector<WriteSegment>& segments, ByteSink& out, FrameSource* target = nullptr);
 
 protected:
     bool NextSegment(WriteSegment& next) override;
-    std::uint16_t GetTargetLevel(std::uint32_t) override { return target_level; }
+    std::int32_t GetTargetLevel(std::uint32_t) override { return target_level; }
     void OnFrameOutput(const OutputFrame& frame) override { carriers.push_back(frame.carrier); }
 };
 

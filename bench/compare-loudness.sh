@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# sondrel-cli loudness of the one-hour file against ffmpeg's ebur128 filter
+# on it, side by side in one run; then a gain change of the whole file
+# against a plain save of it (join of the one file).
+# Usage: bench/compare-loudness.sh [FILE] [RUNS]
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+file=${1:-$("$top/bench/make-hour-file.sh")}
+runs=${2:-3}
+cli=$top/build/src/cli/sondrel-cli
+[ -x "$cli" ] || { echo "build first: $cli is missing" >&2; exit 1; }
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+source "$top/bench/timing.sh"
+
+cat "$file" >/dev/null
+"$cli" loudness "$file"
+ours=$(median_us "$runs" "$cli" loudness "$file")
+theirs=$(median_us "$runs" ffmpeg -v error -nostats -i "$file" -af ebur128 -f null -)
+peak=$(median_us "$runs" ffmpeg -v error -nostats -i "$file" -af ebur128=peak=true -f null -)
+echo "sondrel-cli loudness (with true peak): median ${ours} us; ffmpeg ebur128: ${theirs} us; with peak=true: ${peak} us"
+awk -v o="$ours" -v t="$theirs" -v p="$peak" \
+  'BEGIN {printf "ratios: ffmpeg / sondrel %.1fx, ffmpeg peak=true / sondrel %.1fx\n", t / o, p / o}'
+
+gain=$(median_us 5 "$cli" gain "$file" -o "$out/gain.mp3" --db 3)
+plain=$(median_us 5 "$cli" join "$file" -o "$out/plain.mp3")
+echo "gain --db 3 of the whole file: median ${gain} us; plain save: ${plain} us"
+awk -v g="$gain" -v p="$plain" 'BEGIN {printf "ratio: gain / plain save %.2f\n", g / p}'

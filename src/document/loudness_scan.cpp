@@ -1,0 +1,154 @@
+#include "document/loudness_scan.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "audio/audio_decoder.h"
+#include "document/sondrel_doc.h"
+#include "stream/gain_step.h"
+#include "stream/range_reader.h"
+#include "stream/reservoir_joiner.h"
+
+namespace sondrel {
+
+namespace {
+
+constexpr std::uint32_t kFramesPerQuestion = 256;
+// The most a frame decodes to: 1152 samples of two float channels.
+constexpr std::uint32_t kPcmBytes = 1152 * 2 * sizeof(float);
+
+class DecodingMeter {
+public:
+    explicit DecodingMeter(std::unique_ptr<AudioDecoder> decoder)
+        : decoder_(std::move(decoder)), pcm_(kPcmBytes / sizeof(float))
+    {
+    }
+
+    bool take(const OutputFrame& frame)
+    {
+        std::uint32_t at = 0;
+        while (at < frame.size) {
+            const std::uint32_t taken = decoder_->Feed(frame.bytes.data() + at, frame.size - at);
+            if (taken == 0 && !drain())
+                return false;
+            at += taken;
+        }
+        return drain();
+    }
+    std::optional<Loudness> finish() { return meter_.finish(); }
+
+private:
+    // Every frame the decoder has ready goes to the meter; a frame it
+    // cannot decode is left out, as a player would leave it.
+    bool drain()
+    {
+        for (;;) {
+            std::uint32_t bytes = 0;
+            const DecoderStatus status = decoder_->Decode(reinterpret_cast<std::uint8_t*>(pcm_.data()), kPcmBytes, &bytes);
+            if (status != kDecodeOk)
+                return status != kDecodeNoMemory;
+            const DecoderInfo& info = decoder_->GetInfo();
+            if (info.channels <= 0 || info.sample_rate <= 0)
+                continue;
+            const auto channels = static_cast<unsigned>(info.channels);
+            if (!meter_.add(pcm_.data(), bytes / sizeof(float) / channels, channels,
+                            static_cast<unsigned long>(info.sample_rate)))
+                return false;
+        }
+    }
+
+    std::unique_ptr<AudioDecoder> decoder_;
+    std::vector<float> pcm_;
+    LoudnessMeter meter_;
+};
+
+}  // namespace
+
+Result<std::optional<Loudness>> MeasureLoudness(const CSondrelDoc& doc, std::uint32_t first, std::uint32_t last,
+                                                const std::function<bool(std::uint32_t)>& go_on)
+{
+    using Outcome = Result<std::optional<Loudness>>;
+    if (first > last || last >= doc.GetFrameCount())
+        return Outcome::failure("no such frames: " + std::to_string(first) + " to " + std::to_string(last));
+    std::unique_ptr<AudioDecoder> decoder;
+    if (CreateAudioDecoder(&decoder, SampleFormat::float32) != kDecodeOk)
+        return Outcome::failure("the decoder could not be had");
+    DecodingMeter meter(std::move(decoder));
+    bool failed = false;
+    FrameHeader last_header;
+    bool have_header = false;
+    ReservoirJoiner joiner([&](OutputFrame& frame) {
+        if (!frame.layer3())
+            return true;  // other layers are never decoded
+        if (!frame.carrier && frame.tag >= 0)
+            apply_target_level(frame, doc.frame(static_cast<std::uint32_t>(frame.tag)).target_level());
+        rewrite_crc(frame);
+        last_header = frame.header;
+        have_header = true;
+        failed = !meter.take(frame);
+        return !failed;
+    });
+    RangeReader reader;
+    if (!reader.ok())
+        return Outcome::failure("out of memory");
+    std::uint32_t index = first;
+    for (const Segment& s : doc.segments()) {
+        const std::uint32_t a = std::max(first, s.firstDocIndex);
+        const std::uint32_t b = std::min(last, s.lastDocIndex);
+        if (a > b)
+            continue;
+        const std::uint32_t from = s.firstFrame + (a - s.firstDocIndex);
+        if (!reader.begin(source_range(*s.source, from, from + (b - a))))
+            return Outcome::failure("'" + s.source->get_path() + "' no longer holds its frames");
+        for (std::uint32_t k = a; k <= b; ++k) {
+            OutputFrame& frame = joiner.incoming();
+            if (reader.next(frame) != RangeReader::Result::frame)
+                return Outcome::failure("'" + s.source->get_path() + "' no longer holds its frames");
+            frame.tag = index++;
+            if (!joiner.push(reader.range_start(), reader.prefix(), reader.prefix_bytes()) || failed)
+                return Outcome::failure("out of memory");
+            if ((index - first) % kFramesPerQuestion == 0 && go_on && !go_on(index - first))
+                return Outcome(std::nullopt);
+        }
+    }
+    if (!joiner.finish() || failed)
+        return Outcome::failure("out of memory");
+    // A silent frame after the last gets the decoder to give out its sound.
+    if (have_header) {
+        OutputFrame flush;
+        if (make_carrier(last_header, 0, flush))
+            meter.take(flush);
+    }
+    std::optional<Loudness> loudness = meter.finish();
+    if (!loudness)
+        return Outcome::failure("the frames hold no Layer III sound to measure");
+    return Outcome(loudness);
+}
+
+std::optional<NormalizePlan> PlanNormalize(const Loudness& measured, double target_lufs, double peak_limit_dbtp)
+{
+    if (!std::isfinite(measured.integrated_lufs) || !std::isfinite(measured.true_peak_dbtp))
+        return std::nullopt;
+    NormalizePlan plan;
+    plan.steps = gain_steps_of_db(target_lufs - measured.integrated_lufs);
+    while (measured.true_peak_dbtp + db_of_gain_steps(plan.steps) > peak_limit_dbtp + 1e-9) {
+        --plan.steps;
+        plan.held_by_peak = true;
+    }
+    plan.lufs = measured.integrated_lufs + db_of_gain_steps(plan.steps);
+    plan.peak_dbtp = measured.true_peak_dbtp + db_of_gain_steps(plan.steps);
+    return plan;
+}
+
+std::string DescribeNormalize(const NormalizePlan& plan)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "%.1f LUFS, peak %.1f dBTP, %+.1f dB", plan.lufs, plan.peak_dbtp,
+                  db_of_gain_steps(plan.steps));
+    return text;
+}
+
+}  // namespace sondrel

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "stream/side_info.h"
+
+namespace sondrel {
+
+// One step of global_gain scales a frame's samples by 2^(1/4):
+// 20 * log10(2) / 4 dB.
+inline constexpr double kGainStepDb = 1.5051499783199060;
+inline constexpr int kLargestGlobalGain = (1 << SideInfoLayout::kGlobalGainBits) - 1;
+// A target level that keeps a frame's gains as they are.
+inline constexpr std::int32_t kKeepLevel = 0xFFFF;
+
+// The whole number of steps nearest to db.
+inline int gain_steps_of_db(double db)
+{
+    return static_cast<int>(std::lround(db / kGainStepDb));
+}
+inline double db_of_gain_steps(int steps)
+{
+    return steps * kGainStepDb;
+}
+
+}  // namespace sondrel
