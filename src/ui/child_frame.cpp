@@ -9,6 +9,8 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QProgressDialog>
+#include <QCoreApplication>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -17,6 +19,7 @@
 #include "document/pause_finder.h"
 #include "document/show_splitter.h"
 #include "formats/cue_sheet.h"
+#include "stream/gain_step.h"
 #include "ui/dialogs.h"
 #include "ui/sondrel_view.h"
 #include "ui/time_ruler.h"
@@ -122,6 +125,11 @@ bool CChildFrame::OnCommand(int id)
         return true;
     }
     case ID_FILE_SPLIT: Split(); return true;
+    case ID_EDIT_GAIN: AskGain(); return true;
+    case ID_EDIT_FADE_IN: Fade(CSondrelDoc::Fade::in); return true;
+    case ID_EDIT_FADE_OUT: Fade(CSondrelDoc::Fade::out); return true;
+    case ID_ANALYSE_LOUDNESS: ShowLoudness(); return true;
+    case ID_ANALYSE_NORMALIZE: Normalize(); return true;
     case ID_FILE_EXPORT_CUE: ExportCueSheet(); return true;
     case ID_FILE_IMPORT_CUE: ImportCueSheet(); return true;
     case ID_PLAY_FIND_PAUSES: {
@@ -175,6 +183,13 @@ CommandState CChildFrame::QueryCommand(int id) const
     case ID_PLAY_FIND_PAUSES: return {view_ && document_->doc.CanEdit() && document_->doc.GetFrameCount() > 0, false};
     case ID_FILE_SPLIT:
     case ID_FILE_EXPORT_CUE: return {document_->doc.GetMarkerCount() > 0, false};
+    case ID_EDIT_GAIN:
+    case ID_ANALYSE_NORMALIZE: return {view_ && document_->doc.CanEdit() && document_->doc.GetFrameCount() > 0, false};
+    case ID_EDIT_FADE_IN:
+    case ID_EDIT_FADE_OUT:
+        return {view_ && document_->doc.CanEdit() && view_->HasSelection() && view_->m_nSelEnd > view_->m_nSelBegin,
+                false};
+    case ID_ANALYSE_LOUDNESS: return {view_ && document_->doc.GetFrameCount() > 0, false};
     case ID_MARKER_RENAME:
         return {view_ && document_->doc.CanEdit() && document_->doc.MarkerAt(view_->m_nPlayPos).has_value(), false};
     default: return {};
@@ -335,6 +350,93 @@ void CChildFrame::Split()
                     written ? QString("Wrote %1 parts into\n%2").arg(parts.size()).arg(folder)
                             : QString::fromStdString("The split stopped at " + written.error()),
                     MessageButtons::ok);
+}
+
+std::pair<std::uint32_t, std::uint32_t> CChildFrame::GainFrames() const
+{
+    if (view_->HasSelection())
+        return {view_->m_nSelBegin, view_->m_nSelEnd};
+    return {0, document_->doc.GetFrameCount() - 1};
+}
+
+void CChildFrame::AskGain()
+{
+    CSondrelDoc& doc = document_->doc;
+    const auto [first, last] = GainFrames();
+    const auto steps = app_.dialogs().AskGain(this, 0.0, [&doc, first = first, last = last](int n) {
+        return doc.FramesClippedBy(first, last, n);
+    });
+    if (steps && doc.ChangeGain(first, last, *steps))
+        document_->host.UpdateAllViews();
+}
+
+void CChildFrame::Fade(CSondrelDoc::Fade fade)
+{
+    const auto floor = app_.dialogs().AskFadeFloor(this, fade_floor_db_);
+    if (!floor)
+        return;
+    fade_floor_db_ = *floor;
+    const int steps = std::min(-1, gain_steps_of_db(*floor));
+    if (document_->doc.ApplyFade(view_->m_nSelBegin, view_->m_nSelEnd, fade, steps))
+        document_->host.UpdateAllViews();
+}
+
+std::optional<Loudness> CChildFrame::MeasureWithProgress(std::uint32_t first, std::uint32_t last)
+{
+    QProgressDialog progress("Measuring the loudness...", "Cancel", 0, static_cast<int>(last - first + 1), this);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(300);
+    auto measured = MeasureLoudness(document_->doc, first, last, [&progress](std::uint32_t done) {
+        progress.setValue(static_cast<int>(done));
+        QCoreApplication::processEvents();
+        return !progress.wasCanceled();
+    });
+    progress.reset();
+    if (!measured) {
+        app_.dialogs().Message(this, QString::fromStdString("Cannot measure the loudness: " + measured.error()),
+                               MessageButtons::ok);
+        return std::nullopt;
+    }
+    return measured.value();
+}
+
+void CChildFrame::ShowLoudness()
+{
+    const auto [first, last] = GainFrames();
+    const auto loudness = MeasureWithProgress(first, last);
+    if (!loudness)
+        return;
+    const QString what = view_->HasSelection() ? "The selection" : "The document";
+    app_.dialogs().Message(this,
+                           QString("%1:\nIntegrated loudness: %2 LUFS\nLoudness range: %3 LU\nTrue peak: %4 dBTP")
+                               .arg(what)
+                               .arg(loudness->integrated_lufs, 0, 'f', 1)
+                               .arg(loudness->range_lu, 0, 'f', 1)
+                               .arg(loudness->true_peak_dbtp, 0, 'f', 1),
+                           MessageButtons::ok, "Loudness");
+}
+
+void CChildFrame::Normalize()
+{
+    const auto target = app_.dialogs().AskNormalize(this, loudness_target_);
+    if (!target)
+        return;
+    loudness_target_ = *target;
+    const auto [first, last] = GainFrames();
+    const auto loudness = MeasureWithProgress(first, last);
+    if (!loudness)
+        return;
+    const auto plan = PlanNormalize(*loudness, target->lufs, target->peak_dbtp);
+    if (!plan) {
+        app_.dialogs().Message(this, "There is only silence: no loudness to move.", MessageButtons::ok, "Normalize");
+        return;
+    }
+    if (plan->steps != 0 && document_->doc.ChangeGain(first, last, plan->steps))
+        document_->host.UpdateAllViews();
+    app_.dialogs().Message(this,
+                           QString::fromStdString(DescribeNormalize(*plan) +
+                                                  (plan->held_by_peak ? "\n(held back by the true-peak limit)" : "")),
+                           MessageButtons::ok, "Normalize");
 }
 
 void CChildFrame::ExportCueSheet()

@@ -3,11 +3,14 @@
 #include <QString>
 #include <QWidget>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "document/sondrel_doc.h"
 #include "ui/command_ids.h"
 #include "ui/command_target.h"
+#include "ui/dialogs.h"
 #include "ui/app_services.h"
 #include "ui/open_document.h"
 #include "ui/qt_document_host.h"
@@ -64,12 +67,24 @@ private:
     void Split();
     void ExportCueSheet();
     void ImportCueSheet();
+    // What the gain and loudness commands act on: the selection, or with
+    // none the whole document.
+    std::pair<std::uint32_t, std::uint32_t> GainFrames() const;
+    // Measured with a progress dialog; nothing when cancelled or failed
+    // (which it says).
+    std::optional<Loudness> MeasureWithProgress(std::uint32_t first, std::uint32_t last);
+    void AskGain();
+    void Fade(CSondrelDoc::Fade fade);
+    void ShowLoudness();
+    void Normalize();
 
     std::shared_ptr<OpenDocument> document_;
     AppServices& app_;
     CSondrelView* view_;
     CTimeRuler* ruler_;
     bool closed_ = false;
+    double fade_floor_db_ = -30;
+    LoudnessTarget loudness_target_;
 };
 
 }  // namespace sondrel

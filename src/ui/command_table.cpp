@@ -116,6 +116,15 @@ void AddViewCommands(CommandTable& table)
     table.Add(ID_EDIT_SELECT_RANGE, "Select &range...\tCtrl+R", "Select the frames that start between two times\nSelect range",
               {QKeySequence(Qt::CTRL | Qt::Key_R)});
     table.Add(ID_PLAY_GO_TO, "&Go to...\tCtrl+G", "Move the cursor to a time\nGo to", {QKeySequence(Qt::CTRL | Qt::Key_G)});
+    table.Add(ID_EDIT_LOUDER, "&Louder\tCtrl+Up", "Raise the selection by one step of 1.5 dB\nLouder",
+              {QKeySequence(Qt::CTRL | Qt::Key_Up)});
+    table.Add(ID_EDIT_SOFTER, "&Softer\tCtrl+Down", "Lower the selection by one step of 1.5 dB\nSofter",
+              {QKeySequence(Qt::CTRL | Qt::Key_Down)});
+    table.Add(ID_EDIT_GAIN, "&Gain...", "Change the gain of the selection (or of everything) in dB\nGain");
+    table.Add(ID_EDIT_FADE_IN, "Fade &in...", "Ramp the selection up from a floor\nFade in");
+    table.Add(ID_EDIT_FADE_OUT, "Fade &out...", "Ramp the selection down to a floor\nFade out");
+    table.Add(ID_ANALYSE_LOUDNESS, "&Loudness", "Measure loudness, loudness range and true peak (EBU R128)\nLoudness");
+    table.Add(ID_ANALYSE_NORMALIZE, "&Normalize...", "Bring the loudness to a target by whole gain steps\nNormalize");
     table.Add(ID_PLAY_FIND_PAUSES, "Find &pauses...", "Put a marker in the middle of every pause\nFind pauses");
     table.Add(ID_MARKER_ADD, "Add &marker...\tM", "Put a marker at the cursor\nAdd marker", {QKeySequence(Qt::Key_M)});
     table.Add(ID_MARKER_RENAME, "Re&name marker...\tShift+M", "Rename the marker at the cursor\nRename marker",

@@ -1,6 +1,7 @@
 #include "ui/dialogs.h"
 
 #include <QDialog>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
@@ -11,6 +12,8 @@
 #include <QMessageBox>
 #include <QSpinBox>
 #include <QStringList>
+
+#include "stream/gain_step.h"
 
 namespace sondrel {
 
@@ -108,6 +111,98 @@ std::optional<PauseRule> QtDialogs::AskPauses(QWidget* parent, const PauseRule& 
     rule.below = static_cast<std::uint16_t>(below->value());
     rule.min_ms = static_cast<std::uint64_t>(length->value() * 1000.0 + 0.5);
     return rule;
+}
+
+namespace {
+
+// A dialog of a form's rows and OK/Cancel; true when OK was pressed.
+bool run_form(QDialog& dialog, QFormLayout* form)
+{
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    form->addRow(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+QDoubleSpinBox* db_box(double low, double high, double value, const QString& suffix)
+{
+    auto* box = new QDoubleSpinBox;
+    box->setRange(low, high);
+    box->setDecimals(1);
+    box->setSingleStep(kGainStepDb);
+    box->setSuffix(suffix);
+    box->setValue(value);
+    return box;
+}
+
+}  // namespace
+
+std::optional<int> QtDialogs::AskGain(QWidget* parent, double initial_db,
+                                      const std::function<std::uint32_t(int)>& clipped)
+{
+    QDialog dialog(parent);
+    dialog.setWindowTitle("Gain");
+    auto* form = new QFormLayout(&dialog);
+    auto* db = db_box(-90, 90, initial_db, " dB");
+    auto* step = new QLabel;
+    auto* warning = new QLabel;
+    warning->setStyleSheet("color: #b00000");
+    const auto show = [&] {
+        const int steps = gain_steps_of_db(db->value());
+        step->setText(QString("%1 steps of 1.5 dB: %2 dB")
+                          .arg(steps, 0, 10)
+                          .arg(QString::asprintf("%+.1f", db_of_gain_steps(steps))));
+        const std::uint32_t n = steps > 0 ? clipped(steps) : 0;
+        warning->setText(n > 0 ? QString("%1 frames reach the largest gain (255) and get less.").arg(n) : QString());
+    };
+    QObject::connect(db, &QDoubleSpinBox::valueChanged, &dialog, show);
+    show();
+    form->addRow("Change by", db);
+    form->addRow(step);
+    form->addRow(warning);
+    if (!run_form(dialog, form))
+        return std::nullopt;
+    return gain_steps_of_db(db->value());
+}
+
+std::optional<double> QtDialogs::AskFadeFloor(QWidget* parent, double initial_db)
+{
+    QDialog dialog(parent);
+    dialog.setWindowTitle("Fade");
+    auto* form = new QFormLayout(&dialog);
+    auto* db = db_box(-90, -kGainStepDb, initial_db, " dB");
+    form->addRow("From (or to)", db);
+    form->addRow(new QLabel("The gain ramps in steps of 1.5 dB over the selection."));
+    if (!run_form(dialog, form))
+        return std::nullopt;
+    return db->value();
+}
+
+std::optional<LoudnessTarget> QtDialogs::AskNormalize(QWidget* parent, const LoudnessTarget& initial)
+{
+    QDialog dialog(parent);
+    dialog.setWindowTitle("Normalize");
+    auto* form = new QFormLayout(&dialog);
+    auto* preset = new QComboBox;
+    preset->addItem("Podcast (-16 LUFS)", kPodcastLufs);
+    preset->addItem("Broadcast, EBU R128 (-23 LUFS)", kBroadcastLufs);
+    preset->addItem("Other", initial.lufs);
+    auto* lufs = db_box(-60, 0, initial.lufs, " LUFS");
+    lufs->setSingleStep(0.5);
+    auto* peak = db_box(-20, 0, initial.peak_dbtp, " dBTP");
+    peak->setSingleStep(0.5);
+    QObject::connect(preset, &QComboBox::currentIndexChanged, &dialog, [&](int k) {
+        if (k < 2)
+            lufs->setValue(preset->itemData(k).toDouble());
+    });
+    form->addRow("Target", preset);
+    form->addRow("Loudness", lufs);
+    form->addRow("True peak at most", peak);
+    form->addRow(new QLabel("The gain moves by whole steps of 1.5 dB."));
+    if (!run_form(dialog, form))
+        return std::nullopt;
+    return LoudnessTarget{lufs->value(), peak->value()};
 }
 
 }  // namespace sondrel

@@ -1,8 +1,12 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
+#include <functional>
+#include <optional>
 
 #include "document/document_host.h"
+#include "document/loudness_scan.h"
 #include "document/pause_finder.h"
 #include "ui/time_dialogs.h"
 
@@ -11,6 +15,11 @@ class QWidget;
 namespace sondrel {
 
 enum class CloseAnswer { save, discard, cancel };
+
+struct LoudnessTarget {
+    double lufs = kPodcastLufs;
+    double peak_dbtp = kDefaultPeakLimitDbtp;
+};
 
 // The modal dialogs the program asks through, so that tests can answer them.
 class Dialogs {
@@ -33,6 +42,14 @@ public:
                                            const QString& initial) = 0;
     // What counts as a pause; typical is the document's usual level.
     virtual std::optional<PauseRule> AskPauses(QWidget* parent, const PauseRule& initial, int typical) = 0;
+    // A gain change in dB, answered as the whole steps it rounds to;
+    // clipped(steps) tells how many frames such a raise would clip at 255.
+    virtual std::optional<int> AskGain(QWidget* parent, double initial_db,
+                                       const std::function<std::uint32_t(int)>& clipped) = 0;
+    // Where a fade starts or ends, in dB below the sound (negative).
+    virtual std::optional<double> AskFadeFloor(QWidget* parent, double initial_db) = 0;
+    // A loudness target and the true-peak limit it stays under.
+    virtual std::optional<LoudnessTarget> AskNormalize(QWidget* parent, const LoudnessTarget& initial) = 0;
 };
 
 // The desktop's own dialogs.
@@ -55,6 +72,10 @@ public:
     std::optional<QString> AskText(QWidget* parent, const QString& title, const QString& label,
                                    const QString& initial) override;
     std::optional<PauseRule> AskPauses(QWidget* parent, const PauseRule& initial, int typical) override;
+    std::optional<int> AskGain(QWidget* parent, double initial_db,
+                               const std::function<std::uint32_t(int)>& clipped) override;
+    std::optional<double> AskFadeFloor(QWidget* parent, double initial_db) override;
+    std::optional<LoudnessTarget> AskNormalize(QWidget* parent, const LoudnessTarget& initial) override;
 };
 
 // "text (*.a;*.b)|*.a;*.b|...||" as a Qt name filter list "text (*.a *.b);;...".

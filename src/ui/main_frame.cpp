@@ -198,7 +198,8 @@ void CMainFrame::BuildMenus()
           ID_FILE_PRINT_SETUP, ID_CONFIGURATION, 0, ID_FILE_SEND_MAIL, 0, ID_FILE_MRU_FILE1, 0, ID_APP_EXIT},
          documentMenus_);
     menu("&Edit", {ID_EDIT_UNDO, ID_EDIT_REDO, 0, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, 0, ID_EDIT_CLEAR, ID_EDIT_CLEAR_ALL, 0,
-                   ID_EDIT_SELECT_ALL, ID_EDIT_SELECT_RANGE, 0, ID_MARKER_ADD, ID_MARKER_RENAME, ID_MARKER_DELETE,
+                   ID_EDIT_SELECT_ALL, ID_EDIT_SELECT_RANGE, 0, ID_EDIT_LOUDER, ID_EDIT_SOFTER, ID_EDIT_GAIN,
+                   ID_EDIT_FADE_IN, ID_EDIT_FADE_OUT, 0, ID_MARKER_ADD, ID_MARKER_RENAME, ID_MARKER_DELETE,
                    ID_MARKER_NEXT, ID_MARKER_PREVIOUS},
          documentMenus_);
     menu("&View",
@@ -211,6 +212,7 @@ void CMainFrame::BuildMenus()
           ID_PLAY_FROM_POSITION, ID_PLAY_COMPLETE, 0, ID_PLAY_STOP, ID_PLAY_PAUSE, 0, ID_PLAY_LOOP, 0, ID_PLAY_GO_TO,
           ID_PLAY_FIND_PAUSES},
          documentMenus_);
+    menu("&Analyse", {ID_ANALYSE_LOUDNESS, ID_ANALYSE_NORMALIZE}, documentMenus_);
     QMenu* window = menu("&Window", {ID_WINDOW_NEW, ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ, ID_WINDOW_ARRANGE}, documentMenus_);
     connect(window, &QMenu::aboutToShow, this, [this, window] { ListWindows(*window); });
     help(documentMenus_);

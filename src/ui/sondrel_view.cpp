@@ -649,6 +649,11 @@ bool CSondrelView::OnCommand(int id)
             AfterErase(0);
         }
         return true;
+    case ID_EDIT_LOUDER:
+    case ID_EDIT_SOFTER:
+        if (doc_.CanEdit() && HasSelection() && doc_.ChangeGain(m_nSelBegin, m_nSelEnd, id == ID_EDIT_LOUDER ? 1 : -1))
+            host_.UpdateAllViews();
+        return true;
     case ID_EDIT_UNDO:
         if (doc_.CanEdit() && doc_.CanUndo()) {
             doc_.Undo();
@@ -702,7 +707,9 @@ CommandState CSondrelView::QueryCommand(int id) const
     case ID_EDIT_SELECT_ALL: return {doc_.GetFrameCount() > 0, false};
     case ID_EDIT_CUT:
     case ID_EDIT_CLEAR:
-    case ID_EDIT_CLEAR_ALL: return {doc_.CanEdit() && HasSelection(), false};
+    case ID_EDIT_CLEAR_ALL:
+    case ID_EDIT_LOUDER:
+    case ID_EDIT_SOFTER: return {doc_.CanEdit() && HasSelection(), false};
     case ID_EDIT_PASTE: return {doc_.CanEdit(), false};
     case ID_EDIT_UNDO: return {doc_.CanEdit() && doc_.CanUndo(), false};
     case ID_EDIT_REDO: return {doc_.CanEdit() && doc_.CanRedo(), false};

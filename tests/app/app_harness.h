@@ -94,6 +94,32 @@ struct ScriptedDialogs : Dialogs {
         pause_answers.pop_front();
         return answer;
     }
+    std::optional<int> AskGain(QWidget*, double, const std::function<std::uint32_t(int)>& clipped) override
+    {
+        if (gain_answers.empty())
+            return std::nullopt;
+        const int answer = gain_answers.front();
+        gain_answers.pop_front();
+        clipped_asked.push_back(clipped(answer));
+        return answer;
+    }
+    std::optional<double> AskFadeFloor(QWidget*, double initial_db) override
+    {
+        fade_floor_initials.push_back(initial_db);
+        if (fade_floor_answers.empty())
+            return std::nullopt;
+        const double answer = fade_floor_answers.front();
+        fade_floor_answers.pop_front();
+        return answer;
+    }
+    std::optional<LoudnessTarget> AskNormalize(QWidget*, const LoudnessTarget&) override
+    {
+        if (normalize_answers.empty())
+            return std::nullopt;
+        const LoudnessTarget answer = normalize_answers.front();
+        normalize_answers.pop_front();
+        return answer;
+    }
     static QString take(std::deque<QString>& answers)
     {
         if (answers.empty())
@@ -107,6 +133,11 @@ struct ScriptedDialogs : Dialogs {
     std::vector<QString> folder_initials;
     std::vector<QString> text_questions;
     std::deque<PauseRule> pause_answers;
+    std::deque<int> gain_answers;
+    std::vector<std::uint32_t> clipped_asked;
+    std::deque<double> fade_floor_answers;
+    std::vector<double> fade_floor_initials;
+    std::deque<LoudnessTarget> normalize_answers;
     std::vector<std::pair<PauseRule, int>> pause_initials;
     std::deque<TypedRange> range_answers;
     std::vector<TypedRange> range_initials;

@@ -393,6 +393,64 @@ TEST(Application, TypedTimesSelectWhatTheCommandLineCuts)
     EXPECT_EQ(child->document().doc.GetFrameCount(), last - first + 1);
 }
 
+TEST(Application, GainFadesAndLoudnessFromTheEditMenuAndTheKeys)
+{
+    AppHarness h;
+    WorkCopy work("cbr-crc.mp3");
+    CChildFrame* child = h.app->OpenDocumentFile(work.path);
+    ASSERT_NE(child, nullptr);
+    CSondrelView& view = *child->view();
+    CSondrelDoc& doc = child->document().doc;
+    auto level = [&](std::uint32_t i) { return doc.GetFrameLevel(i) & 0x7FFF; };
+    const int before = level(50);
+
+    view.SelectFrames(40, 79);
+    ASSERT_TRUE(h.press(QKeySequence("Ctrl+Up")));
+    ASSERT_TRUE(h.press(QKeySequence("Ctrl+Up")));
+    EXPECT_EQ(level(50), before + 2);
+    ASSERT_TRUE(h.press(QKeySequence("Ctrl+Down")));
+    EXPECT_EQ(level(50), before + 1);
+    EXPECT_EQ(level(30), doc.frame(30).source_level());
+    ASSERT_TRUE(h.press(QKeySequence("Ctrl+Z")));
+    EXPECT_EQ(level(50), before + 2);
+
+    // Gain... takes the steps the dialog answers, and asks how many frames
+    // such a raise clips.
+    h.dialogs.gain_answers = {-4};
+    h.trigger(ID_EDIT_GAIN);
+    EXPECT_EQ(level(50), before - 2);
+    EXPECT_EQ(h.dialogs.clipped_asked, (std::vector<std::uint32_t>{0}));
+
+    // A fade out over the selection ends 20 steps (-30 dB) down.
+    h.dialogs.fade_floor_answers = {-30};
+    h.trigger(ID_EDIT_FADE_OUT);
+    EXPECT_EQ(doc.GetGainSteps(40), -2);
+    EXPECT_EQ(doc.GetGainSteps(79), -2 - 20);
+    EXPECT_EQ(h.dialogs.fade_floor_initials, (std::vector<double>{-30}));
+
+    // Loudness of the selection, then the whole document brought to -23 LUFS.
+    h.trigger(ID_ANALYSE_LOUDNESS);
+    ASSERT_FALSE(h.dialogs.messages.empty());
+    EXPECT_TRUE(h.dialogs.messages.back().startsWith("The selection:\nIntegrated loudness: ")) << h.dialogs.messages.back().toStdString();
+    EXPECT_EQ(h.dialogs.captions.back(), "Loudness");
+    view.SelectFrames(0, 0);
+    h.trigger(ID_EDIT_UNDO);
+    h.trigger(ID_EDIT_UNDO);
+    h.trigger(ID_EDIT_UNDO);
+    h.trigger(ID_EDIT_UNDO);
+    EXPECT_FALSE(doc.CanUndo());
+    h.dialogs.normalize_answers = {LoudnessTarget{-23, -1}};
+    h.trigger(ID_EDIT_SELECT_ALL);
+    h.trigger(ID_ANALYSE_NORMALIZE);
+    // The fixture is -18.2 LUFS: three steps down.
+    EXPECT_EQ(h.dialogs.messages.back().toStdString(), "-22.7 LUFS, peak -6.7 dBTP, -4.5 dB");
+    h.trigger(ID_FILE_SAVE);
+    const std::string measured = test::run_command("'" SONDREL_CLI_PATH "' loudness '" + work.path.toStdString() + "'");
+    const auto at = measured.find("integrated_lufs: ");
+    ASSERT_NE(at, std::string::npos) << measured;
+    EXPECT_NEAR(std::stod(measured.substr(at + 17)), -22.7, 0.05) << measured;
+}
+
 TEST(Application, MarkersArePlacedNamedFoundListedAndSavedAsChapters)
 {
     AppHarness h;

@@ -96,7 +96,8 @@ TEST(MainFrame, DocumentMenuWhileADocumentWindowIsActive)
     ASSERT_NE(h.app->OpenDocumentFile(QString::fromStdString(test::fixture_path("cbr-crc.mp3"))), nullptr);
     CMainFrame& f = h.frame();
     ASSERT_TRUE(f.document_menu_shown());
-    ASSERT_EQ(titles(f.menus()), QStringList({"&File", "&Edit", "&View", "&Zoom", "&Play", "&Window", "&Help"}));
+    ASSERT_EQ(titles(f.menus()),
+              QStringList({"&File", "&Edit", "&View", "&Zoom", "&Play", "&Analyse", "&Window", "&Help"}));
     const QList<QMenu*> m = f.menus();
     // One recent file now: the file just opened, in place of the placeholder.
     EXPECT_EQ(entries(m[0]->actions()),
@@ -106,7 +107,9 @@ TEST(MainFrame, DocumentMenuWhileADocumentWindowIsActive)
                                 ID_FILE_MRU_FILE1, 0, ID_APP_EXIT}));
     EXPECT_EQ(entries(m[1]->actions()), (std::vector<int>{ID_EDIT_UNDO, ID_EDIT_REDO, 0, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, 0,
                                                           ID_EDIT_CLEAR, ID_EDIT_CLEAR_ALL, 0, ID_EDIT_SELECT_ALL,
-                                                          ID_EDIT_SELECT_RANGE, 0, ID_MARKER_ADD, ID_MARKER_RENAME,
+                                                          ID_EDIT_SELECT_RANGE, 0, ID_EDIT_LOUDER, ID_EDIT_SOFTER,
+                                                          ID_EDIT_GAIN, ID_EDIT_FADE_IN, ID_EDIT_FADE_OUT, 0,
+                                                          ID_MARKER_ADD, ID_MARKER_RENAME,
                                                           ID_MARKER_DELETE, ID_MARKER_NEXT, ID_MARKER_PREVIOUS}));
     EXPECT_EQ(entries(m[2]->actions()), (std::vector<int>{ID_VIEW_TOOLBAR, 0, ID_VIEW_PLAYBAR, ID_VIEW_ZOOMBAR, 0,
                                                           ID_VIEW_AUDIOBAR, ID_VIEW_INFOBAR, ID_VIEW_MARKERS, 0, ID_VIEW_STATUS_BAR}));
@@ -116,7 +119,8 @@ TEST(MainFrame, DocumentMenuWhileADocumentWindowIsActive)
               (std::vector<int>{ID_PLAY_FROM_BEGINNING, ID_PLAY_BEHIND_SELECTION, 0, ID_PLAY_SELECTED, ID_PLAY_UNSELECTED,
                                 0, ID_PLAY_FROM_POSITION, ID_PLAY_COMPLETE, 0, ID_PLAY_STOP, ID_PLAY_PAUSE, 0,
                                 ID_PLAY_LOOP, 0, ID_PLAY_GO_TO, ID_PLAY_FIND_PAUSES}));
-    EXPECT_EQ(entries(m[5]->actions()),
+    EXPECT_EQ(entries(m[5]->actions()), (std::vector<int>{ID_ANALYSE_LOUDNESS, ID_ANALYSE_NORMALIZE}));
+    EXPECT_EQ(entries(m[6]->actions()),
               (std::vector<int>{ID_WINDOW_NEW, ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ, ID_WINDOW_ARRANGE}));
     EXPECT_EQ(h.action(ID_FILE_MRU_FILE1)->text(),
               QString("&1 %1").arg(QString::fromStdString(test::fixture_path("cbr-crc.mp3"))));
