@@ -21,6 +21,7 @@
 #include "formats/stream_writer.h"
 #include "stream/file.h"
 #include "stream/frame_source.h"
+#include "stream/gain_step.h"
 
 namespace {
 
