@@ -6,6 +6,7 @@
 #include "cli/commands.h"
 #include "cli/range_spec.h"
 #include "cli/source_loader.h"
+#include "document/display_text.h"
 #include "document/loudness_scan.h"
 #include "stream/gain_step.h"
 
@@ -33,13 +34,6 @@ bool frames_of(const CSondrelDoc& doc, const std::string& text, std::uint32_t& f
         return false;
     }
     return true;
-}
-
-std::string signed_db(double db)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%+.1f dB", db);
-    return text;
 }
 
 // Measures frames first..last, the frames counting up on a terminal.
@@ -77,7 +71,7 @@ int run_gain(const GainOptions& options)
     const auto doc = opened.take();
     const int floor_steps = gain_steps_of_db(options.floor_db);
     if (floor_steps >= 0) {
-        std::cerr << "sondrel-cli: a fade's floor lies below 0 dB (at least " << signed_db(-kGainStepDb / 2)
+        std::cerr << "sondrel-cli: a fade's floor lies below 0 dB (at least " << format_gain_db(-kGainStepDb / 2)
                   << ")\n";
         return kUsageError;
     }
@@ -91,7 +85,7 @@ int run_gain(const GainOptions& options)
             std::cerr << "sondrel-cli: warning: " << clipped << " frames reach the largest global_gain ("
                       << kLargestGlobalGain << ") and get less than the whole raise\n";
         doc->ChangeGain(first, last, steps);
-        std::cout << "gain: " << steps << " steps (" << signed_db(db_of_gain_steps(steps)) << ") on "
+        std::cout << "gain: " << steps << " steps (" << format_gain_db(db_of_gain_steps(steps)) << ") on "
                   << last - first + 1 << " frames\n";
     }
     const std::pair<const std::string*, CSondrelDoc::Fade> fades[] = {{&options.fade_in, CSondrelDoc::Fade::in},
@@ -106,7 +100,7 @@ int run_gain(const GainOptions& options)
             return kUsageError;
         }
         std::cout << (fade == CSondrelDoc::Fade::in ? "fade in" : "fade out") << ": " << last - first + 1
-                  << " frames, from " << signed_db(db_of_gain_steps(floor_steps)) << "\n";
+                  << " frames, from " << format_gain_db(db_of_gain_steps(floor_steps)) << "\n";
     }
     const int saved = save(*doc, options.out);
     if (saved == 0)

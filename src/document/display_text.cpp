@@ -39,6 +39,13 @@ std::string layer_text(std::int32_t layer_code)
     }
 }
 
+std::string format_gain_db(double db)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%+.1f dB", db);
+    return text;
+}
+
 std::string format_time_ms(std::int64_t ms)
 {
     if (ms < 0)

@@ -14,6 +14,9 @@ std::string layer_text(std::int32_t layer_code);
 // "mm:ss.fff" below one hour, "hh:mm:ss.fff" from one hour on; empty for -1.
 std::string format_time_ms(std::int64_t ms);
 
+// A gain change as the user reads it: "+3.0 dB", "-4.5 dB".
+std::string format_gain_db(double db);
+
 // Whether text is one or more decimal digits and nothing else.
 bool all_digits(const std::string& text);
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "audio/audio_decoder.h"
+#include "document/display_text.h"
 #include "document/sondrel_doc.h"
 #include "stream/gain_step.h"
 #include "stream/range_reader.h"
@@ -78,8 +79,7 @@ Result<std::optional<Loudness>> MeasureLoudness(const CSondrelDoc& doc, std::uin
         return Outcome::failure("the decoder could not be had");
     DecodingMeter meter(std::move(decoder));
     bool failed = false;
-    FrameHeader last_header;
-    bool have_header = false;
+    std::optional<FrameHeader> last_header;
     ReservoirJoiner joiner([&](OutputFrame& frame) {
         if (!frame.layer3())
             return true;  // other layers are never decoded
@@ -87,7 +87,6 @@ Result<std::optional<Loudness>> MeasureLoudness(const CSondrelDoc& doc, std::uin
             apply_target_level(frame, doc.frame(static_cast<std::uint32_t>(frame.tag)).target_level());
         rewrite_crc(frame);
         last_header = frame.header;
-        have_header = true;
         failed = !meter.take(frame);
         return !failed;
     });
@@ -95,15 +94,10 @@ Result<std::optional<Loudness>> MeasureLoudness(const CSondrelDoc& doc, std::uin
     if (!reader.ok())
         return Outcome::failure("out of memory");
     std::uint32_t index = first;
-    for (const Segment& s : doc.segments()) {
-        const std::uint32_t a = std::max(first, s.firstDocIndex);
-        const std::uint32_t b = std::min(last, s.lastDocIndex);
-        if (a > b)
-            continue;
-        const std::uint32_t from = s.firstFrame + (a - s.firstDocIndex);
-        if (!reader.begin(source_range(*s.source, from, from + (b - a))))
+    for (const Segment& s : doc.SegmentsOf(first, last)) {
+        if (!reader.begin(source_range(*s.source, s.firstFrame, s.lastFrame)))
             return Outcome::failure("'" + s.source->get_path() + "' no longer holds its frames");
-        for (std::uint32_t k = a; k <= b; ++k) {
+        for (std::uint32_t k = 0; k < s.count; ++k) {
             OutputFrame& frame = joiner.incoming();
             if (reader.next(frame) != RangeReader::Result::frame)
                 return Outcome::failure("'" + s.source->get_path() + "' no longer holds its frames");
@@ -117,9 +111,9 @@ Result<std::optional<Loudness>> MeasureLoudness(const CSondrelDoc& doc, std::uin
     if (!joiner.finish() || failed)
         return Outcome::failure("out of memory");
     // A silent frame after the last gets the decoder to give out its sound.
-    if (have_header) {
+    if (last_header) {
         OutputFrame flush;
-        if (make_carrier(last_header, 0, flush))
+        if (make_carrier(*last_header, 0, flush))
             meter.take(flush);
     }
     std::optional<Loudness> loudness = meter.finish();
@@ -145,10 +139,9 @@ std::optional<NormalizePlan> PlanNormalize(const Loudness& measured, double targ
 
 std::string DescribeNormalize(const NormalizePlan& plan)
 {
-    char text[96];
-    std::snprintf(text, sizeof text, "%.1f LUFS, peak %.1f dBTP, %+.1f dB", plan.lufs, plan.peak_dbtp,
-                  db_of_gain_steps(plan.steps));
-    return text;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1f LUFS, peak %.1f dBTP, ", plan.lufs, plan.peak_dbtp);
+    return text + format_gain_db(db_of_gain_steps(plan.steps));
 }
 
 }  // namespace sondrel

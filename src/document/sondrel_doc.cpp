@@ -807,14 +807,8 @@ bool CSondrelDoc::WriteTo(ByteSink& sink, const std::string& target, FrameSource
     return false;
 }
 
-bool CSondrelDoc::SavePart(std::uint32_t first, std::uint32_t last, const std::string& target, const PartTags& part)
+std::vector<Segment> CSondrelDoc::SegmentsOf(std::uint32_t first, std::uint32_t last) const
 {
-    save_error_.clear();
-    if (first > last || last >= frames_.count()) {
-        save_error_ = "no such frames: " + std::to_string(first) + " to " + std::to_string(last);
-        return false;
-    }
-    // The document's runs cut to the part.
     std::vector<Segment> runs;
     for (const Segment& s : segments_) {
         const std::uint32_t a = std::max(first, s.firstDocIndex);
@@ -824,13 +818,23 @@ bool CSondrelDoc::SavePart(std::uint32_t first, std::uint32_t last, const std::s
         const std::uint32_t from = s.firstFrame + (a - s.firstDocIndex);
         runs.push_back({s.source, from, from + (b - a), a, b, b - a + 1});
     }
+    return runs;
+}
+
+bool CSondrelDoc::SavePart(std::uint32_t first, std::uint32_t last, const std::string& target, const PartTags& part)
+{
+    save_error_.clear();
+    if (first > last || last >= frames_.count()) {
+        save_error_ = "no such frames: " + std::to_string(first) + " to " + std::to_string(last);
+        return false;
+    }
     Result<std::unique_ptr<ByteSink>> created = CreateSaveSink(target);
     if (!created) {
         save_error_ = "cannot write '" + target + "': " + created.error();
         return false;
     }
     std::unique_ptr<ByteSink> sink = created.take();
-    Writer writer(*this, std::move(runs), first);
+    Writer writer(*this, SegmentsOf(first, last), first);
     writer.save_cursor = 1;
     writer.set_chapters({});
     writer.set_part_tags(part);

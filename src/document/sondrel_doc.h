@@ -157,6 +157,8 @@ public:
     void SetModifiedFlag(bool modified = true) { modified_ = modified; }
     const std::string& GetPathName() const { return path_; }
     const std::vector<Segment>& segments() const { return segments_; }
+    // The runs of document frames first..last (a part, a measured range).
+    std::vector<Segment> SegmentsOf(std::uint32_t first, std::uint32_t last) const;
     const std::vector<MarkerRecord>& markers() const { return markers_; }
     const FrameRef& frame(std::uint32_t i) const { return frames_.get(i); }
     // Playback (after AttachAudio). Frame indexes are document indexes.

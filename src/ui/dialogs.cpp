@@ -13,6 +13,7 @@
 #include <QSpinBox>
 #include <QStringList>
 
+#include "document/display_text.h"
 #include "stream/gain_step.h"
 
 namespace sondrel {
@@ -150,9 +151,9 @@ std::optional<int> QtDialogs::AskGain(QWidget* parent, double initial_db,
     warning->setStyleSheet("color: #b00000");
     const auto show = [&] {
         const int steps = gain_steps_of_db(db->value());
-        step->setText(QString("%1 steps of 1.5 dB: %2 dB")
-                          .arg(steps, 0, 10)
-                          .arg(QString::asprintf("%+.1f", db_of_gain_steps(steps))));
+        step->setText(QString("%1 steps of 1.5 dB: %2")
+                          .arg(steps)
+                          .arg(QString::fromStdString(format_gain_db(db_of_gain_steps(steps)))));
         const std::uint32_t n = steps > 0 ? clipped(steps) : 0;
         warning->setText(n > 0 ? QString("%1 frames reach the largest gain (255) and get less.").arg(n) : QString());
     };
