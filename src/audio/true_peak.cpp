@@ -69,14 +69,13 @@ void TruePeakMeter::add(const float* samples, std::size_t frames)
     // sample above the peak either.
     if (largest * phases().largest_gain > peak_)
         filter(samples, frames);
-    // The block's last samples are the next one's history.
+    // The last samples of history and block are the next block's history.
     for (unsigned ch = 0; ch < channels_; ++ch) {
         auto& h = history_[ch];
-        for (std::size_t k = 0; k < h.size(); ++k) {
-            const std::ptrdiff_t i = static_cast<std::ptrdiff_t>(frames) - static_cast<std::ptrdiff_t>(h.size() - k);
-            h[k] = i >= 0 ? samples[static_cast<std::size_t>(i) * channels_ + ch]
-                          : h[static_cast<std::size_t>(static_cast<std::ptrdiff_t>(h.size()) + i)];
-        }
+        const std::size_t kept = frames < h.size() ? h.size() - frames : 0;
+        std::copy(h.end() - static_cast<std::ptrdiff_t>(kept), h.end(), h.begin());
+        for (std::size_t k = kept; k < h.size(); ++k)
+            h[k] = samples[(frames - (h.size() - k)) * channels_ + ch];
     }
 }
 
