@@ -4,6 +4,9 @@
 #include "stream/frame_header.h"
 #include "stream/frame_parser.h"
 #include "stream/frame_source.h"
+#include "stream/side_info.h"
+
+#include <algorithm>
 
 namespace sondrel {
 
@@ -11,16 +14,60 @@ namespace {
 
 // Playback and saving read with the largest ring.
 constexpr std::size_t kReaderRingBytes = kMaxRingBytes;
-// How far back a Layer III frame's main_data_begin can reach, in frames.
-constexpr std::uint32_t kPrerollFrames = 9;
+// Where a frame's head cannot be read, as far back as main_data_begin can
+// reach at the usual bitrates.
+constexpr std::uint32_t kFallbackPrerollFrames = 9;
+// The farthest any main_data_begin reaches: MPEG-1's wider field.
+constexpr std::uint32_t kMaxMainDataBegin = (1u << SideInfoLayout::main_data_begin_bits(false)) - 1;
+
+struct FrameReach {
+    std::uint32_t main_bytes = 0;  // main data area: frame less header, CRC and side information
+    std::uint32_t begin = 0;       // main_data_begin
+};
+
+bool frame_reach(const FrameSource& source, std::uint32_t i, FrameReach& reach)
+{
+    FrameHeader header;
+    SideInfo side;
+    if (!source.read_frame_head(i, header, &side) || header.layer != kLayerCodeIII)
+        return false;
+    const unsigned head_bits = header.header_bits + side_info_bits(header);
+    reach.main_bytes = header.frame_bits > head_bits ? (header.frame_bits - head_bits) / 8 : 0;
+    reach.begin = side.main_data_begin;
+    return true;
+}
 
 }  // namespace
 
-std::uint32_t preroll_entry(std::uint16_t layer, std::uint32_t first)
+std::uint32_t preroll_entry(const FrameSource& source, std::uint32_t first, std::uint32_t last)
 {
-    if (layer == kLayerCodeII)
+    if (source.get_layer() == kLayerCodeII)
         return first;
-    return first >= kPrerollFrames ? first - kPrerollFrames : 0;
+    const std::uint32_t fallback = first >= kFallbackPrerollFrames ? first - kFallbackPrerollFrames : 0;
+    // The reservoir bytes the range's first frames reach back for, past the
+    // start of the range: frame j reaches main_data_begin bytes back, less
+    // the main data areas of the range's frames before it. Once those
+    // exceed the largest main_data_begin no later frame reaches further.
+    std::uint32_t needed = 0;
+    std::uint32_t within = 0;
+    for (std::uint32_t j = first; j <= last && within < kMaxMainDataBegin; ++j) {
+        FrameReach reach;
+        if (!frame_reach(source, j, reach))
+            return j == first ? fallback : std::min(fallback, first);
+        if (reach.begin > within)
+            needed = std::max(needed, reach.begin - within);
+        within += reach.main_bytes;
+    }
+    // Read back over whole frames until their main data areas hold it.
+    std::uint32_t k = first;
+    for (std::uint32_t covered = 0; covered < needed && k > 0;) {
+        FrameReach reach;
+        if (!frame_reach(source, k - 1, reach))
+            return std::min(fallback, k);
+        --k;
+        covered += reach.main_bytes;
+    }
+    return k;
 }
 
 SourceRange source_range(const FrameSource& source, std::uint32_t first, std::uint32_t last)
@@ -30,7 +77,7 @@ SourceRange source_range(const FrameSource& source, std::uint32_t first, std::ui
     range.source = &source;
     range.first = first;
     range.last = last;
-    range.preroll = preroll_entry(source.get_layer(), first);
+    range.preroll = preroll_entry(source, first, last);
     return range;
 }
 

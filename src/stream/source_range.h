@@ -22,11 +22,11 @@ struct SourceRange {
     std::uint64_t start_bits() const;
 };
 
-// The entry reading starts at for a range whose first frame is entry first
-// of a source of the given layer: nine frames before it for Layer III,
-// which is as far back as main_data_begin reaches; the frame itself for
-// Layer II, which has no reservoir.
-std::uint32_t preroll_entry(std::uint16_t layer, std::uint32_t first);
+// The entry reading starts at for entries first..last of source: as far
+// back as the range's first frames' main_data_begin reaches (at 8 kbit/s
+// that is dozens of frames); the first frame itself for Layer II, which
+// has no reservoir.
+std::uint32_t preroll_entry(const FrameSource& source, std::uint32_t first, std::uint32_t last);
 
 // Entries first..last of source, read from its preroll entry on.
 SourceRange source_range(const FrameSource& source, std::uint32_t first, std::uint32_t last);

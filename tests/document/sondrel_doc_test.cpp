@@ -848,33 +848,57 @@ TEST(SondrelDoc, FailedSavesChangeNothing)
     EXPECT_EQ(docs.open_path(target.path())->GetFrameCount(), 10u);
 }
 
+// Erases frames 0..first_kept-1 of a fixture, saves, and holds every kept
+// frame's main data, rebuilt from the written reservoir, to the source's.
+void expect_main_data_kept_after_erase(const std::string& fixture, std::uint32_t first_kept)
+{
+    const std::string in = test::fixture_path(fixture);
+    const auto source = test::audio_frames(test::check_main_data(test::read_file_bytes(in)), false);
+    Docs docs;
+    test::TempFile copy(test::read_file_bytes(in), "low.mp3");
+    auto doc = docs.open_path(copy.path());
+    const std::uint32_t n = doc->GetFrameCount();
+    ASSERT_EQ(source.size(), n);
+    ASSERT_LT(first_kept, n);
+    doc->EraseSelection(0, first_kept - 1);
+    test::TempFile out;
+    ASSERT_TRUE(doc->OnSaveDocument(out.path()));
+    const auto written = test::audio_frames(test::check_main_data(test::read_file_bytes(out.path())), false);
+    std::size_t k = 0;
+    for (std::uint32_t i = first_kept; i < n; ++i, ++k) {
+        while (k < written.size() && written[k].silent && written[k].main != source[i].main)
+            ++k;  // a carrier
+        ASSERT_LT(k, written.size());
+        ASSERT_TRUE(written[k].reservoir_ok) << "frame " << i;
+        ASSERT_EQ(written[k].main, source[i].main) << "frame " << i;
+    }
+    EXPECT_EQ(k, written.size());
+}
+
 TEST(SondrelDoc, AFrameKeptAfterAnEraseGetsAllTheReservoirItReachesFor)
 {
     // The 32 kbit/s fixture's frames reach back up to 434 bytes over
     // main data areas of about 120 (frame 61 does, four frames back): the
     // frames a save reads before the first kept one must hold all of it.
-    const std::string in = test::fixture_path("cbr-32k-32.mp3");
-    const auto source = test::audio_frames(test::check_main_data(test::read_file_bytes(in)), false);
     for (std::uint32_t first_kept : {40u, 61u}) {
         SCOPED_TRACE(first_kept);
-        Docs docs;
-        test::TempFile copy(test::read_file_bytes(in), "low.mp3");
-        auto doc = docs.open_path(copy.path());
-        const std::uint32_t n = doc->GetFrameCount();
-        ASSERT_EQ(source.size(), n);
-        doc->EraseSelection(0, first_kept - 1);
-        test::TempFile out;
-        ASSERT_TRUE(doc->OnSaveDocument(out.path()));
-        const auto written = test::audio_frames(test::check_main_data(test::read_file_bytes(out.path())), false);
-        std::size_t k = 0;
-        for (std::uint32_t i = first_kept; i < n; ++i, ++k) {
-            while (k < written.size() && written[k].silent && written[k].main != source[i].main)
-                ++k;  // a carrier
-            ASSERT_LT(k, written.size());
-            ASSERT_TRUE(written[k].reservoir_ok) << "frame " << i;
-            ASSERT_EQ(written[k].main, source[i].main) << "frame " << i;
+        expect_main_data_kept_after_erase("cbr-32k-32.mp3", first_kept);
+    }
+}
+
+TEST(SondrelDoc, LowBitrateFramesKeepTheirMainDataAtEveryCut)
+{
+    // At 8 and 16 kbit/s a frame carries a few bytes of main data, so its
+    // main_data_begin reaches back over dozens of frames, not nine.
+    for (const char* fixture : {"mpeg2-24k-8k-stereo.mp3", "mpeg25-8k-8k-mono.mp3", "mpeg2-22k-16k-mono.mp3",
+                                "mpeg25-11k-16k-stereo.mp3", "mpeg2-24k-32k-joint.mp3"}) {
+        const std::uint32_t n = test::ScannedFile(test::fixture_path(fixture)).source->frame_count();
+        for (std::uint32_t first_kept = 5; first_kept < n; first_kept += n / 23) {
+            SCOPED_TRACE(std::string(fixture) + " from frame " + std::to_string(first_kept));
+            expect_main_data_kept_after_erase(fixture, first_kept);
+            if (HasFatalFailure())
+                return;
         }
-        EXPECT_EQ(k, written.size());
     }
 }
 
