@@ -165,6 +165,10 @@ bool StreamScanner::start_parsing(std::size_t ring_bytes)
         // (Without a version of ID3v2 it is no tag, only junk.)
         std::uint8_t head[kId3v2HeaderBytes] = {};
         broken_id3v2_ = file_->read_exact(0, head, sizeof head) && names_id3v2(head);
+        // The tag's own frames (a chapter's FF FF FF FF offsets among them)
+        // are never searched for audio.
+        if (broken_id3v2_)
+            seek(*parser_, id3v2_frames_end(*file_));
     }
     fill(*parser_, *file_);
     return true;
@@ -245,13 +249,55 @@ bool StreamScanner::trusts(FrameParser& parser) const
 {
     // A frame that begins where the one before ended (or where the data
     // begins) is one, whatever its format: a saved document may join runs
-    // of any rate. After junk, so is a frame of the stream's format; any
-    // other is entered only when the frame right after it confirms it.
+    // of any rate. After junk a frame is one only where the header after
+    // it confirms it, with its format; a last frame of the stream's format
+    // that ends the data has nothing after it to ask.
     const FrameHeader& header = parser.header;
-    if (parser.in_step || (accepted_ && same_format(header, stream_format_)))
+    if (parser.in_step)
         return true;
     FrameHeader next;
-    return next_header(parser, next) && same_format(next, header);
+    if (next_header(parser, next))
+        return same_format(next, header);
+    return accepted_ && same_format(header, stream_format_) && ends_the_data(parser);
+}
+
+bool StreamScanner::ends_the_data(const FrameParser& parser) const
+{
+    const std::uint64_t end = parser.frame_start_bits + parser.header.frame_bits;
+    return end >= file_bits_ || end == tags_start_bits_;
+}
+
+bool StreamScanner::cut_short_by_a_chain(FrameParser& parser) const
+{
+    // A frame with a header right after it, or that ends the data, is whole.
+    FrameHeader next;
+    if (next_header(parser, next) || ends_the_data(parser))
+        return false;
+    // Otherwise a frame that starts inside it and is confirmed by the one
+    // after it shows that its length is a claim the bytes do not keep.
+    const FrameHeader& header = parser.header;
+    const std::size_t frame_bytes = header.frame_bits / 8u;
+    constexpr std::size_t kWideReadSlack = 16;
+    std::vector<std::uint8_t> bytes(frame_bytes + kMaxFrameBytes + 8 + kWideReadSlack, 0);
+    const std::int64_t got = file_->read_at(parser.frame_start_bits / 8, bytes.data(), bytes.size() - kWideReadSlack);
+    if (got <= 0)
+        return false;
+    const auto available = static_cast<std::size_t>(got);
+    const auto bit = static_cast<unsigned>(parser.frame_start_bits % 8);
+    const auto header_at = [&](std::size_t at, FrameHeader& h) {
+        if (at + 6 > available)
+            return false;
+        BitReader reader(bytes.data() + at, bit);
+        read_header(reader, h);
+        return could_be_header(h) && same_format(h, header);
+    };
+    for (std::size_t at = 1; at < frame_bytes; ++at) {
+        FrameHeader first;
+        FrameHeader second;
+        if (header_at(at, first) && header_at(at + first.frame_bits / 8u, second))
+            return true;
+    }
+    return false;
 }
 
 void StreamScanner::scan_parsed()
@@ -272,7 +318,7 @@ void StreamScanner::scan_parsed()
             break;
         }
         const FrameHeader& header = parser->header;
-        if (!parser->in_step && !trusts(*parser)) {
+        if ((!parser->in_step && !trusts(*parser)) || cut_short_by_a_chain(*parser)) {
             reject_frame(*parser);
             continue;
         }
@@ -297,7 +343,9 @@ void StreamScanner::scan_parsed()
                 if (first) {
                     source_->set_encoder_info(info);
                     parser->frame_number = 0;
-                    carrier_check_pending_ = true;
+                    // Only a LAME-style header's delay covers a carrier of
+                    // ours; the frame after a VBRI header is audio.
+                    carrier_check_pending_ = info.kind != EncoderInfo::Kind::vbri;
                 } else {
                     --parser->frame_number;
                 }

@@ -81,6 +81,11 @@ private:
     void scan_parsed();
     bool start_parsing(std::size_t ring_bytes);
     bool trusts(FrameParser& parser) const;
+    // Whether the frame ends where the file or its trailing tags begin.
+    bool ends_the_data(const FrameParser& parser) const;
+    // Whether the frame has no header after it and a confirmed chain of
+    // frames starts inside it (a tagger cut it short): the chain wins.
+    bool cut_short_by_a_chain(FrameParser& parser) const;
 
     std::unique_ptr<FrameParser> parser_;
     bool add_entry(const FrameEntry& entry);

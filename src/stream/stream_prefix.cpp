@@ -1,5 +1,6 @@
 #include "stream/stream_prefix.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "stream/bit_cursor.h"
@@ -57,6 +58,40 @@ std::uint64_t id3v2_tag_size(const File& file)
         return 0;
     const std::uint64_t size = id3v2_size_in_header(h);
     return size > 0 && frame_header_at(file, size) ? size : 0;
+}
+
+std::uint64_t id3v2_frames_end(const File& file)
+{
+    std::uint8_t h[kId3v2HeaderBytes] = {};
+    if (!file.read_exact(0, h, sizeof h) || !names_id3v2(h))
+        return 0;
+    constexpr std::uint8_t kExtendedHeaderFlag = 0x40;
+    if (h[5] & kExtendedHeaderFlag)
+        return kId3v2HeaderBytes;
+    const std::uint64_t declared = id3v2_size_in_header(h);
+    const std::uint64_t limit = declared > 0 ? std::min(declared, file.size()) : file.size();
+    // | id: 4 letters or digits | size 4 | flags 2 |, in ID3v2.2 | id 3 | size 3 |
+    const unsigned version = h[3];
+    const std::size_t id_bytes = version == 2 ? 3 : 4;
+    const std::size_t head_bytes = version == 2 ? 6 : 10;
+    std::uint64_t at = kId3v2HeaderBytes;
+    while (at + head_bytes <= limit) {
+        std::uint8_t f[10] = {};
+        if (!file.read_exact(at, f, head_bytes))
+            break;
+        if (f[0] == 0)
+            return declared > 0 ? limit : at;  // padding fills the rest
+        for (std::size_t k = 0; k < id_bytes; ++k)
+            if (!((f[k] >= 'A' && f[k] <= 'Z') || (f[k] >= '0' && f[k] <= '9')))
+                return at;
+        std::uint64_t size = 0;
+        for (std::size_t k = id_bytes; k < id_bytes + (version == 2 ? 3 : 4); ++k)
+            size = version == 4 ? (size << 7 | (f[k] & 0x7F)) : (size << 8 | f[k]);
+        if (at + head_bytes + size > limit)
+            break;
+        at += head_bytes + size;
+    }
+    return at;
 }
 
 namespace {

@@ -23,6 +23,11 @@ void set_id3v2_size_in_header(std::uint8_t* header, std::uint64_t tag_bytes);
 // header counts, so a damaged size falls back to the sync search.
 std::uint64_t id3v2_tag_size(const File& file);
 
+// Where the well-formed frames of a leading ID3v2 tag end (its padding
+// counts to the declared end): where a search for the first audio frame
+// starts when no frame follows the tag's declared size. 0 without a tag.
+std::uint64_t id3v2_frames_end(const File& file);
+
 // Whether the first frame-like header from offset on carries bitrate index
 // 0 (free format, whose frame length only the distance between headers
 // tells) and two more such headers follow it at one distance.

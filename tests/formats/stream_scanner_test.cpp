@@ -5,6 +5,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "formats/chapter_tag.h"
+#include "stream/file.h"
 #include "stream/frame_source.h"
 #include "support/recording_scanner.h"
 #include "support/synthetic_frames.h"
@@ -521,6 +523,74 @@ TEST(StreamScanner, WhatAFrameAfterJunkNeeds)
         for (std::uint64_t at : positions(scan.source()))
             got.push_back(at / 8);
         EXPECT_EQ(got, c.expected);
+    }
+}
+
+TEST(StreamScanner, TheFrameAfterAVbriHeaderIsAudio)
+{
+    // A VBRI header whose delay would cover a whole frame, then a frame that
+    // uses no bits: only a LAME-style header marks such a frame as a carrier
+    // of reservoir; after VBRI it is the first audio frame.
+    BitWriter w;
+    write_synth_frame(w, SynthFrame{});
+    std::vector<std::uint8_t> bytes = w.bytes();
+    // | "VBRI" | version 1 | delay 1105 | quality 75 | bytes | frames 5 |
+    const std::uint8_t vbri[] = {'V', 'B', 'R', 'I', 0, 1, 0x04, 0x51, 0, 75, 0, 0, 0x08, 0x25, 0, 0, 0, 5};
+    std::copy(std::begin(vbri), std::end(vbri), bytes.begin() + 36);
+    const std::vector<std::uint8_t> audio = frames(SynthFrame{}, 5);
+    bytes.insert(bytes.end(), audio.begin(), audio.end());
+    Scan scan(bytes);
+    EXPECT_EQ(scan.source().encoder_info().kind, EncoderInfo::Kind::vbri);
+    ASSERT_EQ(scan.source().frame_count(), 5u);
+    EXPECT_EQ(scan.source().position_bits(0), 417u * 8);
+}
+
+TEST(StreamScanner, AFrameCutShortByATaggerGivesWayToTheChainInsideIt)
+{
+    // lame's Info frame, then an audio frame of which a tagger left 380 of
+    // its bytes: the whole frames after it are entered, the false one not.
+    const std::string path = test::fixture_path("cbr-crc.mp3");
+    const std::vector<std::uint8_t> show = test::read_file_bytes(path);
+    const std::vector<std::uint64_t> alone = entry_positions(path);
+    const std::size_t cut_from = alone[0] / 8 + 380;
+    const std::size_t cut_to = alone[1] / 8;
+    std::vector<std::uint8_t> bytes(show.begin(), show.begin() + static_cast<std::ptrdiff_t>(cut_from));
+    bytes.insert(bytes.end(), show.begin() + static_cast<std::ptrdiff_t>(cut_to), show.end());
+    std::vector<std::uint64_t> expected;
+    for (std::size_t k = 1; k < alone.size(); ++k)
+        expected.push_back(alone[k] - (cut_to - cut_from) * 8);
+    Scan scan(bytes);
+    EXPECT_EQ(positions(scan.source()), expected);
+}
+
+TEST(StreamScanner, AChapterTagOffByAByteIsNeverReadAsAudio)
+{
+    // Thirty chapters (each CHAP holds FF FF FF FF offsets), one byte of
+    // junk after the tag, then the show: the search for the first frame
+    // starts past the tag's own frames, and every chapter stays in it.
+    std::vector<Chapter> chapters;
+    for (std::uint32_t k = 0; k < 30; ++k)
+        chapters.push_back({k * 100, (k + 1) * 100, "Chapter " + std::to_string(k + 1)});
+    const std::vector<std::uint8_t> tag = tag_with_chapters({}, chapters);
+    ASSERT_FALSE(tag.empty());
+    const std::string path = test::fixture_path("cbr-crc.mp3");
+    const std::vector<std::uint8_t> show = test::read_file_bytes(path);
+    const std::vector<std::uint64_t> alone = entry_positions(path);
+    for (const std::uint8_t junk : {std::uint8_t{0x00}, std::uint8_t{0xFF}}) {
+        SCOPED_TRACE(static_cast<int>(junk));
+        std::vector<std::uint8_t> bytes = tag;
+        bytes.push_back(junk);
+        bytes.insert(bytes.end(), show.begin(), show.end());
+        Scan scan(bytes);
+        std::vector<std::uint64_t> expected;
+        for (std::uint64_t at : alone)
+            expected.push_back(at + (tag.size() + 1) * 8);
+        EXPECT_EQ(positions(scan.source()), expected);
+        ASSERT_GE(scan.source().id3v2_size(), tag.size());
+        test::TempFile file(bytes);
+        auto opened = File::open_for_reading(file.path());
+        ASSERT_TRUE(opened);
+        EXPECT_EQ(read_file_chapters(*opened.take(), scan.source().id3v2_size()).size(), 30u);
     }
 }
 
