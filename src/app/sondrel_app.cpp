@@ -122,6 +122,11 @@ CChildFrame* CSondrelApp::OpenDocumentFile(const QString& path)
     auto document = MakeDocument(QFileInfo(path).fileName());
     if (!document->doc.OnOpenDocument(path.toStdString()))
         return nullptr;
+    // What holds no Layer III audio (or could not be read whole) opens no
+    // window; the scan has said why. The view's own scan then finds it done.
+    document->doc.RunScan();
+    if (!document->doc.ScanError().empty())
+        return nullptr;
     CChildFrame* child = Show(document);
     AddToRecentFileList(QFileInfo(path).absoluteFilePath());
     return child;

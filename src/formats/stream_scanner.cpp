@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "formats/foreign_format.h"
 #include "formats/stored_table.h"
 #include "stream/stream_tags.h"
 #include "stream/file.h"
@@ -95,6 +96,12 @@ bool StreamScanner::open(const std::string& path, std::vector<MarkerRecord>& mar
         return false;
     }
     file_bits_ = file_->size() * 8;
+    if (const std::string foreign = foreign_format_name(*file_); !foreign.empty()) {
+        open_error_ = foreign + ", not MPEG audio";
+        file_.reset();
+        release_source();
+        return false;
+    }
     source_->set_path(path);
     source_->set_file(file_);
 
@@ -176,10 +183,16 @@ bool StreamScanner::start_parsing(std::size_t ring_bytes)
 
 void StreamScanner::scan()
 {
+    const bool scans = stored_ || parser_;
     if (stored_)
         scan_stored();
     else if (parser_)
         scan_parsed();
+    // A file of no confirmed Layer III frame is no document.
+    if (scans && source_ && source_->frame_count() == 0 && scan_error_.empty())
+        scan_error_ = other_layer_ == kLayerCodeII ? "Layer II audio: Sondrel edits Layer III"
+                      : other_layer_ != 0          ? "Layer I audio: Sondrel edits Layer III"
+                                                   : "holds no MPEG audio";
     close();
 }
 
@@ -252,13 +265,15 @@ bool StreamScanner::trusts(FrameParser& parser) const
     // of any rate. After junk a frame is one only where the header after
     // it confirms it, with its format; a last frame of the stream's format
     // that ends the data has nothing after it to ask.
+    // The first frame of all is one only where a header follows it too, so
+    // a lone header never makes a file MPEG audio.
     const FrameHeader& header = parser.header;
-    if (parser.in_step)
+    if (parser.in_step && accepted_)
         return true;
     FrameHeader next;
     if (next_header(parser, next))
-        return same_format(next, header);
-    return accepted_ && same_format(header, stream_format_) && ends_the_data(parser);
+        return parser.in_step || same_format(next, header);
+    return ends_the_data(parser) && (accepted_ ? same_format(header, stream_format_) : parser.in_step);
 }
 
 bool StreamScanner::ends_the_data(const FrameParser& parser) const
@@ -318,7 +333,7 @@ void StreamScanner::scan_parsed()
             break;
         }
         const FrameHeader& header = parser->header;
-        if ((!parser->in_step && !trusts(*parser)) || cut_short_by_a_chain(*parser)) {
+        if (((!parser->in_step || !accepted_) && !trusts(*parser)) || cut_short_by_a_chain(*parser)) {
             reject_frame(*parser);
             continue;
         }
@@ -328,8 +343,10 @@ void StreamScanner::scan_parsed()
         }
         const bool after_tag = parser->after_tag;
         parser->after_tag = false;
-        if (header.layer != kLayerCodeIII)
+        if (header.layer != kLayerCodeIII) {
+            other_layer_ = header.layer;
             continue;
+        }
         // An encoder's header frame describes the stream; it is no audio.
         // Only the first trusted frame can be one, or the first after a tag
         // inside the stream (where another file begins).

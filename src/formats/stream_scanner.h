@@ -113,6 +113,7 @@ private:
     FrameHeader stream_format_;            // of the last frame entered
     std::uint64_t tags_start_bits_ = 0;    // where the trailing tags begin
     bool tags_are_apev2_ = false;          // and the first of them is APEv2
+    std::uint16_t other_layer_ = 0;        // layer code of a frame of another layer found
 };
 
 }  // namespace sondrel

@@ -136,7 +136,8 @@ bool starts_free_format(const File& file, std::uint64_t offset)
             continue;
         if (((first >> 12) & 15) != 0)
             return false;  // the stream's frames carry their bitrate
-        for (std::size_t next = at + 4; next + 4 <= n; ++next) {
+        // A free-format frame is no longer than the longest frame of any format.
+        for (std::size_t next = at + 4; next + 4 <= n && next - at <= kMaxFrameBytes; ++next) {
             std::uint32_t second = 0;
             if (!header_like(bytes.data() + next, second) || !free_format_like(first, second))
                 continue;

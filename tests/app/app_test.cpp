@@ -104,6 +104,28 @@ TEST(Application, StartsWithoutADocumentAndOpensTheFileNamed)
     EXPECT_EQ(next.RecentFiles(), QStringList{fixture("vbr-xing.mp3")});
 }
 
+TEST(Application, WhatIsNotLayerThreeOpensNoWindowAndSaysWhy)
+{
+    test::TempFile text(std::vector<std::uint8_t>{'S', 'h', 'o', 'w', '\n'}, "notes.txt");
+    const struct {
+        QString path;
+        const char* reason;
+    } cases[] = {
+        {fixture("layer2.mp2"), "Layer II audio: Sondrel edits Layer III"},
+        {QString::fromStdString(text.path()), "holds no MPEG audio"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        AppHarness h;
+        h.app->InitInstance({});
+        EXPECT_EQ(h.app->OpenDocumentFile(c.path), nullptr);
+        EXPECT_EQ(h.frame().DocumentCount(), 0);
+        ASSERT_EQ(h.dialogs.messages.size(), 1u);
+        EXPECT_TRUE(h.dialogs.messages[0].contains(c.reason)) << h.dialogs.messages[0].toStdString();
+        EXPECT_TRUE(h.app->RecentFiles().isEmpty());
+    }
+}
+
 TEST(Application, OpeningAFileThatIsOpenBringsItsWindowForward)
 {
     AppHarness h;

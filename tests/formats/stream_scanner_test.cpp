@@ -256,9 +256,8 @@ TEST(StreamScanner, BadInputs)
     EXPECT_EQ(scanner.open_error(), "is a directory");
 
     Scan empty(std::vector<std::uint8_t>{});
-    ASSERT_TRUE(empty.opened);
-    EXPECT_EQ(empty.source().frame_count(), 0u);
-    EXPECT_EQ(empty.scanner.finished, 1);
+    EXPECT_FALSE(empty.opened);
+    EXPECT_EQ(empty.scanner.open_error(), "an empty file, not MPEG audio");
 
     std::mt19937 random(7);
     std::vector<std::uint8_t> noise(200000);
