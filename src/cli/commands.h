@@ -10,7 +10,7 @@ namespace sondrel::cli {
 int run_info(const std::string& path);
 int run_frames(const std::string& path);
 int run_cut(const std::string& path, const std::string& out, const std::vector<std::string>& keeps);
-int run_join(const std::vector<std::string>& paths, const std::string& out);
+int run_join(const std::vector<std::string>& paths, const std::string& out, bool allow_mixed);
 
 struct PlayOptions {
     std::string path;

@@ -6,6 +6,7 @@
 #include "cli/range_spec.h"
 #include "cli/source_loader.h"
 #include "document/display_text.h"
+#include "stream/frame_header.h"
 
 namespace sondrel::cli {
 
@@ -110,17 +111,36 @@ int run_cut(const std::string& path, const std::string& out, const std::vector<s
     return save(*result, out);
 }
 
-int run_join(const std::vector<std::string>& paths, const std::string& out)
+namespace {
+
+// The rate and channel count of a file's first frame, as a user reads them.
+std::string format_of(const CSondrelDoc& doc)
+{
+    const bool mono = doc.GetFrameMode(0) == kChannelModeMono;
+    return std::to_string(doc.GetFrameSampleRate(0)) + " Hz " + (mono ? "mono" : "stereo");
+}
+
+}  // namespace
+
+int run_join(const std::vector<std::string>& paths, const std::string& out, bool allow_mixed)
 {
     Session session;
     auto result = session.empty();
-    for (const std::string& path : paths) {
+    std::string first_format;
+    for (std::size_t k = 0; k < paths.size(); ++k) {
+        const std::string& path = paths[k];
         auto opened = session.open(path);
         if (!opened)
             return report_open_failure(path, opened.error());
         auto doc = opened.take();
-        if (doc->GetFrameCount() == 0) {
-            std::cerr << "sondrel-cli: '" << path << "' holds no Layer III frames\n";
+        // Players play a stream of two rates or channel counts wrongly (or
+        // half of it); stereo, joint stereo and dual channel mix freely.
+        const std::string format = format_of(*doc);
+        if (k == 0) {
+            first_format = format;
+        } else if (format != first_format && !allow_mixed) {
+            std::cerr << "sondrel-cli: '" << path << "' is " << format << "; '" << paths[0] << "' is " << first_format
+                      << ": players cannot play such a join (--allow-mixed joins them anyway)\n";
             return 1;
         }
         const std::size_t messages = session.host.messages().size();

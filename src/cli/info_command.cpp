@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "cli/commands.h"
 #include "cli/source_loader.h"
@@ -41,11 +43,26 @@ int run_info(const std::string& path)
 
     std::uint16_t bitrate_min = 0;
     std::uint16_t bitrate_max = 0;
+    // A joined file may hold several rates and modes: each, as first met.
+    std::vector<std::uint32_t> rates;
+    std::vector<std::int32_t> modes;
     for (std::uint32_t i = 0; i < frames; ++i) {
         const std::uint16_t bitrate = doc->GetFrameBitrate(i);
         bitrate_min = i == 0 ? bitrate : std::min(bitrate_min, bitrate);
         bitrate_max = std::max(bitrate_max, bitrate);
+        if (const std::uint32_t rate = doc->GetFrameSampleRate(i); rates.empty() || rates.back() != rate)
+            if (std::find(rates.begin(), rates.end(), rate) == rates.end())
+                rates.push_back(rate);
+        if (const std::int32_t mode = doc->GetFrameMode(i); modes.empty() || modes.back() != mode)
+            if (std::find(modes.begin(), modes.end(), mode) == modes.end())
+                modes.push_back(mode);
     }
+    std::string rate_text;
+    for (const std::uint32_t rate : rates)
+        rate_text += (rate_text.empty() ? "" : ", ") + std::to_string(rate);
+    std::string mode_text;
+    for (const std::int32_t mode : modes)
+        mode_text += (mode_text.empty() ? "" : ", ") + channel_mode_text(mode);
 
     std::cout << "file: " << path << "\n"
               << "container: " << container_name(doc->GetContainer()) << "\n"
@@ -55,8 +72,8 @@ int run_info(const std::string& path)
               << "frames: " << frames << "\n"
               << "duration: " << format_time_ms(duration) << "\n"
               << "duration_ms: " << duration << "\n"
-              << "sample_rate: " << (frames > 0 ? std::to_string(doc->GetFrameSampleRate(0)) : "") << "\n"
-              << "channel_mode: " << (frames > 0 ? channel_mode_text(doc->GetFrameMode(0)) : "") << "\n"
+              << "sample_rate: " << rate_text << "\n"
+              << "channel_mode: " << mode_text << "\n"
               << "bitrate_min: " << bitrate_min << "\n"
               << "bitrate_max: " << bitrate_max << "\n"
               << "markers: " << doc->GetMarkerCount() << "\n";

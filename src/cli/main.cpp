@@ -88,8 +88,11 @@ int main(int argc, char** argv)
     CLI::App* join = app.add_subcommand("join", "Write files one after another");
     join->add_option("FILE", join_paths, "Files to join, in order")->required()->expected(1, -1);
     join->add_option("-o,--output", join_out, "File to write (may be one of the inputs)")->required();
-    join->footer("Files of another MPEG layer than the first are refused; files of other sampling rates "
-                 "are joined as they are, as the editor does.");
+    bool join_allow_mixed = false;
+    join->add_flag("--allow-mixed", join_allow_mixed,
+                   "Join files of other sampling rates or channel counts than the first (players may not play it)");
+    join->footer("Files of another MPEG layer than the first are refused, and so are files of another sampling "
+                 "rate or channel count unless --allow-mixed is given.");
 
     sondrel::cli::PlayOptions play_options;
     CLI::App* play = app.add_subcommand("play", "Play a file, a range of it or what lies outside a range");
@@ -170,7 +173,7 @@ int main(int argc, char** argv)
         if (cut->parsed())
             return sondrel::cli::run_cut(cut_path, cut_out, keeps);
         if (join->parsed())
-            return sondrel::cli::run_join(join_paths, join_out);
+            return sondrel::cli::run_join(join_paths, join_out, join_allow_mixed);
         if (play->parsed())
             return sondrel::cli::run_play(play_options);
         if (devices->parsed())

@@ -219,7 +219,7 @@ bool could_be_header(FrameHeader& header)
 std::uint16_t side_info_bits(const FrameHeader& h)
 {
     const bool lsf = h.ID != 1;
-    const bool mono = h.mode == 3;
+    const bool mono = h.mode == kChannelModeMono;
     const unsigned granules = lsf ? 1 : 2;
     const unsigned channels = mono ? 1 : 2;
     return static_cast<std::uint16_t>(SideInfoLayout::lead_bits(lsf, mono) +

@@ -17,6 +17,9 @@ inline constexpr std::uint16_t kLayerCodeII = 2;
 // The longest accepted frame: MPEG-2.5 Layer II, 160 kbit/s, 8 kHz, padded.
 inline constexpr std::size_t kMaxFrameBytes = 23048 / 8;
 
+// The header's mode of a single channel (0 stereo, 1 joint, 2 dual channel).
+inline constexpr std::uint16_t kChannelModeMono = 3;
+
 // Version codes stored with a source and shown to the user.
 inline constexpr std::uint16_t kVersionMpeg2 = 0;
 inline constexpr std::uint16_t kVersionMpeg1 = 1;

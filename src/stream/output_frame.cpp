@@ -73,7 +73,7 @@ void rewrite_global_gain(OutputFrame& frame)
     const FrameHeader& h = frame.header;
     const bool lsf = h.ID != 1;
     BitCursor cursor = cursor_on(frame);
-    skip_bits(cursor, h.header_bits + L::lead_bits(lsf, h.mode == 3));
+    skip_bits(cursor, h.header_bits + L::lead_bits(lsf, h.mode == kChannelModeMono));
     for (unsigned gr = 0; gr < frame.side.granules; ++gr) {
         for (unsigned ch = 0; ch < frame.side.channels; ++ch) {
             skip_bits(cursor, L::kGlobalGainAt);
@@ -120,7 +120,7 @@ void silence(OutputFrame& frame)
     const bool lsf = frame.header.ID != 1;
     fields.lsf = lsf ? 1 : 0;
     BitCursor cursor = cursor_on(frame);
-    skip_bits(cursor, frame.header.header_bits + SideInfoLayout::lead_bits(lsf, frame.header.mode == 3));
+    skip_bits(cursor, frame.header.header_bits + SideInfoLayout::lead_bits(lsf, frame.header.mode == kChannelModeMono));
     for (unsigned gr = 0; gr < side.granules; ++gr)
         for (unsigned ch = 0; ch < side.channels; ++ch)
             write_fields(cursor, fields.granule[gr][ch]);

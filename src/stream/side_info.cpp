@@ -118,7 +118,7 @@ template <class Reader>
 void read_side_info_fields(Reader& reader, const FrameHeader& header, SideInfo& side, SideInfoFields* fields)
 {
     const bool mpeg1 = header.ID == 1;
-    const bool mono = header.mode == 3;
+    const bool mono = header.mode == kChannelModeMono;
     const std::uint16_t lsf = mpeg1 ? 0 : 1;
     if (fields)
         fields->lsf = lsf;
@@ -172,7 +172,7 @@ void read_level_fields(BitReader r, const FrameHeader& header, SideInfo& side)
 {
     const BitReader frame_start = r;
     const bool mpeg1 = header.ID == 1;
-    const bool mono = header.mode == 3;
+    const bool mono = header.mode == kChannelModeMono;
     side.granules = mpeg1 ? 2 : 1;
     side.channels = mono ? 1 : 2;
     // Every granule's first three fields sit at the same place whatever the
