@@ -57,11 +57,21 @@ int save(CSondrelDoc& result, const std::string& out)
 }
 
 // Pastes frames first..last of from at the end of result through the
-// clipboard, as the editor does; false on a layer mismatch.
+// clipboard, as the editor does, with the markers on them; false on a
+// layer mismatch.
 bool append(CSondrelDoc& from, std::uint32_t first, std::uint32_t last, CSondrelDoc& result)
 {
+    const std::uint32_t at = result.GetFrameCount();
     from.CopyToClipboard(first, last);
-    return result.PasteFromClipboard(result.GetFrameCount()) == last - first + 1;
+    if (result.PasteFromClipboard(at) != last - first + 1)
+        return false;
+    std::vector<std::pair<std::uint32_t, std::string>> markers;
+    for (const MarkerRecord& m : from.markers()) {
+        const auto frame = static_cast<std::uint32_t>(m.position);
+        if (m.position >= 0 && frame >= first && frame <= last)
+            markers.emplace_back(at + frame - first, m.name);
+    }
+    return markers.empty() || result.AddMarkers(markers);
 }
 
 }  // namespace

@@ -788,13 +788,7 @@ bool CSondrelDoc::WriteTo(ByteSink& sink, const std::string& target, FrameSource
 {
     Writer writer(*this, segments_, 0);
     writer.save_cursor = 1;
-    // The markers go into the tag as chapters, each to the next.
-    std::vector<ChapterMark> chapters;
-    for (const MarkerRecord& m : markers_)
-        chapters.push_back({static_cast<std::uint32_t>(std::max(m.position, 0)), m.name});
-    std::stable_sort(chapters.begin(), chapters.end(),
-                     [](const ChapterMark& a, const ChapterMark& b) { return a.document_frame < b.document_frame; });
-    writer.set_chapters(std::move(chapters));
+    writer.set_chapters(ChaptersIn(0, frames_.is_empty() ? 0 : frames_.last_index()));
 
     const bool written = writer.WriteAll(sink, writer.segment_at(0), saved);
     carriers_before = writer.carriers_before();
@@ -805,6 +799,21 @@ bool CSondrelDoc::WriteTo(ByteSink& sink, const std::string& target, FrameSource
     const std::string why = sink.error().empty() ? std::string("the write failed") : sink.error();
     save_error_ = !writer.fault().empty() ? writer.fault() : "cannot write '" + target + "': " + why;
     return false;
+}
+
+std::vector<ChapterMark> CSondrelDoc::ChaptersIn(std::uint32_t first, std::uint32_t last) const
+{
+    // The markers on frames first..last go into the tag as chapters, each to
+    // the next, timed from the first of those frames.
+    std::vector<ChapterMark> chapters;
+    for (const MarkerRecord& m : markers_) {
+        const auto frame = static_cast<std::uint32_t>(std::max(m.position, 0));
+        if (frame >= first && frame <= last)
+            chapters.push_back({frame - first, m.name});
+    }
+    std::stable_sort(chapters.begin(), chapters.end(),
+                     [](const ChapterMark& a, const ChapterMark& b) { return a.document_frame < b.document_frame; });
+    return chapters;
 }
 
 std::vector<Segment> CSondrelDoc::SegmentsOf(std::uint32_t first, std::uint32_t last) const
@@ -836,7 +845,7 @@ bool CSondrelDoc::SavePart(std::uint32_t first, std::uint32_t last, const std::s
     std::unique_ptr<ByteSink> sink = created.take();
     Writer writer(*this, SegmentsOf(first, last), first);
     writer.save_cursor = 1;
-    writer.set_chapters({});
+    writer.set_chapters(ChaptersIn(first, last));
     writer.set_part_tags(part);
     if (writer.WriteAll(*sink, writer.segment_at(0), nullptr) && sink->finish())
         return true;

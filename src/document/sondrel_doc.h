@@ -22,6 +22,8 @@
 
 namespace sondrel {
 
+struct ChapterMark;
+
 
 // What a save is for: the document's own file, or a copy (the Send command's
 // temporary file) that leaves the document as it is.
@@ -157,6 +159,9 @@ public:
     void SetModifiedFlag(bool modified = true) { modified_ = modified; }
     const std::string& GetPathName() const { return path_; }
     const std::vector<Segment>& segments() const { return segments_; }
+    // The markers on document frames first..last as the chapters of a file
+    // that begins at first.
+    std::vector<ChapterMark> ChaptersIn(std::uint32_t first, std::uint32_t last) const;
     // The runs of document frames first..last (a part, a measured range).
     std::vector<Segment> SegmentsOf(std::uint32_t first, std::uint32_t last) const;
     const std::vector<MarkerRecord>& markers() const { return markers_; }

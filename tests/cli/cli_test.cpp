@@ -497,8 +497,10 @@ TEST(Cli, SplitAtMarkersNamesThePartsAndFailsWhole)
               (std::vector<std::string>{"1 Intro.mp3", "2 News-Weather.mp3", "3 Outro.mp3", "show.cue"}));
     // The parts' cue sheet is the source's markers.
     EXPECT_EQ(cue_breakpoints_ms(sheet).size(), 2u);
-    // No part keeps the source's chapters.
-    EXPECT_EQ(tsv_rows(cli("markers '" + dir + "/1 Intro.mp3'").out).size(), 1u);
+    // Each part keeps the chapters on its frames, timed from its start.
+    const auto intro = tsv_rows(cli("markers '" + dir + "/1 Intro.mp3'").out);
+    ASSERT_EQ(intro.size(), 2u);
+    EXPECT_EQ(intro[1], (std::vector<std::string>{"1", "0", "00:00.000", "Intro"}));
 
     // Refused before anything is written.
     EXPECT_EQ(cli("split '" + marked + "' -o '" + dir + "/same.mp3' --at-markers").status, 2);

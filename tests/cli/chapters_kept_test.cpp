@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/cli_run.h"
+#include "support/test_files.h"
+
+namespace sondrel {
+namespace {
+
+struct ProbedChapter {
+    long start_ms = 0;
+    std::string title;
+    bool operator==(const ProbedChapter&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const ProbedChapter& c)
+{
+    return out << c.title << "@" << c.start_ms;
+}
+
+// The chapters as ffprobe reads them.
+std::vector<ProbedChapter> probed_chapters(const std::string& path)
+{
+    int status = -1;
+    const std::string text = test::run_command(
+        "ffprobe -v error -show_entries chapter=start:chapter_tags=title -of csv=p=0 '" + path + "'", &status);
+    EXPECT_EQ(status, 0);
+    std::vector<ProbedChapter> out;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const auto comma = line.find(',');
+        if (comma == std::string::npos)
+            continue;
+        out.push_back({std::stol(line.substr(0, comma)), line.substr(comma + 1)});
+    }
+    return out;
+}
+
+// The chapters as expected; a time may land a millisecond off
+// as the frames' running end times truncate.
+void expect_chapters(const std::vector<ProbedChapter>& got, const std::vector<ProbedChapter>& expected)
+{
+    ASSERT_EQ(got.size(), expected.size()) << ::testing::PrintToString(got);
+    for (std::size_t k = 0; k < got.size(); ++k) {
+        EXPECT_EQ(got[k].title, expected[k].title) << k;
+        EXPECT_LE(std::labs(got[k].start_ms - expected[k].start_ms), 1) << k;
+    }
+}
+
+TEST(ChaptersKept, EveryCommandCarriesTheChaptersOnTheFramesItKeeps)
+{
+    test::TempFile work;
+    const std::string dir = work.folder();
+    const std::string show = dir + "/show.mp3";
+    ASSERT_EQ(cli("chapters '" + test::fixture_path("cbr-crc.mp3") + "' -o '" + show +
+                  "' --at 0,1,2.5 --names 'Intro,News,Outro'")
+                  .status,
+              0);
+    const std::vector<ProbedChapter> source = probed_chapters(show);
+    ASSERT_EQ(source.size(), 3u);
+    const long length_ms = 3892;  // 149 frames of 1152 samples at 44.1 kHz
+    const long cut_start = 522;   // frame 20, the first to start at 0.5 s or later
+    const std::string out = dir + "/out.mp3";
+    struct Case {
+        std::string command;
+        std::vector<ProbedChapter> expected;
+    };
+    const std::vector<Case> cases = {
+        {"cut '" + show + "' -o '" + out + "' --keep 0-", source},
+        {"cut '" + show + "' -o '" + out + "' --keep 0.5s-3s",
+         {{source[1].start_ms - cut_start, "News"}, {source[2].start_ms - cut_start, "Outro"}}},
+        {"join '" + show + "' '" + show + "' -o '" + out + "'",
+         {source[0], source[1], source[2], {length_ms, "Intro"}, {length_ms + source[1].start_ms, "News"},
+          {length_ms + source[2].start_ms, "Outro"}}},
+        {"gain '" + show + "' -o '" + out + "' --db 3", source},
+        {"gain '" + show + "' -o '" + out + "' --fade-in 0s-1s", source},
+        {"normalize '" + show + "' -o '" + out + "' --lufs -20", source},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        const CliRun run = cli(c.command);
+        ASSERT_EQ(run.status, 0) << run.err;
+        expect_chapters(probed_chapters(out), c.expected);
+    }
+    // In place, too.
+    ASSERT_EQ(cli("cut '" + show + "' -o '" + show + "' --keep 0-").status, 0);
+    expect_chapters(probed_chapters(show), source);
+
+    // A split's parts keep the chapters on their frames, timed from their start.
+    const CliRun split = cli("split '" + show + "' -o '" + dir + "/part{n}.mp3' --at 2s");
+    ASSERT_EQ(split.status, 0) << split.err;
+    expect_chapters(probed_chapters(dir + "/part1.mp3"), {source[0], source[1]});
+    const long part2_start = 2011;  // frame 77
+    expect_chapters(probed_chapters(dir + "/part2.mp3"), {{source[2].start_ms - part2_start, "Outro"}});
+}
+
+}  // namespace
+}  // namespace sondrel
