@@ -88,7 +88,7 @@ int run_chapters(const ChaptersOptions& options)
         }
     }
     if (!doc->SetMarkers(markers)) {
-        std::cerr << "sondrel-cli: a file holds at most 100 chapters\n";
+        std::cerr << "sondrel-cli: a file holds at most " << kMaxDocumentMarkers << " chapters\n";
         return kUsageError;
     }
     if (!doc->OnSaveDocument(options.out)) {

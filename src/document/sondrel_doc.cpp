@@ -229,7 +229,7 @@ void CSondrelDoc::TakeChapters()
         return;
     // A chapter becomes a marker at the first frame that starts at its time.
     for (const Chapter& chapter : read_file_chapters(*source.file(), source.id3v2_size())) {
-        if (markers_.size() >= kMaxMarkers)
+        if (markers_.size() >= kMaxDocumentMarkers)
             break;
         MarkerRecord marker;
         marker.position = static_cast<std::int32_t>(std::min(FirstFrameStartingAt(chapter.start_ms), frames_.last_index()));
@@ -428,7 +428,7 @@ bool CSondrelDoc::DeleteMarker(std::uint32_t k)
 
 bool CSondrelDoc::AddMarkers(const std::vector<std::pair<std::uint32_t, std::string>>& added)
 {
-    if (!CanEdit() || added.empty() || markers_.size() + added.size() > kMaxMarkers)
+    if (!CanEdit() || added.empty() || markers_.size() + added.size() > kMaxDocumentMarkers)
         return false;
     for (const auto& [frame, name] : added)
         if (frame >= frames_.count())
@@ -466,7 +466,7 @@ std::optional<std::uint32_t> CSondrelDoc::NextMarker(std::uint32_t frame, bool f
 
 bool CSondrelDoc::SetMarkers(const std::vector<std::pair<std::uint32_t, std::string>>& markers)
 {
-    if (markers.size() > kMaxMarkers)
+    if (markers.size() > kMaxDocumentMarkers)
         return false;
     std::vector<MarkerRecord> records;
     for (const auto& [position, name] : markers) {

@@ -24,6 +24,11 @@ namespace sondrel {
 
 struct ChapterMark;
 
+// The markers a document holds: as many chapters as one ID3v2 table of
+// contents can name (its entry count is one byte). An L3-RIFF file's marker
+// records hold fewer (kMaxMarkers).
+inline constexpr std::size_t kMaxDocumentMarkers = 255;
+
 
 // What a save is for: the document's own file, or a copy (the Send command's
 // temporary file) that leaves the document as it is.
@@ -95,12 +100,12 @@ public:
     // Leaves name as it is when k is beyond the last marker.
     void GetMarkerName(std::uint32_t k, std::string& name) const;
     // Puts the markers at document frames (kept in order of position);
-    // false, changing nothing, for more than a marker record set holds or a
-    // frame past the end.
+    // false, changing nothing, for more than kMaxDocumentMarkers or a frame
+    // past the end.
     bool SetMarkers(const std::vector<std::pair<std::uint32_t, std::string>>& markers);
     // Marker edits, each a step of the history (as edits of frames are);
-    // false, changing nothing, while playing, past the end or beyond the
-    // hundred markers a document holds.
+    // false, changing nothing, while playing, past the end or beyond
+    // kMaxDocumentMarkers.
     bool AddMarker(std::uint32_t frame, const std::string& name);
     bool AddMarkers(const std::vector<std::pair<std::uint32_t, std::string>>& markers);  // one step
     bool RenameMarker(std::uint32_t k, const std::string& name);

@@ -111,7 +111,7 @@ bool CChildFrame::OnCommand(int id)
         const QString suggested = QString("Marker %1").arg(doc.GetMarkerCount() + 1);
         const auto name = app_.dialogs().AskText(this, "Add marker", "Name", suggested);
         if (name && !doc.AddMarker(view_->m_nPlayPos, (name->isEmpty() ? suggested : *name).toStdString()))
-            app_.dialogs().Message(this, "A document holds at most 100 markers.", MessageButtons::ok);
+            app_.dialogs().Message(this, QString("A document holds at most %1 markers.").arg(kMaxDocumentMarkers), MessageButtons::ok);
         return true;
     }
     case ID_MARKER_RENAME: {
@@ -143,8 +143,9 @@ bool CChildFrame::OnCommand(int id)
         if (markers.empty())
             app_.dialogs().Message(this, "No pause found.", MessageButtons::ok);
         else if (!doc.AddMarkers(markers))
-            app_.dialogs().Message(this, QString("%1 pauses found: more than the 100 markers a document holds.")
-                                             .arg(markers.size()),
+            app_.dialogs().Message(this, QString("%1 pauses found: more than the %2 markers a document holds.")
+                                             .arg(markers.size())
+                                             .arg(kMaxDocumentMarkers),
                                    MessageButtons::ok);
         return true;
     }
@@ -473,7 +474,7 @@ void CChildFrame::ImportCueSheet()
                                          .arg(tracks.value().size() - markers.size()),
                                MessageButtons::ok);
     if (!markers.empty() && !doc.AddMarkers(markers))
-        app_.dialogs().Message(this, "A document holds at most 100 markers.", MessageButtons::ok);
+        app_.dialogs().Message(this, QString("A document holds at most %1 markers.").arg(kMaxDocumentMarkers), MessageButtons::ok);
 }
 
 }  // namespace sondrel

@@ -99,5 +99,23 @@ TEST(ChaptersKept, EveryCommandCarriesTheChaptersOnTheFramesItKeeps)
     expect_chapters(probed_chapters(dir + "/part2.mp3"), {{source[2].start_ms - part2_start, "Outro"}});
 }
 
+TEST(ChaptersKept, MoreThanAHundredChaptersAreKept)
+{
+    // 140 chapters 27 ms apart in a file of 26 ms frames: each on a frame of
+    // its own; a cut of the whole file keeps every one.
+    test::TempFile work;
+    const std::string show = work.folder() + "/show.mp3";
+    std::string at;
+    for (int k = 0; k < 140; ++k)
+        at += (k ? "," : "") + std::to_string(k * 27 / 1000) + "." + std::to_string(1000 + k * 27 % 1000).substr(1);
+    const CliRun made = cli("chapters '" + test::fixture_path("cbr-crc.mp3") + "' -o '" + show + "' --at " + at);
+    ASSERT_EQ(made.status, 0) << made.err;
+    const std::vector<ProbedChapter> source = probed_chapters(show);
+    ASSERT_EQ(source.size(), 140u);
+    const std::string out = work.folder() + "/out.mp3";
+    ASSERT_EQ(cli("cut '" + show + "' -o '" + out + "' --keep 0-").status, 0);
+    EXPECT_EQ(probed_chapters(out), source);
+}
+
 }  // namespace
 }  // namespace sondrel

@@ -762,12 +762,13 @@ TEST(SondrelDoc, MarkerListsStayWithinTheirLimitsAndInOrder)
     // Previous from past the last goes to the nearest.
     EXPECT_EQ(doc->NextMarker(19, false), 2u);
     EXPECT_FALSE(doc->AddMarkers({{20, "past the end"}}));
-    std::vector<std::pair<std::uint32_t, std::string>> many(98, {1, "m"});
-    EXPECT_FALSE(doc->AddMarkers(many));  // 3 + 98 > 100
+    // As many as one table of contents names: 255.
+    std::vector<std::pair<std::uint32_t, std::string>> many(kMaxDocumentMarkers - 2, {1, "m"});
+    EXPECT_FALSE(doc->AddMarkers(many));  // 3 + 253 > 255
     EXPECT_EQ(doc->GetMarkerCount(), 3u);
     many.pop_back();
     EXPECT_TRUE(doc->AddMarkers(many));
-    EXPECT_EQ(doc->GetMarkerCount(), 100u);
+    EXPECT_EQ(doc->GetMarkerCount(), 255u);
     EXPECT_FALSE(doc->AddMarker(0, "one more"));
 }
 
