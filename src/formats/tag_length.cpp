@@ -4,10 +4,6 @@
 #include <memory>
 #include <string>
 
-#include "formats/parsed_tag.h"
-
-#include <taglib/id3v2frame.h>
-#include <taglib/id3v2header.h>
 #include <taglib/textidentificationframe.h>
 
 namespace sondrel {
@@ -20,30 +16,31 @@ constexpr std::size_t kHeaderBytes = 10;
 
 std::vector<std::uint8_t> tag_with_length(const std::vector<std::uint8_t>& tag, std::uint64_t length_ms)
 {
-    // TagLib reads the tag; only the TLEN frame's own bytes are replaced, so
-    // every other frame stays exactly as it was.
-    ParsedTag parsed(tag);
-    TagLib::ID3v2::Tag* id3 = parsed.tag();
-    if (!id3)
+    // The frames are walked as they lie in the bytes (TagLib's list renames
+    // ID3v2.3 frames, TYER to TDRC, so it cannot say where each one is); only
+    // the TLEN frame's own bytes are replaced, every other frame stays as it was.
+    if (tag.size() < kHeaderBytes || tag[0] != 'I' || tag[1] != 'D' || tag[2] != '3')
         return {};
-    const TagLib::ID3v2::Header& header = *id3->header();
-    const unsigned version = header.majorVersion();
+    const unsigned version = tag[3];
+    constexpr std::uint8_t kUnsynchronisation = 0x80;
+    constexpr std::uint8_t kExtendedHeader = 0x40;
     // Where the frames lie is plain only without tag-wide unsynchronisation
     // or an extended header.
-    if ((version != 3 && version != 4) || header.unsynchronisation() || header.extendedHeader() ||
-        header.completeTagSize() != tag.size())
+    if ((version != 3 && version != 4) || (tag[5] & (kUnsynchronisation | kExtendedHeader)))
         return {};
+    constexpr std::size_t kFrameHeaderBytes = 10;
     std::size_t at = kHeaderBytes;
     std::size_t tlen_at = 0;
     std::size_t tlen_bytes = 0;
-    for (const TagLib::ID3v2::Frame* frame : id3->frameList()) {
-        const std::size_t bytes = TagLib::ID3v2::Frame::headerSize(version) + frame->size();
-        // Frames TagLib skipped or changed would move the ones after them.
-        if (at + bytes > tag.size() || !std::equal(tag.begin() + static_cast<std::ptrdiff_t>(at),
-                                                   tag.begin() + static_cast<std::ptrdiff_t>(at) + 4,
-                                                   frame->frameID().data()))
+    while (at + kFrameHeaderBytes <= tag.size() && tag[at] != 0) {
+        std::size_t size = 0;
+        for (std::size_t k = 4; k < 8; ++k)
+            size = version == 4 ? (size << 7 | (tag[at + k] & 0x7Fu)) : (size << 8 | tag[at + k]);
+        const std::size_t bytes = kFrameHeaderBytes + size;
+        if (at + bytes > tag.size())
             return {};
-        if (frame->frameID() == "TLEN") {
+        if (std::equal(tag.begin() + static_cast<std::ptrdiff_t>(at), tag.begin() + static_cast<std::ptrdiff_t>(at) + 4,
+                       "TLEN")) {
             tlen_at = at;
             tlen_bytes = bytes;
         }
@@ -59,6 +56,7 @@ std::vector<std::uint8_t> tag_with_length(const std::vector<std::uint8_t>& tag, 
     const TagLib::ByteVector rendered = tlen.render();
     std::vector<std::uint8_t> out(tag.begin(), tag.begin() + static_cast<std::ptrdiff_t>(tlen_at));
     const std::size_t padding = tag.size() - padding_start;
+    // Where it does not fit, the frame is left out: no length beats a false one.
     if (rendered.size() <= tlen_bytes + padding)
         out.insert(out.end(), rendered.begin(), rendered.end());
     out.insert(out.end(), tag.begin() + static_cast<std::ptrdiff_t>(tlen_at + tlen_bytes),

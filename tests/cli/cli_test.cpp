@@ -633,14 +633,19 @@ TEST(Cli, ACutSetsTheTagsLengthAndKeepsTheRest)
         std::string old_length;
         std::size_t padding;
         bool kept;  // the new length fits: set; otherwise the frame goes
+        bool year = false;  // a TYER frame, which TagLib reads as TDRC, comes first (lame --ty)
     };
     const Case cases[] = {{"room in the padding", "3892", 40, true},
                           {"just room", "3892", 0, true},
                           {"shorter", "123456", 0, true},
-                          {"no room", "5", 0, false}};
+                          {"no room", "5", 0, false},
+                          {"after a year", "20000", 0, true, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<std::uint8_t> tag = id3v23_tag({title, text_frame("TLEN", c.old_length), artist}, c.padding);
+        std::vector<std::vector<std::uint8_t>> frames = {title, text_frame("TLEN", c.old_length), artist};
+        if (c.year)
+            frames.insert(frames.begin(), text_frame("TYER", "2024"));
+        const std::vector<std::uint8_t> tag = id3v23_tag(frames, c.padding);
         std::vector<std::uint8_t> bytes = tag;
         bytes.insert(bytes.end(), show.begin(), show.end());
         test::TempFile in(bytes, "in.mp3");
@@ -661,7 +666,7 @@ TEST(Cli, ACutSetsTheTagsLengthAndKeepsTheRest)
         // The tag keeps its size, its header and its other frames byte for byte.
         const std::vector<std::uint8_t> written = test::read_file_bytes(out);
         ASSERT_GT(written.size(), tag.size());
-        EXPECT_TRUE(std::equal(tag.begin(), tag.begin() + 10 + static_cast<std::ptrdiff_t>(title.size()), written.begin()));
+        EXPECT_TRUE(std::equal(tag.begin(), tag.begin() + 10 + static_cast<std::ptrdiff_t>(frames[0].size()), written.begin()));
         const auto at = std::search(written.begin(), written.begin() + static_cast<std::ptrdiff_t>(tag.size()),
                                     artist.begin(), artist.end());
         EXPECT_NE(at, written.begin() + static_cast<std::ptrdiff_t>(tag.size()));
@@ -671,6 +676,25 @@ TEST(Cli, ACutSetsTheTagsLengthAndKeepsTheRest)
         EXPECT_TRUE(std::all_of(written.begin() + static_cast<std::ptrdiff_t>(frames_end),
                                 written.begin() + static_cast<std::ptrdiff_t>(tag.size()),
                                 [](std::uint8_t b) { return b == 0; }));
+    }
+}
+
+TEST(Cli, EachSplitPartsLengthFrameIsItsOwn)
+{
+    const std::vector<std::uint8_t> show = test::read_file_bytes(test::fixture_path("cbr-crc.mp3"));
+    std::vector<std::uint8_t> bytes =
+        id3v23_tag({text_frame("TYER", "2024"), text_frame("TIT2", "Show"), text_frame("TLEN", "3892")}, 64);
+    bytes.insert(bytes.end(), show.begin(), show.end());
+    test::TempFile in(bytes, "show.mp3");
+    const std::string dir = in.folder();
+    ASSERT_EQ(cli("split '" + in.path() + "' -o '" + dir + "/part{n}.mp3' --at 1,2.5").status, 0);
+    for (const char* part : {"part1.mp3", "part2.mp3", "part3.mp3"}) {
+        SCOPED_TRACE(part);
+        const auto rows = tsv_rows(cli("frames '" + dir + "/" + part + "'").out);
+        ASSERT_GT(rows.size(), 1u);
+        const std::string probed = test::run_command("ffprobe -v error -show_entries format_tags=TLEN "
+                                                     "-of default=nw=1 '" + dir + "/" + part + "'");
+        EXPECT_EQ(probed, "TAG:TLEN=" + rows.back().back() + "\n");
     }
 }
 
