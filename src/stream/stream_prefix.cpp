@@ -28,7 +28,8 @@ bool frame_header_at(const File& file, std::uint64_t offset)
 
 bool names_id3v2(const std::uint8_t* h)
 {
-    return h[0] == 'I' && h[1] == 'D' && h[2] == '3' && h[3] >= 2 && h[3] <= 4 && h[4] != 0xFF;
+    // A later version than 4 is still a tag to step over and keep whole.
+    return h[0] == 'I' && h[1] == 'D' && h[2] == '3' && h[3] >= 2 && h[3] != 0xFF && h[4] != 0xFF;
 }
 
 std::uint64_t id3v2_size_in_header(const std::uint8_t* h)

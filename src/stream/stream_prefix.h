@@ -9,8 +9,8 @@ class File;
 
 // | "ID3" | major | revision | flags | size: 4 x 7 bits, synchsafe |
 inline constexpr std::size_t kId3v2HeaderBytes = 10;
-// Whether the bytes begin an ID3v2 tag of a known version (2 to 4),
-// whatever its size field says.
+// Whether the bytes begin an ID3v2 tag (version 2 or later), whatever its
+// size field says.
 bool names_id3v2(const std::uint8_t* header);
 // The tag's whole size (header, body, footer) as its header gives it; 0
 // when the bytes are no ID3v2 header or the size is not synchsafe.

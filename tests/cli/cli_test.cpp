@@ -698,6 +698,25 @@ TEST(Cli, EachSplitPartsLengthFrameIsItsOwn)
     }
 }
 
+TEST(Cli, ATagOfALaterVersionIsKeptByteForByte)
+{
+    // An ID3v2.5 tag, which no reader here knows: stepped over, and written
+    // again as it was.
+    const std::vector<std::uint8_t> show = test::read_file_bytes(test::fixture_path("cbr-crc.mp3"));
+    std::vector<std::uint8_t> tag = id3v23_tag({text_frame("TIT2", "Future"), text_frame("TXXX", "\xFF\xFB\x90\x64")}, 30);
+    tag[3] = 5;
+    std::vector<std::uint8_t> bytes = tag;
+    bytes.insert(bytes.end(), show.begin(), show.end());
+    test::TempFile in(bytes, "future.mp3");
+    const std::string out = in.folder() + "/out.mp3";
+    EXPECT_EQ(frame_count_of(in.path()), frame_count_of(test::fixture_path("cbr-crc.mp3")));
+    ASSERT_EQ(cli("cut '" + in.path() + "' -o '" + out + "' --keep 10-59").status, 0);
+    const std::vector<std::uint8_t> written = test::read_file_bytes(out);
+    ASSERT_GT(written.size(), tag.size());
+    EXPECT_TRUE(std::equal(tag.begin(), tag.end(), written.begin()));
+    EXPECT_EQ(frame_count_of(out), 50u);
+}
+
 TEST(Cli, JoinAndCutOntoAnInput)
 {
     test::TempFile folder;
