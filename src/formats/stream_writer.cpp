@@ -163,6 +163,12 @@ bool StreamWriter::update_tag_length(const File& file, std::uint64_t tag_bytes)
 bool StreamWriter::write_chapter_tag(const File& file, std::uint64_t tag_bytes)
 {
     if (tag_bytes > kLargestEditedTag) {
+        // Too large to change in memory (a large picture): kept as it is
+        // while there is nothing to change in it.
+        if (chapters_->empty() && part_.empty()) {
+            chapters_.reset();
+            return copy_from(file, 0, tag_bytes) && repair_id3v2_size(file, tag_bytes);
+        }
         fault_ = "the ID3v2 tag of '" + file.path() + "' is too large to add chapters to";
         return false;
     }

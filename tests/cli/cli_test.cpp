@@ -717,6 +717,34 @@ TEST(Cli, ATagOfALaterVersionIsKeptByteForByte)
     EXPECT_EQ(frame_count_of(out), 50u);
 }
 
+TEST(Cli, ATagTooLargeToChangeIsCopiedWhenNothingInItChanges)
+{
+    // A 65 MB picture: more than a tag is read into memory to be changed.
+    const std::vector<std::uint8_t> show = test::read_file_bytes(test::fixture_path("cbr-crc.mp3"));
+    std::vector<std::uint8_t> picture(65u << 20, 0x55);
+    std::vector<std::uint8_t> frame = {'A', 'P', 'I', 'C'};
+    for (int shift = 24; shift >= 0; shift -= 8)
+        frame.push_back(static_cast<std::uint8_t>(picture.size() >> shift));
+    frame.insert(frame.end(), {0, 0});
+    frame.insert(frame.end(), picture.begin(), picture.end());
+    picture.clear();
+    std::vector<std::uint8_t> bytes = id3v23_tag({text_frame("TIT2", "Big"), frame}, 0);
+    const std::size_t tag_bytes = bytes.size();
+    bytes.insert(bytes.end(), show.begin(), show.end());
+    test::TempFile in(bytes, "big.mp3");
+    const std::string out = in.folder() + "/out.mp3";
+    const CliRun cut = cli("cut '" + in.path() + "' -o '" + out + "' --keep 10-59");
+    ASSERT_EQ(cut.status, 0) << cut.err;
+    const std::vector<std::uint8_t> written = test::read_file_bytes(out);
+    ASSERT_GT(written.size(), tag_bytes);
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(tag_bytes), written.begin()));
+    EXPECT_EQ(frame_count_of(out), 50u);
+    // Chapters cannot go into it: refused, and said why.
+    const CliRun chapters = cli("chapters '" + in.path() + "' -o '" + out + "' --at 0,1");
+    EXPECT_EQ(chapters.status, 1);
+    EXPECT_NE(chapters.err.find("too large"), std::string::npos) << chapters.err;
+}
+
 TEST(Cli, JoinAndCutOntoAnInput)
 {
     test::TempFile folder;
