@@ -3,8 +3,11 @@
 #include "formats/byte_sink.h"
 #include "stream/file.h"
 
+#include <iconv.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <sstream>
@@ -47,6 +50,51 @@ std::string value_of(std::istringstream& words)
         return close > 0 ? rest.substr(1, close - 1) : rest.substr(1);
     }
     return rest;
+}
+
+bool is_utf8(const std::string& text)
+{
+    for (std::size_t k = 0; k < text.size();) {
+        const auto c = static_cast<unsigned char>(text[k]);
+        const std::size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        if (length == 0 || k + length > text.size())
+            return false;
+        for (std::size_t i = 1; i < length; ++i)
+            if ((static_cast<unsigned char>(text[k + i]) & 0xC0) != 0x80)
+                return false;
+        k += length;
+    }
+    return true;
+}
+
+// A cue sheet as UTF-8: most cue tools on Windows write Windows-1252 (of
+// which Latin-1 is a part), so a sheet that is not UTF-8 is read as that,
+// through the C library's iconv; a byte it leaves undefined becomes U+FFFD.
+std::string as_utf8(const std::string& text)
+{
+    if (is_utf8(text))
+        return text;
+    const iconv_t convert = iconv_open("UTF-8", "WINDOWS-1252");
+    if (convert == reinterpret_cast<iconv_t>(-1))
+        return text;
+    std::string out;
+    std::string in = text;
+    char* from = in.data();
+    std::size_t left = in.size();
+    char buffer[4096];
+    while (left > 0) {
+        char* to = buffer;
+        std::size_t room = sizeof buffer;
+        const std::size_t done = iconv(convert, &from, &left, &to, &room);
+        out.append(buffer, static_cast<std::size_t>(to - buffer));
+        if (done == static_cast<std::size_t>(-1) && errno != E2BIG) {
+            out += "\xEF\xBF\xBD";
+            ++from;
+            --left;
+        }
+    }
+    iconv_close(convert);
+    return out;
 }
 
 }  // namespace
@@ -114,7 +162,7 @@ Result<std::vector<CueTrack>> read_cue_sheet(const std::string& text)
     using Tracks = Result<std::vector<CueTrack>>;
     std::vector<CueTrack> tracks;
     std::vector<bool> indexed;
-    std::istringstream lines(text);
+    std::istringstream lines(as_utf8(text));
     std::size_t line_number = 0;
     for (std::string line; std::getline(lines, line);) {
         ++line_number;

@@ -28,7 +28,8 @@ std::string write_cue_sheet(const std::string& audio_file_name, const std::vecto
 
 // The tracks of a cue sheet (each track's INDEX 01 and TITLE), in order;
 // fails, saying why and on which line, when a track has no INDEX 01, a
-// time is malformed or there is no track at all.
+// time is malformed or there is no track at all. Text that is not UTF-8 is
+// read as Windows-1252, as cue tools on Windows write it.
 Result<std::vector<CueTrack>> read_cue_sheet(const std::string& text);
 
 // The tracks of the cue sheet in a file.

@@ -71,5 +71,24 @@ TEST(CueSheet, OtherWritersSheetsAndBrokenOnes)
     }
 }
 
+TEST(CueSheet, AWindowsSheetGivesItsAccentedTitles)
+{
+    // Windows-1252, as most cue tools on Windows write it; UTF-8 stays as it is.
+    const struct {
+        std::string title_bytes;
+        std::string title;
+    } cases[] = {
+        {"Caf\xE9 \x96 \x80" "5\x81", "Caf\u00e9 \u2013 \u20ac" "5\ufffd"},
+        {"Caf\u00e9 \u2013 \u20ac" "5", "Caf\u00e9 \u2013 \u20ac" "5"},
+    };
+    for (const auto& c : cases) {
+        const std::string sheet = "FILE \"x.mp3\" MP3\n  TRACK 01 AUDIO\n    TITLE \"" + c.title_bytes +
+                                  "\"\n    INDEX 01 00:01:00\n";
+        const Result<std::vector<CueTrack>> read = read_cue_sheet(sheet);
+        ASSERT_TRUE(read) << read.error();
+        EXPECT_EQ(read.value()[0].title, c.title);
+    }
+}
+
 }  // namespace
 }  // namespace sondrel
