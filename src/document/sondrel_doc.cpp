@@ -256,6 +256,31 @@ void CSondrelDoc::BuildSegments()
         segments_.push_back({ref.source, ref.index, ref.index, i, i, 1});
     }
     frames_.drop_unused_sources(segments_);
+    BuildRunningTimes();
+}
+
+void CSondrelDoc::BuildRunningTimes()
+{
+    // Each frame's end is the running sum of the durations before it, added
+    // in order and truncated, as a scan of the saved file will count it: so
+    // a frame has one time in the editor, on the command line, in chapters
+    // and cue sheets, before a save and after.
+    const std::uint32_t n = frames_.count();
+    end_ms_.resize(n);
+    double running = 0.0;
+    std::uint32_t rate = 0;
+    const FrameSource* source = nullptr;
+    double duration = 0.0;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const FrameRef& ref = frames_.get(i);
+        if (ref.source->sample_rate(ref.index) != rate || ref.source != source) {
+            rate = ref.source->sample_rate(ref.index);
+            source = ref.source;
+            duration = frame_duration_ms(rate, source->get_layer());
+        }
+        running += duration;
+        end_ms_[i] = static_cast<std::uint32_t>(std::trunc(running));
+    }
 }
 
 std::uint16_t CSondrelDoc::GetFrameLevel(std::uint32_t i) const
@@ -335,19 +360,9 @@ std::uint16_t CSondrelDoc::GetFrameBitrate(std::uint32_t i) const
 
 std::uint32_t CSondrelDoc::GetTimeAt(std::uint32_t i) const
 {
-    std::uint32_t k = i;
-    std::uint32_t sum = 0;
-    for (const Segment& s : segments_) {
-        if (k == 0)
-            break;
-        if (s.count > k) {
-            sum += s.source->end_ms(s.firstFrame + k) - s.source->end_ms(s.firstFrame);
-            break;
-        }
-        sum += s.source->span_ms(s.firstFrame, s.lastFrame);
-        k -= s.count;
-    }
-    return sum;
+    if (i == 0 || end_ms_.empty())
+        return 0;
+    return end_ms_[std::min<std::size_t>(i, end_ms_.size()) - 1];
 }
 
 std::uint32_t CSondrelDoc::FirstFrameStartingAt(std::uint64_t ms, std::uint32_t from) const

@@ -199,6 +199,7 @@ private:
     void OnPlaybackEndHook();
 
     void BuildSegments();
+    void BuildRunningTimes();
     void frame_scanned(FrameSource* source, std::uint16_t level, std::uint64_t position_bits);
     void scan_finished();
     // A plain file's ID3v2 chapters become its markers.
@@ -217,6 +218,7 @@ private:
     std::string path_;
     FrameList frames_;
     std::vector<Segment> segments_;
+    std::vector<std::uint32_t> end_ms_;  // of each document frame: its running end time
     bool scan_limited_ = false;
     std::vector<MarkerRecord> markers_;
 

@@ -159,6 +159,22 @@ double FrameHeader::duration_ms() const
     return khz > 0.0f ? samples() / static_cast<double>(khz) : 0.0;
 }
 
+double frame_duration_ms(std::uint32_t sample_rate_hz, std::uint16_t layer_code)
+{
+    FrameHeader header;
+    header.layer = layer_code;
+    for (std::uint16_t version_ext = 0; version_ext < 2; ++version_ext)
+        for (std::uint16_t id = 0; id < 2; ++id)
+            for (std::uint16_t index = 0; index < 3; ++index)
+                if (sampling_frequency_hz(version_ext, id, index) == sample_rate_hz) {
+                    header.version_ext = version_ext;
+                    header.ID = id;
+                    header.sampling_frequency = index;
+                    return header.duration_ms();
+                }
+    return 0.0;
+}
+
 std::uint16_t version_code(const FrameHeader& h)
 {
     return static_cast<std::uint16_t>(h.version_ext == 0 ? h.ID + 2 : h.ID);

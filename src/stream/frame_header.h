@@ -145,6 +145,11 @@ std::int16_t samples_per_frame(unsigned id, unsigned layer);
 std::uint16_t slot_bits(unsigned layer);
 std::uint16_t version_code(const FrameHeader& header);
 
+// The playing time of a frame of the layer at sample_rate_hz, exactly as
+// FrameHeader::duration_ms gives it for a header of that rate (0 for a rate
+// no header names): the one rule every running time here follows.
+double frame_duration_ms(std::uint32_t sample_rate_hz, std::uint16_t layer_code);
+
 // Bits of Layer III side information after the header (and CRC word).
 std::uint16_t side_info_bits(const FrameHeader& header);
 

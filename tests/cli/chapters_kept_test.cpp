@@ -117,5 +117,29 @@ TEST(ChaptersKept, MoreThanAHundredChaptersAreKept)
     EXPECT_EQ(probed_chapters(out), source);
 }
 
+TEST(ChaptersKept, AFrameHasOneTimeEverywhere)
+{
+    // Frame 8 of a 44.1 kHz file starts at 8 x 26.1224 = 208.98 ms: the frame
+    // table's running end time of frame 7 says 208, and so must the marker
+    // list, the chapter and the cue sheet.
+    test::TempFile work;
+    const std::string show = work.folder() + "/show.mp3";
+    ASSERT_EQ(cli("chapters '" + test::fixture_path("cbr-crc.mp3") + "' -o '" + show + "' --at 0,0.2 --names A,B")
+                  .status,
+              0);
+    const CliRun frames = cli("frames '" + show + "'");
+    std::istringstream rows(frames.out);
+    std::string row;
+    for (int k = 0; k <= 8 && std::getline(rows, row);)
+        ++k;  // the header, then frames 0..7
+    EXPECT_EQ(row.substr(row.rfind('\t') + 1), "208") << row;
+    const std::string sheet = work.folder() + "/show.cue";
+    const CliRun markers = cli("markers '" + show + "' --cue '" + sheet + "'");
+    EXPECT_NE(markers.out.find("2\t8\t00:00.208\tB\n"), std::string::npos) << markers.out;
+    EXPECT_EQ(probed_chapters(show)[1], (ProbedChapter{208, "B"}));
+    const std::string cue = test::run_command("cat '" + sheet + "'");
+    EXPECT_NE(cue.find("INDEX 01 00:00:15"), std::string::npos) << cue;  // 208 ms is 15.6 cue frames
+}
+
 }  // namespace
 }  // namespace sondrel

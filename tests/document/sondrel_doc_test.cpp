@@ -903,6 +903,29 @@ TEST(SondrelDoc, LowBitrateFramesKeepTheirMainDataAtEveryCut)
     }
 }
 
+TEST(SondrelDoc, TimesAreTheSameBeforeASaveAndAfterIt)
+{
+    // Runs of a 44.1 kHz file and a 22.05 kHz one: every frame's time in the
+    // edited document is the time the saved file's scan gives it.
+    Docs docs;
+    auto doc = docs.open_path(test::fixture_path("cbr-crc.mp3"));
+    auto other = docs.open_path(test::fixture_path("mpeg2-22k.mp3"));
+    doc->EraseSelection(3, 11);
+    other->CopyToClipboard(5, 60);
+    ASSERT_EQ(doc->PasteFromClipboard(70), 56u);
+    doc->EraseSelection(100, 104);
+    test::TempFile out;
+    ASSERT_TRUE(doc->OnSaveDocument(out.path()));
+    auto saved = docs.open_path(out.path());
+    ASSERT_EQ(saved->GetFrameCount(), doc->GetFrameCount());
+    for (std::uint32_t i = 0; i <= doc->GetFrameCount(); ++i)
+        ASSERT_EQ(saved->GetTimeAt(i), doc->GetTimeAt(i)) << i;
+    // And the frame table of the saved file says the same.
+    const FrameSource& table = *saved->frame(0).source;
+    for (std::uint32_t i = 1; i <= doc->GetFrameCount(); ++i)
+        ASSERT_EQ(table.end_ms(i - 1), doc->GetTimeAt(i)) << i;
+}
+
 TEST(SondrelDoc, ASourceThatShrankIsNamedAsTheFault)
 {
     // Another program cuts the file short while the document has it open:
