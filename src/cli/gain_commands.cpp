@@ -71,8 +71,8 @@ int run_gain(const GainOptions& options)
     const auto doc = opened.take();
     const int floor_steps = gain_steps_of_db(options.floor_db);
     if (floor_steps >= 0) {
-        std::cerr << "sondrel-cli: a fade's floor lies below 0 dB (at least " << format_gain_db(-kGainStepDb / 2)
-                  << ")\n";
+        std::cerr << "sondrel-cli: a fade's floor must be " << format_gain_db(-kGainStepDb / 2)
+                  << " or lower (half a step of global_gain below 0 dB)\n";
         return kUsageError;
     }
     std::uint32_t first = 0;
@@ -100,7 +100,8 @@ int run_gain(const GainOptions& options)
             return kUsageError;
         }
         std::cout << (fade == CSondrelDoc::Fade::in ? "fade in" : "fade out") << ": " << last - first + 1
-                  << " frames, from " << format_gain_db(db_of_gain_steps(floor_steps)) << "\n";
+                  << " frames, " << (fade == CSondrelDoc::Fade::in ? "from " : "to ")
+                  << format_gain_db(db_of_gain_steps(floor_steps)) << "\n";
     }
     const int saved = save(*doc, options.out);
     if (saved == 0)
@@ -154,8 +155,9 @@ int run_normalize(const NormalizeOptions& options)
     doc->ChangeGain(first, last, plan->steps);
     if (const int saved = save(*doc, options.out); saved != 0)
         return saved;
-    std::cout << "wrote " << options.out << ": " << DescribeNormalize(*plan)
-              << (plan->held_by_peak ? " (held back by the peak limit)" : "") << "\n";
+    std::cout << "wrote " << options.out << ": " << DescribeNormalize(*plan) << "\n";
+    if (plan->held_by_peak)
+        std::cout << "not at the target: " << DescribeHeldBack(*plan) << "\n";
     return 0;
 }
 

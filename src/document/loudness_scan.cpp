@@ -74,6 +74,10 @@ Result<std::optional<Loudness>> MeasureLoudness(const CSondrelDoc& doc, std::uin
     using Outcome = Result<std::optional<Loudness>>;
     if (first > last || last >= doc.GetFrameCount())
         return Outcome::failure("no such frames: " + std::to_string(first) + " to " + std::to_string(last));
+    // Integrated loudness gates blocks of 400 ms; a shorter stretch has none.
+    constexpr std::uint32_t kGatingBlockMs = 400;
+    if (doc.GetTimeAt(last + 1) - doc.GetTimeAt(first) < kGatingBlockMs)
+        return Outcome::failure("too short to measure loudness (less than 400 ms)");
     std::unique_ptr<AudioDecoder> decoder;
     if (CreateAudioDecoder(&decoder, SampleFormat::float32) != kDecodeOk)
         return Outcome::failure("the decoder could not be had");
@@ -127,7 +131,10 @@ std::optional<NormalizePlan> PlanNormalize(const Loudness& measured, double targ
     if (!std::isfinite(measured.integrated_lufs) || !std::isfinite(measured.true_peak_dbtp))
         return std::nullopt;
     NormalizePlan plan;
-    plan.steps = gain_steps_of_db(target_lufs - measured.integrated_lufs);
+    plan.wanted_db = target_lufs - measured.integrated_lufs;
+    plan.steps = gain_steps_of_db(plan.wanted_db);
+    plan.wanted_peak_dbtp = measured.true_peak_dbtp + db_of_gain_steps(plan.steps);
+    plan.peak_limit_dbtp = peak_limit_dbtp;
     while (measured.true_peak_dbtp + db_of_gain_steps(plan.steps) > peak_limit_dbtp + 1e-9) {
         --plan.steps;
         plan.held_by_peak = true;
@@ -142,6 +149,16 @@ std::string DescribeNormalize(const NormalizePlan& plan)
     char text[64];
     std::snprintf(text, sizeof text, "%.1f LUFS, peak %.1f dBTP, ", plan.lufs, plan.peak_dbtp);
     return text + format_gain_db(db_of_gain_steps(plan.steps));
+}
+
+std::string DescribeHeldBack(const NormalizePlan& plan)
+{
+    if (!plan.held_by_peak)
+        return {};
+    char text[160];
+    std::snprintf(text, sizeof text, "wanted %s; the true peak would reach %+.1f dBTP, over the %+.1f dBTP limit; ",
+                  format_gain_db(plan.wanted_db).c_str(), plan.wanted_peak_dbtp, plan.peak_limit_dbtp);
+    return text + ("raised " + format_gain_db(db_of_gain_steps(plan.steps)));
 }
 
 }  // namespace sondrel

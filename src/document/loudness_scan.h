@@ -33,10 +33,16 @@ struct NormalizePlan {
     double lufs = 0;         // after the change
     double peak_dbtp = 0;    // after the change
     bool held_by_peak = false;
+    double wanted_db = 0;         // the change the target asks for
+    double wanted_peak_dbtp = 0;  // the true peak that change would give
+    double peak_limit_dbtp = 0;
 };
 // Nothing for a stretch that is silent (no loudness to move).
 std::optional<NormalizePlan> PlanNormalize(const Loudness& measured, double target_lufs, double peak_limit_dbtp);
 // "-16.4 LUFS, peak -1.8 dBTP, +6.0 dB"
 std::string DescribeNormalize(const NormalizePlan& plan);
+// For a plan the peak limit held back: "wanted +4.1 dB; the true peak would
+// reach +1.3 dBTP, over the -1.0 dBTP limit; raised +0.0 dB"; empty otherwise.
+std::string DescribeHeldBack(const NormalizePlan& plan);
 
 }  // namespace sondrel

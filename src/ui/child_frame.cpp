@@ -436,7 +436,7 @@ void CChildFrame::Normalize()
         document_->host.UpdateAllViews();
     app_.dialogs().Message(this,
                            QString::fromStdString(DescribeNormalize(*plan) +
-                                                  (plan->held_by_peak ? "\n(held back by the true-peak limit)" : "")),
+                                                  (plan->held_by_peak ? "\nNot at the target: " + DescribeHeldBack(*plan) : "")),
                            MessageButtons::ok, "Normalize");
 }
 

@@ -198,7 +198,16 @@ TEST(Loudness, NormalizeReachesItsTargetAsFfmpegMeasuresIt)
         const CliRun run = cli("normalize '" + source + "' -o '" + out.path() + "' --lufs " + std::to_string(c.lufs) +
                                " --peak " + std::to_string(c.peak));
         ASSERT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(run.out.find("held back by the peak limit") != std::string::npos, c.held) << run.out;
+        // Held back, it says so, and by how much.
+        const auto said = run.out.find("not at the target: wanted ");
+        EXPECT_EQ(said != std::string::npos, c.held) << run.out;
+        if (said != std::string::npos) {
+            const double wanted = std::stod(run.out.substr(said + 26));
+            EXPECT_NEAR(wanted, c.lufs - measured, 0.2) << run.out;
+            const auto peak = run.out.find("the true peak would reach ");
+            ASSERT_NE(peak, std::string::npos) << run.out;
+            EXPECT_GT(std::stod(run.out.substr(peak + 26)), c.peak) << run.out;
+        }
         const auto after = ffmpeg_ebur128(out.path());
         if (!c.held) {
             EXPECT_NEAR(after.at("I:"), c.lufs, kStepDb / 2 + 0.05);
@@ -240,6 +249,27 @@ TEST(Gain, UsageErrorsWriteNothing)
     }
     const CliRun silent = cli("loudness '" + test::fixture_path("layer2.mp2") + "'");
     EXPECT_NE(silent.status, 0);
+}
+
+TEST(Gain, MessagesSayWhatHappened)
+{
+    const std::string source = test::fixture_path("cbr-crc.mp3");
+    test::TempFile out;
+    const CliRun floor = cli("gain '" + source + "' -o '" + out.path() + "' --fade-in 0s-1s --floor -0.5");
+    EXPECT_EQ(floor.status, 2);
+    EXPECT_NE(floor.err.find("-0.8 dB or lower"), std::string::npos) << floor.err;
+    const CliRun fades = cli("gain '" + source + "' -o '" + out.path() + "' --fade-in 0s-1s --fade-out 2s-");
+    ASSERT_EQ(fades.status, 0) << fades.err;
+    EXPECT_NE(fades.out.find("fade in: 39 frames, from -30"), std::string::npos) << fades.out;
+    EXPECT_NE(fades.out.find("fade out: 72 frames, to -30"), std::string::npos) << fades.out;
+    // A frame is not silence, only too short for a gating block.
+    const std::string one = out.folder() + "/one.mp3";
+    ASSERT_EQ(cli("cut '" + source + "' -o '" + one + "' --keep 40-40").status, 0);
+    for (const std::string& command : {"loudness '" + one + "'", "normalize '" + one + "' -o '" + out.path() + "'"}) {
+        const CliRun run = cli(command);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("too short to measure loudness (less than 400 ms)"), std::string::npos) << run.err;
+    }
 }
 
 }  // namespace
