@@ -35,7 +35,8 @@ struct ChaptersOptions {
     std::string path;
     std::string out;
     std::string at;     // times, comma separated
-    std::string names;  // names for them, comma separated (the rest "Chapter N")
+    std::string names;       // names for them, comma separated: one for each time, or none ("Chapter N")
+    std::string names_file;  // or the names one a line
     bool at_pauses = false;
     std::string cue;    // a cue sheet whose tracks become the chapters
 };

@@ -46,7 +46,12 @@ int main(int argc, char** argv)
     chapters->add_option("FILE", chapters_options.path, "File to read")->required();
     chapters->add_option("-o,--output", chapters_options.out, "File to write")->required();
     auto* at = chapters->add_option("--at", chapters_options.at, "Chapter start times, comma separated (0:00,12:30.5,...)");
-    chapters->add_option("--names", chapters_options.names, "Their names, comma separated")->needs(at);
+    auto* names = chapters->add_option("--names", chapters_options.names,
+                                       "Their names, comma separated (\\, for a comma in a name), one for each time")
+                      ->needs(at);
+    chapters->add_option("--names-file", chapters_options.names_file, "Their names in a text file, one a line")
+        ->needs(at)
+        ->excludes(names);
     auto* at_pauses = chapters->add_flag("--at-pauses", chapters_options.at_pauses, "A chapter at the middle of every pause");
     at->excludes(at_pauses);
     auto* cue_in = chapters->add_option("--cue", chapters_options.cue, "A cue sheet: its tracks become the chapters");

@@ -1,6 +1,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <sstream>
+#include <string>
 
 #include "cli/commands.h"
 #include "cli/range_spec.h"
@@ -15,6 +17,30 @@ namespace {
 
 constexpr int kUsageError = 2;
 
+// A name as one TSV field: a tab, a line end, a backslash or another control
+// character would break the row, so they are written as escapes.
+std::string tsv_field(const std::string& text)
+{
+    std::string out;
+    for (const char c : text) {
+        switch (c) {
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\\': out += "\\\\"; break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(static_cast<unsigned char>(c)));
+                out += hex;
+            } else {
+                out += c;
+            }
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 int run_markers(const std::string& path, const std::string& cue)
@@ -24,9 +50,13 @@ int run_markers(const std::string& path, const std::string& cue)
     if (!opened)
         return report_open_failure(path, opened.error());
     const auto doc = opened.take();
+    if (!cue.empty() && doc->GetMarkerCount() == 0) {
+        std::cerr << "sondrel-cli: '" << path << "' has no markers: no cue sheet written\n";
+        return 1;
+    }
     if (!cue.empty()) {
         const Result<bool> written =
-            write_text_file(cue, write_cue_sheet(std::filesystem::path(path).filename(), MarkerTracks(*doc)));
+            write_text_file(cue, write_cue_sheet(cue_file_reference(path, cue), MarkerTracks(*doc)));
         if (!written) {
             std::cerr << "sondrel-cli: " << written.error() << "\n";
             return 1;
@@ -36,7 +66,8 @@ int run_markers(const std::string& path, const std::string& cue)
     for (std::uint32_t k = 0; k < doc->GetMarkerCount(); ++k) {
         const MarkerRecord& m = doc->markers()[k];
         const auto frame = static_cast<std::uint32_t>(std::max(m.position, 0));
-        std::printf("%u\t%u\t%s\t%s\n", k + 1, frame, format_time_ms(doc->GetTimeAt(frame)).c_str(), m.name);
+        std::printf("%u\t%u\t%s\t%s\n", k + 1, frame, format_time_ms(doc->GetTimeAt(frame)).c_str(),
+                    tsv_field(m.name).c_str());
     }
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
@@ -67,9 +98,23 @@ int run_chapters(const ChaptersOptions& options)
         markers = PauseMarkers(*doc, PauseRule{});
     } else {
         const std::vector<std::string> times = comma_separated(options.at);
-        const std::vector<std::string> names = comma_separated(options.names);
-        if (names.size() > times.size()) {
-            std::cerr << "sondrel-cli: more names than times\n";
+        std::vector<std::string> names = comma_separated(options.names);
+        if (!options.names_file.empty()) {
+            Result<std::string> text = read_text_file(options.names_file);
+            if (!text) {
+                std::cerr << "sondrel-cli: cannot read '" << options.names_file << "': " << text.error() << "\n";
+                return kUsageError;
+            }
+            std::istringstream lines(text.take());
+            for (std::string line; std::getline(lines, line);) {
+                if (!line.empty() && line.back() == '\r')
+                    line.pop_back();
+                names.push_back(line);
+            }
+        }
+        // A name each, or none at all: names that run out would misname the rest.
+        if (!names.empty() && names.size() != times.size()) {
+            std::cerr << "sondrel-cli: " << times.size() << " times but " << names.size() << " names\n";
             return kUsageError;
         }
         for (std::size_t k = 0; k < times.size(); ++k) {

@@ -39,10 +39,23 @@ std::optional<RangeSpec> parse_range(const std::string& text)
 
 std::vector<std::string> comma_separated(const std::string& text)
 {
+    // "\," is a comma within an item, "\\" a backslash.
     std::vector<std::string> parts;
-    std::istringstream in(text);
-    for (std::string part; std::getline(in, part, ',');)
-        parts.push_back(part);
+    if (text.empty())
+        return parts;
+    std::string part;
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        if (text[k] == '\\' && k + 1 < text.size() && (text[k + 1] == ',' || text[k + 1] == '\\')) {
+            part += text[++k];
+        } else if (text[k] == ',') {
+            parts.push_back(part);
+            part.clear();
+        } else {
+            part += text[k];
+        }
+    }
+    if (!part.empty() || text.back() != ',')
+        parts.push_back(part);  // a comma at the end ends the list
     return parts;
 }
 

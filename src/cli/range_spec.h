@@ -19,7 +19,7 @@ struct RangeSpec {
 
 std::optional<RangeSpec> parse_range(const std::string& text);
 
-// "a,b,c" as its parts (times, names).
+// "a,b,c" as its parts (times, names); "\\," is a comma inside a part.
 std::vector<std::string> comma_separated(const std::string& text);
 
 }  // namespace sondrel::cli

@@ -53,6 +53,10 @@ int run_split(const SplitOptions& options)
         for (const auto& [frame, name] : PauseMarkers(*doc, PauseRule{}))
             starts.emplace(frame, "");  // the parts are numbered, not named after the pauses
     }
+    if (options.at_markers && doc->GetMarkerCount() == 0) {
+        std::cerr << "sondrel-cli: '" << options.path << "' has no markers to split at\n";
+        return 1;
+    }
     std::vector<SplitPart> parts = options.at_markers ? PartsAtMarkers(*doc) : PartsStartingAt(count, starts);
     if (const Result<bool> named = NameParts(parts, "", options.pattern, options.path); !named) {
         std::cerr << "sondrel-cli: " << named.error() << "\n";
@@ -75,7 +79,7 @@ int run_split(const SplitOptions& options)
                   << format_time_ms(doc->GetTimeAt(part.last + 1) - doc->GetTimeAt(part.first)) << "\n";
     if (!options.cue.empty()) {
         const Result<bool> cue = write_text_file(
-            options.cue, write_cue_sheet(std::filesystem::path(options.path).filename(), PartTracks(*doc, parts)));
+            options.cue, write_cue_sheet(cue_file_reference(options.path, options.cue), PartTracks(*doc, parts)));
         if (!cue) {
             std::cerr << "sondrel-cli: " << cue.error() << "\n";
             return 1;

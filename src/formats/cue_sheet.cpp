@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <filesystem>
 #include <cstdio>
 #include <optional>
 #include <sstream>
@@ -142,6 +143,16 @@ std::string cue_time(std::uint64_t ms)
                   static_cast<unsigned long long>(frames / kCueFramesPerSecond % 60),
                   static_cast<unsigned long long>(frames % kCueFramesPerSecond));
     return text;
+}
+
+std::string cue_file_reference(const std::string& audio_path, const std::string& cue_path)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path audio = fs::absolute(audio_path, error).lexically_normal();
+    const fs::path folder = fs::absolute(cue_path, error).lexically_normal().parent_path();
+    const fs::path relative = audio.lexically_relative(folder);
+    return error || relative.empty() ? fs::path(audio_path).filename().string() : relative.generic_string();
 }
 
 std::string write_cue_sheet(const std::string& audio_file_name, const std::vector<CueTrack>& tracks)

@@ -26,6 +26,10 @@ std::string cue_time(std::uint64_t ms);
 // INDEX 01 mm:ss:ff. Quotes in titles become apostrophes.
 std::string write_cue_sheet(const std::string& audio_file_name, const std::vector<CueTrack>& tracks);
 
+// How a cue sheet at cue_path names the audio file at audio_path in its FILE
+// line: relative to the sheet's own folder, as cue readers look for it.
+std::string cue_file_reference(const std::string& audio_path, const std::string& cue_path);
+
 // The tracks of a cue sheet (each track's INDEX 01 and TITLE), in order;
 // fails, saying why and on which line, when a track has no INDEX 01, a
 // time is malformed or there is no track at all. Text that is not UTF-8 is

@@ -448,7 +448,8 @@ void CChildFrame::ExportCueSheet()
                                                        kCueFilter);
     if (target.isEmpty())
         return;
-    const std::string name = QFileInfo(audio.isEmpty() ? document_->title : audio).fileName().toStdString();
+    const std::string name = audio.isEmpty() ? document_->title.toStdString()
+                                             : cue_file_reference(audio.toStdString(), target.toStdString());
     if (const Result<bool> written = write_text_file(target.toStdString(), write_cue_sheet(name, MarkerTracks(doc)));
         !written)
         app_.dialogs().Message(this, QString::fromStdString(written.error()), MessageButtons::ok);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -139,6 +140,41 @@ TEST(ChaptersKept, AFrameHasOneTimeEverywhere)
     EXPECT_EQ(probed_chapters(show)[1], (ProbedChapter{208, "B"}));
     const std::string cue = test::run_command("cat '" + sheet + "'");
     EXPECT_NE(cue.find("INDEX 01 00:00:15"), std::string::npos) << cue;  // 208 ms is 15.6 cue frames
+}
+
+TEST(ChaptersKept, NamesCueSheetsAndRefusalsSayWhatTheyMean)
+{
+    test::TempFile work;
+    const std::string dir = work.folder();
+    const std::string plain = test::fixture_path("cbr-crc.mp3");
+    const std::string show = dir + "/show.mp3";
+    // A comma inside a name, and names from a file, one a line, a tab in one.
+    ASSERT_EQ(cli("chapters '" + plain + "' -o '" + show + "' --at 0,1 --names 'Intro\\, part one,News'").status, 0);
+    EXPECT_NE(cli("markers '" + show + "'").out.find("\tIntro, part one\n"), std::string::npos);
+    test::TempFile names(std::vector<std::uint8_t>{'A', '\t', 'B', '\r', '\n', 'C', '\n'}, "names.txt");
+    ASSERT_EQ(cli("chapters '" + plain + "' -o '" + show + "' --at 0,1 --names-file '" + names.path() + "'").status, 0);
+    const std::string listed = cli("markers '" + show + "'").out;
+    EXPECT_NE(listed.find("\tA\\tB\n"), std::string::npos) << listed;  // the tab escaped, one row
+    EXPECT_NE(listed.find("\tC\n"), std::string::npos) << listed;
+    // A name each, or none.
+    const CliRun fewer = cli("chapters '" + plain + "' -o '" + dir + "/x.mp3' --at 0,1,2 --names A,B");
+    EXPECT_EQ(fewer.status, 2);
+    EXPECT_NE(fewer.err.find("3 times but 2 names"), std::string::npos) << fewer.err;
+
+    // A cue sheet names the audio relative to its own folder.
+    std::filesystem::create_directory(dir + "/sheets");
+    ASSERT_EQ(cli("markers '" + show + "' --cue '" + dir + "/sheets/show.cue'").status, 0);
+    EXPECT_EQ(test::run_command("head -1 '" + dir + "/sheets/show.cue'"), "FILE \"../show.mp3\" MP3\n");
+
+    // Nothing to write from a file without markers: refused, nothing written.
+    const CliRun no_cue = cli("markers '" + plain + "' --cue '" + dir + "/none.cue'");
+    EXPECT_EQ(no_cue.status, 1);
+    EXPECT_NE(no_cue.err.find("has no markers"), std::string::npos) << no_cue.err;
+    EXPECT_FALSE(std::filesystem::exists(dir + "/none.cue"));
+    const CliRun no_split = cli("split '" + plain + "' -o '" + dir + "/part{n}.mp3' --at-markers");
+    EXPECT_EQ(no_split.status, 1);
+    EXPECT_NE(no_split.err.find("has no markers"), std::string::npos) << no_split.err;
+    EXPECT_FALSE(std::filesystem::exists(dir + "/part1.mp3"));
 }
 
 }  // namespace

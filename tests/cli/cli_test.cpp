@@ -334,7 +334,7 @@ TEST(Cli, ChaptersAreWrittenForOtherReadersAndListedAsMarkers)
         const std::string in = test::fixture_path(name);
         test::TempFile folder;
         const std::string out = folder.folder() + "/out.mp3";
-        const CliRun run = cli("chapters '" + in + "' -o '" + out + "' --at 0,1.5,0:03 --names 'Intro,Über uns'");
+        const CliRun run = cli("chapters '" + in + "' -o '" + out + "' --at 0,1.5,0:03 --names 'Intro,Über uns,Chapter 3'");
         ASSERT_EQ(run.status, 0) << run.err;
 
         // The markers the command line lists are the chapters ffprobe reads.
