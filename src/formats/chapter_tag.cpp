@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
+#include <string>
 
 #include "formats/parsed_tag.h"
 #include "formats/tag_length.h"
@@ -13,14 +15,6 @@
 #include <taglib/textidentificationframe.h>
 
 namespace sondrel {
-namespace {
-
-TagLib::ByteVector element_id(std::size_t k)
-{
-    return TagLib::ByteVector(("chp" + std::to_string(k + 1)).c_str());
-}
-
-}  // namespace
 
 std::vector<Chapter> read_chapters(const std::vector<std::uint8_t>& tag)
 {
@@ -56,6 +50,47 @@ std::vector<Chapter> read_file_chapters(const File& file, std::uint64_t tag_byte
     return read_chapters(tag);
 }
 
+namespace {
+
+std::string chapter_title(const TagLib::ID3v2::ChapterFrame& chap)
+{
+    const TagLib::ID3v2::FrameList& titles = chap.embeddedFrameList("TIT2");
+    return titles.isEmpty() ? std::string() : titles.front()->toString().to8Bit(true);
+}
+
+// The tag's chapters, taken out of it (not deleted) in order of start time,
+// and its top-level table of contents likewise; every other table goes.
+struct OldChapters {
+    std::vector<TagLib::ID3v2::ChapterFrame*> chapters;
+    std::vector<bool> used;
+    TagLib::ID3v2::TableOfContentsFrame* toc = nullptr;
+};
+
+OldChapters take_chapters(TagLib::ID3v2::Tag& id3)
+{
+    OldChapters old;
+    for (TagLib::ID3v2::Frame* frame : TagLib::ID3v2::FrameList(id3.frameList("CHAP")))
+        if (auto* chap = dynamic_cast<TagLib::ID3v2::ChapterFrame*>(frame)) {
+            id3.removeFrame(chap, false);
+            old.chapters.push_back(chap);
+        }
+    std::stable_sort(old.chapters.begin(), old.chapters.end(),
+                     [](const auto* a, const auto* b) { return a->startTime() < b->startTime(); });
+    old.used.assign(old.chapters.size(), false);
+    for (TagLib::ID3v2::Frame* frame : TagLib::ID3v2::FrameList(id3.frameList("CTOC"))) {
+        auto* toc = dynamic_cast<TagLib::ID3v2::TableOfContentsFrame*>(frame);
+        if (toc && toc->isTopLevel() && !old.toc) {
+            id3.removeFrame(toc, false);
+            old.toc = toc;
+        }
+    }
+    id3.removeFrames("CHAP");
+    id3.removeFrames("CTOC");
+    return old;
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> tag_with_chapters(const std::vector<std::uint8_t>& tag, const std::vector<Chapter>& chapters,
                                             const PartTags& part)
 {
@@ -73,8 +108,7 @@ std::vector<std::uint8_t> tag_with_chapters(const std::vector<std::uint8_t>& tag
     }
     const TagLib::ID3v2::Version version =
         !tag.empty() && id3->header()->majorVersion() == 3 ? TagLib::ID3v2::v3 : TagLib::ID3v2::v4;
-    id3->removeFrames("CHAP");
-    id3->removeFrames("CTOC");
+    OldChapters old = take_chapters(*id3);
     const auto set_text = [id3](const char* id, const std::string& text) {
         id3->removeFrames(id);
         auto* frame = new TagLib::ID3v2::TextIdentificationFrame(id, TagLib::String::UTF8);
@@ -85,24 +119,75 @@ std::vector<std::uint8_t> tag_with_chapters(const std::vector<std::uint8_t>& tag
         set_text("TIT2", part.title);
     if (!part.track.empty())
         set_text("TRCK", part.track);
-    if (!chapters.empty()) {
-        TagLib::ByteVectorList children;
-        for (std::size_t k = 0; k < chapters.size(); ++k)
-            children.append(element_id(k));
-        auto* toc = new TagLib::ID3v2::TableOfContentsFrame(TagLib::ByteVector("toc"), children);
-        toc->setIsTopLevel(true);
-        toc->setIsOrdered(true);
-        id3->addFrame(toc);
-        for (std::size_t k = 0; k < chapters.size(); ++k) {
-            const Chapter& c = chapters[k];
+
+    // A chapter the tag had (the next of its title, in order) keeps its own
+    // frame: its element id, pictures, links and subtitles; and where it
+    // ended before the next began, its length.
+    std::vector<TagLib::ID3v2::ChapterFrame*> kept(chapters.size(), nullptr);
+    for (std::size_t k = 0; k < chapters.size(); ++k)
+        for (std::size_t i = 0; i < old.chapters.size(); ++i)
+            if (!old.used[i] && chapter_title(*old.chapters[i]) == chapters[k].title) {
+                old.used[i] = true;
+                kept[k] = old.chapters[i];
+                break;
+            }
+    std::set<std::string> ids;
+    for (const auto* chap : kept)
+        if (chap)
+            ids.insert(std::string(chap->elementID().data(), chap->elementID().size()));
+    std::size_t next_id = 0;
+    const auto unused_id = [&]() {
+        std::string id;
+        do
+            id = "chp" + std::to_string(++next_id);
+        while (ids.count(id));
+        ids.insert(id);
+        return TagLib::ByteVector(id.c_str());
+    };
+
+    TagLib::ByteVectorList children;
+    std::vector<TagLib::ID3v2::ChapterFrame*> written;
+    for (std::size_t k = 0; k < chapters.size(); ++k) {
+        const Chapter& c = chapters[k];
+        TagLib::ID3v2::ChapterFrame* chap = kept[k];
+        if (chap) {
+            const auto at = std::find(old.chapters.begin(), old.chapters.end(), chap) - old.chapters.begin();
+            const bool gap = static_cast<std::size_t>(at) + 1 < old.chapters.size() &&
+                             chap->endTime() < old.chapters[static_cast<std::size_t>(at) + 1]->startTime() &&
+                             chap->endTime() >= chap->startTime();
+            const std::uint32_t length = chap->endTime() - chap->startTime();
+            chap->setStartTime(c.start_ms);
+            chap->setEndTime(gap ? std::min(c.end_ms, c.start_ms + length) : c.end_ms);
+            chap->setStartOffset(0xFFFFFFFF);
+            chap->setEndOffset(0xFFFFFFFF);
+        } else {
             // Byte offsets are not given (0xFFFFFFFF), as the times are.
-            auto* chap = new TagLib::ID3v2::ChapterFrame(element_id(k), c.start_ms, c.end_ms, 0xFFFFFFFF, 0xFFFFFFFF);
+            chap = new TagLib::ID3v2::ChapterFrame(unused_id(), c.start_ms, c.end_ms, 0xFFFFFFFF, 0xFFFFFFFF);
             auto* title = new TagLib::ID3v2::TextIdentificationFrame("TIT2", TagLib::String::UTF8);
             title->setText(TagLib::String(c.title, TagLib::String::UTF8));
             chap->addEmbeddedFrame(title);
-            id3->addFrame(chap);
         }
+        children.append(chap->elementID());
+        written.push_back(chap);
     }
+    for (std::size_t i = 0; i < old.chapters.size(); ++i)
+        if (!old.used[i])
+            delete old.chapters[i];
+    if (!chapters.empty()) {
+        // The table keeps its own id and title where the tag had one.
+        TagLib::ID3v2::TableOfContentsFrame* toc = old.toc;
+        old.toc = nullptr;
+        if (toc)
+            toc->setChildElements(children);
+        else
+            toc = new TagLib::ID3v2::TableOfContentsFrame(TagLib::ByteVector("toc"), children);
+        toc->setIsTopLevel(true);
+        toc->setIsOrdered(true);
+        id3->addFrame(toc);
+        for (TagLib::ID3v2::ChapterFrame* chap : written)
+            id3->addFrame(chap);
+    }
+    delete old.toc;
     const TagLib::ByteVector rendered = id3->render(version);
     return std::vector<std::uint8_t>(rendered.begin(), rendered.end());
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <taglib/attachedpictureframe.h>
 #include <taglib/chapterframe.h>
+#include <taglib/textidentificationframe.h>
+#include <taglib/urllinkframe.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
 #include <taglib/tableofcontentsframe.h>
@@ -73,6 +76,80 @@ TEST(ChapterTag, ChaptersATableAndPartTagsAsTagLibReadsThem)
     EXPECT_EQ(with_view.tag()->artist(), source_view.tag()->artist());
     EXPECT_EQ(with_view.tag()->title(), source_view.tag()->title());
     EXPECT_TRUE(read_chapters(tag_with_chapters(with, {})).empty());
+}
+
+TEST(ChapterTag, KeptChaptersKeepTheirOwnFramesAndTheTableItsTitle)
+{
+    // A producer's tag: chapters with a subtitle, a link and a picture, one
+    // that ends before the next begins, and a titled table of contents.
+    TagLib::ID3v2::Tag source;
+    const auto text = [](const char* id, const char* value) {
+        auto* frame = new TagLib::ID3v2::TextIdentificationFrame(id, TagLib::String::UTF8);
+        frame->setText(value);
+        return frame;
+    };
+    const struct {
+        const char* id;
+        const char* title;
+        unsigned start, end;
+    } old[] = {{"intro", "Intro", 0, 1000}, {"news", "News", 1000, 1500}, {"outro", "Outro", 2500, 4000}};
+    TagLib::ByteVectorList ids;
+    for (const auto& o : old) {
+        auto* chap = new TagLib::ID3v2::ChapterFrame(o.id, o.start, o.end, 0xFFFFFFFF, 0xFFFFFFFF);
+        chap->addEmbeddedFrame(text("TIT2", o.title));
+        chap->addEmbeddedFrame(text("TIT3", (std::string(o.title) + " subtitle").c_str()));
+        auto* link = new TagLib::ID3v2::UserUrlLinkFrame();
+        link->setUrl(std::string("https://example.org/") + o.id);
+        chap->addEmbeddedFrame(link);
+        auto* picture = new TagLib::ID3v2::AttachedPictureFrame();
+        picture->setMimeType("image/png");
+        picture->setPicture(TagLib::ByteVector(64, 'p'));
+        chap->addEmbeddedFrame(picture);
+        source.addFrame(chap);
+        ids.append(o.id);
+    }
+    auto* toc = new TagLib::ID3v2::TableOfContentsFrame("toc-main", ids);
+    toc->setIsTopLevel(true);
+    toc->addEmbeddedFrame(text("TIT2", "Contents"));
+    source.addFrame(toc);
+    const TagLib::ByteVector rendered = source.render(TagLib::ID3v2::v4);
+    const std::vector<std::uint8_t> tag(rendered.begin(), rendered.end());
+
+    // A cut took the intro away: the rest moved 500 ms forward.
+    const std::vector<std::uint8_t> after = tag_with_chapters(tag, {{500, 2000, "News"}, {2000, 3500, "Outro"}});
+    TagLibView view(after);
+    ASSERT_NE(view.tag(), nullptr);
+    const TagLib::ID3v2::FrameList chaps = view.tag()->frameList("CHAP");
+    ASSERT_EQ(chaps.size(), 2u);
+    const struct {
+        const char* id;
+        const char* title;
+        unsigned start, end;
+    } expected[] = {{"news", "News", 500, 1000}, {"outro", "Outro", 2000, 3500}};  // the gap after News kept
+    for (unsigned k = 0; k < 2; ++k) {
+        SCOPED_TRACE(expected[k].title);
+        const auto* chap = dynamic_cast<const TagLib::ID3v2::ChapterFrame*>(chaps[k]);
+        ASSERT_NE(chap, nullptr);
+        EXPECT_EQ(chap->elementID(), TagLib::ByteVector(expected[k].id));
+        EXPECT_EQ(chap->startTime(), expected[k].start);
+        EXPECT_EQ(chap->endTime(), expected[k].end);
+        ASSERT_FALSE(chap->embeddedFrameList("TIT3").isEmpty());
+        EXPECT_EQ(chap->embeddedFrameList("TIT3").front()->toString().to8Bit(true),
+                  std::string(expected[k].title) + " subtitle");
+        ASSERT_FALSE(chap->embeddedFrameList("WXXX").isEmpty());
+        EXPECT_EQ(chap->embeddedFrameList("APIC").size(), 1u);
+    }
+    const TagLib::ID3v2::FrameList tocs = view.tag()->frameList("CTOC");
+    ASSERT_EQ(tocs.size(), 1u);
+    const auto* table = dynamic_cast<const TagLib::ID3v2::TableOfContentsFrame*>(tocs.front());
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->elementID(), TagLib::ByteVector("toc-main"));
+    ASSERT_FALSE(table->embeddedFrameList("TIT2").isEmpty());
+    EXPECT_EQ(table->embeddedFrameList("TIT2").front()->toString().to8Bit(true), "Contents");
+    ASSERT_EQ(table->entryCount(), 2u);
+    EXPECT_EQ(table->childElements()[0], TagLib::ByteVector("news"));
+    // Times only: the same size, as a save that times its chapters needs.
+    EXPECT_EQ(tag_with_chapters(tag, {{700, 2100, "News"}, {2100, 3600, "Outro"}}).size(), after.size());
 }
 
 }  // namespace
