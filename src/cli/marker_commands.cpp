@@ -56,7 +56,7 @@ int run_markers(const std::string& path, const std::string& cue)
     }
     if (!cue.empty()) {
         const Result<bool> written =
-            write_text_file(cue, write_cue_sheet(cue_file_reference(path, cue), MarkerTracks(*doc)));
+            write_text_file(cue, write_cue_sheet(cue_file_reference(path, cue), MarkerTracks(*doc), SourceDisc(*doc)));
         if (!written) {
             std::cerr << "sondrel-cli: " << written.error() << "\n";
             return 1;

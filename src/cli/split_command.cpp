@@ -79,7 +79,7 @@ int run_split(const SplitOptions& options)
                   << format_time_ms(doc->GetTimeAt(part.last + 1) - doc->GetTimeAt(part.first)) << "\n";
     if (!options.cue.empty()) {
         const Result<bool> cue = write_text_file(
-            options.cue, write_cue_sheet(cue_file_reference(options.path, options.cue), PartTracks(*doc, parts)));
+            options.cue, write_cue_sheet(cue_file_reference(options.path, options.cue), PartTracks(*doc, parts), SourceDisc(*doc)));
         if (!cue) {
             std::cerr << "sondrel-cli: " << cue.error() << "\n";
             return 1;

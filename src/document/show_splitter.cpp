@@ -1,5 +1,7 @@
 #include "document/show_splitter.h"
 
+#include "formats/chapter_tag.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -109,6 +111,15 @@ Result<bool> WriteParts(CSondrelDoc& doc, const std::vector<SplitPart>& parts,
             return Result<bool>::failure("part " + std::to_string(k + 1) + " ('" + part.path + "'): " + doc.SaveError());
     }
     return true;
+}
+
+CueDisc SourceDisc(const CSondrelDoc& doc)
+{
+    if (doc.GetFrameCount() == 0 || !doc.frame(0).source->file())
+        return {};
+    const FrameSource& source = *doc.frame(0).source;
+    const TagTitles titles = read_file_tag_titles(*source.file(), source.id3v2_size());
+    return {titles.title, titles.artist};
 }
 
 std::vector<CueTrack> MarkerTracks(const CSondrelDoc& doc)

@@ -42,6 +42,8 @@ Result<bool> NameParts(std::vector<SplitPart>& parts, const std::string& folder,
 Result<bool> WriteParts(CSondrelDoc& doc, const std::vector<SplitPart>& parts,
                         const std::function<void(std::size_t)>& before_part = {});
 
+// The show as a cue sheet names it: the first source's title and artist.
+CueDisc SourceDisc(const CSondrelDoc& doc);
 // The markers as the tracks of a cue sheet.
 std::vector<CueTrack> MarkerTracks(const CSondrelDoc& doc);
 // The parts as the tracks of a cue sheet of the source.

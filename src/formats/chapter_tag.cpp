@@ -40,6 +40,20 @@ std::vector<Chapter> read_chapters(const std::vector<std::uint8_t>& tag)
     return chapters;
 }
 
+TagTitles read_file_tag_titles(const File& file, std::uint64_t tag_bytes)
+{
+    if (tag_bytes < 10 || tag_bytes > kLargestEditedTag)
+        return {};
+    std::vector<std::uint8_t> tag(static_cast<std::size_t>(tag_bytes));
+    if (!file.read_exact(0, tag.data(), tag.size()))
+        return {};
+    ParsedTag parsed(tag);
+    const TagLib::ID3v2::Tag* id3 = parsed.tag();
+    if (!id3)
+        return {};
+    return {id3->title().to8Bit(true), id3->artist().to8Bit(true)};
+}
+
 std::vector<Chapter> read_file_chapters(const File& file, std::uint64_t tag_bytes)
 {
     if (tag_bytes < 10 || tag_bytes > kLargestEditedTag)

@@ -28,6 +28,14 @@ std::vector<Chapter> read_file_chapters(const File& file, std::uint64_t tag_byte
 // tag's own version (2.3 or 2.4). Empty when the tag cannot be read or
 // rendered. Times only change bytes in place: the same chapters with other
 // times give a tag of the same size.
+// The title (TIT2) and artist (TPE1) of the ID3v2 tag in a file's first
+// tag_bytes bytes; empty where it has none or cannot be read.
+struct TagTitles {
+    std::string title;
+    std::string artist;
+};
+TagTitles read_file_tag_titles(const File& file, std::uint64_t tag_bytes);
+
 // A part of a split show: its own title (TIT2) and track number (TRCK,
 // "n/N"); empty ones leave the tag's as they are.
 struct PartTags {

@@ -155,9 +155,15 @@ std::string cue_file_reference(const std::string& audio_path, const std::string&
     return error || relative.empty() ? fs::path(audio_path).filename().string() : relative.generic_string();
 }
 
-std::string write_cue_sheet(const std::string& audio_file_name, const std::vector<CueTrack>& tracks)
+std::string write_cue_sheet(const std::string& audio_file_name, const std::vector<CueTrack>& tracks,
+                            const CueDisc& disc)
 {
-    std::string sheet = "FILE " + quoted(audio_file_name) + " MP3\n";
+    std::string sheet;
+    if (!disc.performer.empty())
+        sheet += "PERFORMER " + quoted(disc.performer) + "\n";
+    if (!disc.title.empty())
+        sheet += "TITLE " + quoted(disc.title) + "\n";
+    sheet += "FILE " + quoted(audio_file_name) + " MP3\n";
     for (std::size_t k = 0; k < tracks.size(); ++k) {
         char number[24];
         std::snprintf(number, sizeof number, "%02zu", k + 1);

@@ -21,10 +21,18 @@ inline constexpr unsigned kCueFramesPerSecond = 75;
 // back never passes the one written).
 std::string cue_time(std::uint64_t ms);
 
+// What a cue sheet says of the whole show, before its FILE line.
+struct CueDisc {
+    std::string title;
+    std::string performer;
+};
+
 // A cue sheet for one audio file, as foobar2000, mp3splt and cuetools read
-// them: FILE "name" MP3, then per track TRACK nn AUDIO, TITLE "..." and
-// INDEX 01 mm:ss:ff. Quotes in titles become apostrophes.
-std::string write_cue_sheet(const std::string& audio_file_name, const std::vector<CueTrack>& tracks);
+// them: the disc's PERFORMER and TITLE (where known), FILE "name" MP3, then
+// per track TRACK nn AUDIO, TITLE "..." and INDEX 01 mm:ss:ff. Quotes in
+// titles become apostrophes.
+std::string write_cue_sheet(const std::string& audio_file_name, const std::vector<CueTrack>& tracks,
+                            const CueDisc& disc = {});
 
 // How a cue sheet at cue_path names the audio file at audio_path in its FILE
 // line: relative to the sheet's own folder, as cue readers look for it.

@@ -450,7 +450,7 @@ void CChildFrame::ExportCueSheet()
         return;
     const std::string name = audio.isEmpty() ? document_->title.toStdString()
                                              : cue_file_reference(audio.toStdString(), target.toStdString());
-    if (const Result<bool> written = write_text_file(target.toStdString(), write_cue_sheet(name, MarkerTracks(doc)));
+    if (const Result<bool> written = write_text_file(target.toStdString(), write_cue_sheet(name, MarkerTracks(doc), SourceDisc(doc)));
         !written)
         app_.dialogs().Message(this, QString::fromStdString(written.error()), MessageButtons::ok);
 }

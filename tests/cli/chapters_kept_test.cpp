@@ -166,6 +166,17 @@ TEST(ChaptersKept, NamesCueSheetsAndRefusalsSayWhatTheyMean)
     ASSERT_EQ(cli("markers '" + show + "' --cue '" + dir + "/sheets/show.cue'").status, 0);
     EXPECT_EQ(test::run_command("head -1 '" + dir + "/sheets/show.cue'"), "FILE \"../show.mp3\" MP3\n");
 
+    // The show's own title and artist head the sheet, and cue readers still read it.
+    const std::string tagged = dir + "/tagged.mp3";
+    ASSERT_EQ(cli("chapters '" + test::fixture_path("id3v2.mp3") + "' -o '" + tagged + "' --at 0,1").status, 0);
+    ASSERT_EQ(cli("markers '" + tagged + "' --cue '" + dir + "/tagged.cue'").status, 0);
+    EXPECT_EQ(test::run_command("head -3 '" + dir + "/tagged.cue'"),
+              "PERFORMER \"Sondrel\"\nTITLE \"Sondrel fixture\"\nFILE \"tagged.mp3\" MP3\n");
+    int status = -1;
+    const std::string points = test::run_command("cuebreakpoints '" + dir + "/tagged.cue'", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(points.empty());
+
     // Nothing to write from a file without markers: refused, nothing written.
     const CliRun no_cue = cli("markers '" + plain + "' --cue '" + dir + "/none.cue'");
     EXPECT_EQ(no_cue.status, 1);
