@@ -1,15 +1,40 @@
 #include <CLI/CLI.hpp>
 
+#include <cmath>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "cli/commands.h"
+#include "stream/gain_step.h"
 
 namespace {
 
 // Exit codes: 0 success, 1 a file cannot be opened, 2 a usage error.
 constexpr int kUsageError = 2;
+
+// A number that is finite and within lo..hi (NaN passes CLI11's Range).
+CLI::Validator finite_within(double lo, double hi, const std::string& unit)
+{
+    return CLI::Validator(
+        [lo, hi, unit](std::string& text) -> std::string {
+            char* end = nullptr;
+            const double value = std::strtod(text.c_str(), &end);
+            if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(value) || value < lo || value > hi)
+                return "'" + text + "' is not a number from " + CLI::detail::to_string(lo) + " to " +
+                       CLI::detail::to_string(hi) + " " + unit;
+            return {};
+        },
+        "FINITE", "finite");
+}
+
+// A change of more steps than global_gain has clips every frame.
+const double kLargestChangeDb = sondrel::kLargestGlobalGain * sondrel::kGainStepDb;
+// Integrated loudness gates away everything below -70 LUFS; nothing digital
+// is louder than 0.
+constexpr double kQuietestLufs = -70;
+constexpr double kHighestPeakLimitDbtp = 20;
 
 }  // namespace
 
@@ -114,12 +139,15 @@ int main(int argc, char** argv)
     CLI::App* gain = app.add_subcommand("gain", "Make frames louder or softer, or fade them, without re-encoding");
     gain->add_option("FILE", gain_options.path, "File to read")->required();
     gain->add_option("-o,--output", gain_options.out, "File to write")->required();
-    auto* gain_db = gain->add_option("--db", gain_options.db, "The change in dB, rounded to steps of 1.5 dB");
+    auto* gain_db = gain->add_option("--db", gain_options.db, "The change in dB, rounded to steps of 1.5 dB")
+                        ->check(finite_within(-kLargestChangeDb, kLargestChangeDb, "dB"));
     gain->add_option("--range", gain_options.range, "Where --db applies (RANGE as for cut); default: everywhere")
         ->needs(gain_db);
     gain->add_option("--fade-in", gain_options.fade_in, "Fade in over this RANGE");
     gain->add_option("--fade-out", gain_options.fade_out, "Fade out over this RANGE");
-    gain->add_option("--floor", gain_options.floor_db, "Where a fade starts or ends, in dB")->capture_default_str();
+    gain->add_option("--floor", gain_options.floor_db, "Where a fade starts or ends, in dB")
+        ->capture_default_str()
+        ->check(finite_within(-kLargestChangeDb, 0, "dB"));
     gain->footer("Only global_gain changes: 2^(1/4), 1.5 dB, a step. Tags are kept.");
 
     std::string loudness_path;
@@ -134,9 +162,11 @@ int main(int argc, char** argv)
     normalize->add_option("FILE", normalize_options.path, "File to read")->required();
     normalize->add_option("-o,--output", normalize_options.out, "File to write")->required();
     normalize->add_option("--lufs", normalize_options.lufs, "Target: -16 for podcasts, -23 for broadcast")
-        ->capture_default_str();
+        ->capture_default_str()
+        ->check(finite_within(kQuietestLufs, 0, "LUFS"));
     normalize->add_option("--peak", normalize_options.peak, "The true peak stays at or below this dBTP")
-        ->capture_default_str();
+        ->capture_default_str()
+        ->check(finite_within(kQuietestLufs, kHighestPeakLimitDbtp, "dBTP"));
     normalize->add_option("--range", normalize_options.range, "Measure and change only this RANGE");
     play->get_option("--range")->excludes(play->get_option("--unselected"));
 

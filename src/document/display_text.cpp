@@ -72,14 +72,20 @@ bool all_digits(const std::string& text)
 
 namespace {
 
-// Seconds with an optional fraction: "12", "12.5", "05.250".
+// The longest time any document holds: its times are 32-bit milliseconds.
+constexpr std::uint64_t kLongestTimeMs = UINT32_MAX;
+
+// Seconds with an optional fraction, in decimal digits only: "12", "12.5",
+// "05.250" (no sign, exponent, hex or "inf"); none past kLongestTimeMs.
 std::optional<double> parse_seconds(const std::string& text)
 {
-    if (text.empty() || !std::isdigit(static_cast<unsigned char>(text.front())))
+    const std::size_t point = text.find('.');
+    const std::string whole = text.substr(0, point);
+    const std::string fraction = point == std::string::npos ? std::string("0") : text.substr(point + 1);
+    if (!all_digits(whole) || (point != std::string::npos && !fraction.empty() && !all_digits(fraction)))
         return std::nullopt;
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    if (end != text.c_str() + text.size() || !std::isfinite(value) || value < 0)
+    const double value = std::strtod(text.c_str(), nullptr);
+    if (!(value * 1000.0 <= static_cast<double>(kLongestTimeMs)))
         return std::nullopt;
     return value;
 }
@@ -110,14 +116,20 @@ std::optional<std::uint64_t> parse_time_ms(const std::string& text, bool bare_se
         return std::nullopt;
     std::uint64_t minutes_total = 0;
     for (std::size_t k = 0; k + 1 < parts.size(); ++k) {
-        if (!all_digits(parts[k]))
+        // Digits only, and few enough that no sum below can wrap.
+        if (!all_digits(parts[k]) || parts[k].size() > 12)
             return std::nullopt;
         minutes_total = minutes_total * 60 + std::strtoull(parts[k].c_str(), nullptr, 10);
     }
     const auto seconds = parse_seconds(parts.back());
     if (!seconds || *seconds >= 60.0 || (parts.size() == 3 && std::strtoull(parts[1].c_str(), nullptr, 10) >= 60))
         return std::nullopt;
-    return minutes_total * 60000 + static_cast<std::uint64_t>(std::llround(*seconds * 1000.0));
+    if (minutes_total > kLongestTimeMs / 60000)
+        return std::nullopt;
+    const std::uint64_t ms = minutes_total * 60000 + static_cast<std::uint64_t>(std::llround(*seconds * 1000.0));
+    if (ms > kLongestTimeMs)
+        return std::nullopt;
+    return ms;
 }
 
 }  // namespace sondrel

@@ -135,8 +135,11 @@ std::optional<NormalizePlan> PlanNormalize(const Loudness& measured, double targ
     plan.steps = gain_steps_of_db(plan.wanted_db);
     plan.wanted_peak_dbtp = measured.true_peak_dbtp + db_of_gain_steps(plan.steps);
     plan.peak_limit_dbtp = peak_limit_dbtp;
-    while (measured.true_peak_dbtp + db_of_gain_steps(plan.steps) > peak_limit_dbtp + 1e-9) {
-        --plan.steps;
+    // The most steps the peak limit lets through, worked out, not counted
+    // down to (a limit far below the peak would take forever).
+    const double room_steps = std::floor((peak_limit_dbtp + 1e-9 - measured.true_peak_dbtp) / kGainStepDb);
+    if (std::isfinite(room_steps) && room_steps < plan.steps) {
+        plan.steps = static_cast<int>(std::max(room_steps, -static_cast<double>(kLargestGlobalGain)));
         plan.held_by_peak = true;
     }
     plan.lufs = measured.integrated_lufs + db_of_gain_steps(plan.steps);
@@ -158,7 +161,7 @@ std::string DescribeHeldBack(const NormalizePlan& plan)
     char text[160];
     std::snprintf(text, sizeof text, "wanted %s; the true peak would reach %+.1f dBTP, over the %+.1f dBTP limit; ",
                   format_gain_db(plan.wanted_db).c_str(), plan.wanted_peak_dbtp, plan.peak_limit_dbtp);
-    return text + ("raised " + format_gain_db(db_of_gain_steps(plan.steps)));
+    return text + ((plan.steps >= 0 ? "raised " : "changed by ") + format_gain_db(db_of_gain_steps(plan.steps)));
 }
 
 }  // namespace sondrel

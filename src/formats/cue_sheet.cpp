@@ -24,15 +24,31 @@ std::string quoted(std::string text)
     return "\"" + text + "\"";
 }
 
-// "mm:ss:ff", minutes of any width.
+// "mm:ss:ff" in decimal digits, minutes of any width up to the longest time
+// a document holds (32-bit milliseconds).
 std::optional<std::uint64_t> parse_cue_time(const std::string& text)
 {
-    unsigned long long minutes = 0, seconds = 0, frames = 0;
-    char extra = 0;
-    if (std::sscanf(text.c_str(), "%llu:%llu:%llu%c", &minutes, &seconds, &frames, &extra) != 3 || seconds >= 60 ||
-        frames >= kCueFramesPerSecond)
+    std::uint64_t fields[3] = {};
+    std::size_t field = 0;
+    std::size_t digits = 0;
+    for (const char c : text) {
+        if (c == ':' && digits > 0 && field < 2) {
+            ++field;
+            digits = 0;
+        } else if (c >= '0' && c <= '9' && ++digits <= 9) {
+            fields[field] = fields[field] * 10 + static_cast<std::uint64_t>(c - '0');
+        } else {
+            return std::nullopt;
+        }
+    }
+    const auto [minutes, seconds, frames] = fields;
+    if (field != 2 || digits == 0 || seconds >= 60 || frames >= kCueFramesPerSecond)
         return std::nullopt;
-    return (minutes * 60 + seconds) * 1000 + (frames * 1000 + kCueFramesPerSecond - 1) / kCueFramesPerSecond;
+    const std::uint64_t ms =
+        (minutes * 60 + seconds) * 1000 + (frames * 1000 + kCueFramesPerSecond - 1) / kCueFramesPerSecond;
+    if (ms > UINT32_MAX)
+        return std::nullopt;
+    return ms;
 }
 
 // The rest of a line after its keyword, without quotes around it.
@@ -179,8 +195,19 @@ Result<std::vector<CueTrack>> read_cue_sheet(const std::string& text)
     using Tracks = Result<std::vector<CueTrack>>;
     std::vector<CueTrack> tracks;
     std::vector<bool> indexed;
-    std::istringstream lines(as_utf8(text));
+    // Any line ending (CR LF, LF or a lone CR), and no byte order mark.
+    std::string clean = as_utf8(text);
+    if (clean.rfind("\xEF\xBB\xBF", 0) == 0)
+        clean.erase(0, 3);
+    for (std::size_t at = 0; (at = clean.find('\r', at)) != std::string::npos;) {
+        if (at + 1 < clean.size() && clean[at + 1] == '\n')
+            clean.erase(at, 1);
+        else
+            clean[at++] = '\n';
+    }
+    std::istringstream lines(clean);
     std::size_t line_number = 0;
+    std::size_t files = 0;
     for (std::string line; std::getline(lines, line);) {
         ++line_number;
         std::istringstream words(line);
@@ -189,6 +216,10 @@ Result<std::vector<CueTrack>> read_cue_sheet(const std::string& text)
         std::transform(keyword.begin(), keyword.end(), keyword.begin(),
                        [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
         const std::string at = "line " + std::to_string(line_number) + ": ";
+        if (keyword == "FILE" && ++files > 1) {
+            // Tracks of two files cannot all be times of one.
+            return Tracks::failure(at + "a second FILE: the sheet describes more than one audio file");
+        }
         if (keyword == "TRACK") {
             tracks.emplace_back();
             indexed.push_back(false);

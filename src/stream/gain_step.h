@@ -14,10 +14,14 @@ inline constexpr int kLargestGlobalGain = (1 << SideInfoLayout::kGlobalGainBits)
 // A target level that keeps a frame's gains as they are.
 inline constexpr std::int32_t kKeepLevel = 0xFFFF;
 
-// The whole number of steps nearest to db.
+// The whole number of steps nearest to db; a change of more steps than
+// global_gain has (or none that is a number) is held to that many.
 inline int gain_steps_of_db(double db)
 {
-    return static_cast<int>(std::lround(db / kGainStepDb));
+    const double steps = db / kGainStepDb;
+    if (!(std::fabs(steps) <= kLargestGlobalGain))
+        return std::isnan(steps) ? 0 : (steps < 0 ? -kLargestGlobalGain : kLargestGlobalGain);
+    return static_cast<int>(std::lround(steps));
 }
 inline double db_of_gain_steps(int steps)
 {
