@@ -50,6 +50,10 @@ int run_markers(const std::string& path, const std::string& cue)
     if (!opened)
         return report_open_failure(path, opened.error());
     const auto doc = opened.take();
+    if (!cue.empty() && SamePath(cue, path)) {
+        std::cerr << "sondrel-cli: the cue sheet '" << cue << "' would replace '" << path << "' itself\n";
+        return kUsageError;
+    }
     if (!cue.empty() && doc->GetMarkerCount() == 0) {
         std::cerr << "sondrel-cli: '" << path << "' has no markers: no cue sheet written\n";
         return 1;

@@ -62,6 +62,19 @@ int run_split(const SplitOptions& options)
         std::cerr << "sondrel-cli: " << named.error() << "\n";
         return kUsageError;
     }
+    // The cue sheet is a second output: it replaces neither the source nor a part.
+    if (!options.cue.empty()) {
+        if (SamePath(options.cue, options.path)) {
+            std::cerr << "sondrel-cli: the cue sheet '" << options.cue << "' would replace '" << options.path
+                      << "' itself\n";
+            return kUsageError;
+        }
+        for (std::size_t k = 0; k < parts.size(); ++k)
+            if (SamePath(options.cue, parts[k].path)) {
+                std::cerr << "sondrel-cli: the cue sheet '" << options.cue << "' would replace part " << k + 1 << "\n";
+                return kUsageError;
+            }
+    }
     // On a terminal the parts count up as they are written.
     const bool terminal = isatty(STDERR_FILENO) != 0;
     const Result<bool> written = WriteParts(*doc, parts, [&](std::size_t k) {

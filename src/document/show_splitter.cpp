@@ -2,27 +2,59 @@
 
 #include "formats/chapter_tag.h"
 
+#include <climits>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
+#include <string_view>
 
 #include "document/sondrel_doc.h"
 
 namespace sondrel {
 namespace {
 
-// A name from a marker or a cue sheet as one file name's worth of text: no
-// folder separators, no control characters.
+// A name from a marker, a chapter or a cue sheet as one portable path
+// component: no folder separators, control characters or the characters
+// FAT and NTFS forbid, and never "." or "..".
 std::string file_name_text(const std::string& name)
 {
     std::string out;
-    for (char c : name)
-        out += c == '/' || static_cast<unsigned char>(c) < 0x20 ? '-' : c;
+    for (char c : name) {
+        const bool forbidden = static_cast<unsigned char>(c) < 0x20 || c == 0x7F ||
+                               std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos;
+        out += forbidden ? '-' : c;
+    }
+    if (out == "." || out == "..")
+        return "_";
     return out.empty() ? "-" : out;
 }
 
-Result<std::string> expand(const std::string& pattern, std::size_t n, std::size_t total, const std::string& name)
+// text less its last bytes, cut where a UTF-8 character starts.
+std::string cut_utf8(const std::string& text, std::size_t drop)
+{
+    std::size_t keep = text.size() > drop ? text.size() - drop : 0;
+    while (keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80)
+        --keep;
+    return text.substr(0, keep);
+}
+
+// How far the longest component of path passes NAME_MAX bytes.
+std::size_t component_overflow(const std::string& path)
+{
+    std::size_t longest = 0;
+    for (std::size_t start = 0;;) {
+        const std::size_t slash = path.find('/', start);
+        longest = std::max(longest, (slash == std::string::npos ? path.size() : slash) - start);
+        if (slash == std::string::npos)
+            break;
+        start = slash + 1;
+    }
+    return longest > NAME_MAX ? longest - NAME_MAX : 0;
+}
+
+Result<std::string> expand_with(const std::string& pattern, std::size_t n, std::size_t total, const std::string& name)
 {
     std::string out;
     for (std::size_t at = 0; at < pattern.size();) {
@@ -35,7 +67,7 @@ Result<std::string> expand(const std::string& pattern, std::size_t n, std::size_
             return Result<std::string>::failure("an unclosed { in the pattern");
         const std::string field = pattern.substr(at + 1, close - at - 1);
         if (field == "name") {
-            out += file_name_text(name);
+            out += name;
         } else if (field == "N") {
             out += std::to_string(total);
         } else if (field == "n" || field.rfind("n:", 0) == 0) {
@@ -50,13 +82,34 @@ Result<std::string> expand(const std::string& pattern, std::size_t n, std::size_
     return out;
 }
 
-bool same_file(const std::string& a, const std::string& b)
+// The pattern with the fields put in; a name that would make a file name
+// longer than NAME_MAX is cut to fit, with what follows it (its extension).
+Result<std::string> expand(const std::string& pattern, std::size_t n, std::size_t total, const std::string& name)
 {
-    std::error_code error;
-    return std::filesystem::equivalent(a, b, error);
+    std::string text = file_name_text(name);
+    for (;;) {
+        Result<std::string> path = expand_with(pattern, n, total, text);
+        const std::size_t overflow = path ? component_overflow(path.value()) : 0;
+        if (overflow == 0 || text.empty() || pattern.find("{name}") == std::string::npos)
+            return path;
+        text = cut_utf8(text, overflow);
+    }
 }
 
 }  // namespace
+
+bool SamePath(const std::string& a, const std::string& b)
+{
+    // The same file, or the same place for one, through links and ".." alike.
+    std::error_code error;
+    if (std::filesystem::equivalent(a, b, error))
+        return true;
+    const auto canonical_a = std::filesystem::weakly_canonical(a, error);
+    if (error)
+        return false;
+    const auto canonical_b = std::filesystem::weakly_canonical(b, error);
+    return !error && canonical_a == canonical_b;
+}
 
 std::vector<SplitPart> PartsStartingAt(std::uint32_t frame_count, const std::map<std::uint32_t, std::string>& starts)
 {
@@ -93,7 +146,7 @@ Result<bool> NameParts(std::vector<SplitPart>& parts, const std::string& folder,
         parts[k].path = folder.empty() ? path.take() : (std::filesystem::path(folder) / path.take()).string();
         if (!paths.insert(parts[k].path).second)
             return Result<bool>::failure("the pattern gives two parts the name '" + parts[k].path + "' (use {n} or {name})");
-        if (same_file(parts[k].path, source_path))
+        if (SamePath(parts[k].path, source_path))
             return Result<bool>::failure("part " + std::to_string(k + 1) + " would replace '" + source_path + "' itself");
     }
     return true;

@@ -30,6 +30,10 @@ std::vector<SplitPart> PartsStartingAt(std::uint32_t frame_count, const std::map
 // Parts starting at the document's markers, named after them.
 std::vector<SplitPart> PartsAtMarkers(const CSondrelDoc& doc);
 
+// Whether two paths name one file, or would: the same file through links,
+// or the same place for one that does not exist yet.
+bool SamePath(const std::string& a, const std::string& b);
+
 // Gives each part its path: pattern with {n} or {n:02} (its number), {N} (how
 // many) and {name} (its name, kept to one file name's worth of text) put in,
 // under folder when it is not empty. Fails, saying why, on an unknown field,

@@ -113,7 +113,11 @@ Result<std::unique_ptr<FileSink>> FileSink::create(const std::string& target, co
     // A file that replaces another is private until it takes the other's mode.
     const mode_t mode = replaced.exists ? 0600 : 0666;
     const std::string folder = folder_of(replaced.path);
-    const std::string stem = folder + "/." + name_of(replaced.path) + ".";
+    // ".NAME.XXXXXX.tmp" says whose it is; beside a name too long for that
+    // (any name of up to NAME_MAX bytes is legal) a short one of our own.
+    const std::string name = name_of(replaced.path);
+    constexpr std::size_t kAddedBytes = std::char_traits<char>::length("..XXXXXX.tmp");
+    const std::string stem = folder + "/." + (name.size() + kAddedBytes <= NAME_MAX ? name : "sondrel") + ".";
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         std::string temporary = stem + (names ? names() : random_letters()) + ".tmp";
         const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);

@@ -448,6 +448,11 @@ void CChildFrame::ExportCueSheet()
                                                        kCueFilter);
     if (target.isEmpty())
         return;
+    if (!audio.isEmpty() && SamePath(target.toStdString(), audio.toStdString())) {
+        app_.dialogs().Message(this, "The cue sheet would replace the audio file itself: choose another name.",
+                               MessageButtons::ok);
+        return;
+    }
     const std::string name = audio.isEmpty() ? document_->title.toStdString()
                                              : cue_file_reference(audio.toStdString(), target.toStdString());
     if (const Result<bool> written = write_text_file(target.toStdString(), write_cue_sheet(name, MarkerTracks(doc), SourceDisc(doc)));

@@ -96,5 +96,74 @@ TEST(HostileInput, CueSheetsOfOtherToolsAreReadAndOfSeveralFilesRefused)
     }
 }
 
+TEST(HostileInput, NoSecondOutputReplacesTheInputOrAPart)
+{
+    test::TempFile work;
+    const std::string dir = work.folder();
+    const std::string show = dir + "/show.mp3";
+    ASSERT_EQ(cli("chapters '" + test::fixture_path("cbr-crc.mp3") + "' -o '" + show + "' --at 0,1,2").status, 0);
+    std::filesystem::create_symlink("show.mp3", dir + "/link.mp3");
+    const std::vector<std::uint8_t> before = test::read_file_bytes(show);
+    const std::vector<std::string> commands = {
+        "markers '" + show + "' --cue '" + show + "'",
+        "markers '" + show + "' --cue '" + dir + "/link.mp3'",
+        "markers '" + show + "' --cue '" + dir + "/../" + std::filesystem::path(dir).filename().string() + "/show.mp3'",
+        "split '" + show + "' -o '" + dir + "/p{n}.mp3' --every 1s --cue '" + show + "'",
+        "split '" + show + "' -o '" + dir + "/p{n}.mp3' --every 1s --cue '" + dir + "/p2.mp3'",
+    };
+    for (const std::string& command : commands) {
+        SCOPED_TRACE(command);
+        const CliRun run = cli(command);
+        EXPECT_EQ(run.status, 2) << run.out;
+        EXPECT_NE(run.err.find("would replace"), std::string::npos) << run.err;
+        EXPECT_EQ(test::read_file_bytes(show), before);
+        EXPECT_EQ(test::folder_entries(dir), (std::vector<std::string>{"link.mp3", "show.mp3"}));
+    }
+}
+
+TEST(HostileInput, PartNamesStayOnePortableFileNameEach)
+{
+    test::TempFile work;
+    const std::string dir = work.folder();
+    const std::string plain = test::fixture_path("cbr-crc.mp3");
+    // A chapter named "..": its part stays inside out/.
+    const std::string dots = dir + "/dots.mp3";
+    ASSERT_EQ(cli("chapters '" + plain + "' -o '" + dots + "' --at 0 --names ..").status, 0);
+    std::filesystem::create_directory(dir + "/out");
+    const CliRun outside = cli("split '" + dots + "' -o '" + dir + "/out/{name}/{n}.mp3' --at-markers");
+    EXPECT_EQ(outside.status, 1);  // out/_ is no folder
+    EXPECT_EQ(test::folder_entries(dir), (std::vector<std::string>{"dots.mp3", "out"}));
+    std::filesystem::create_directory(dir + "/out/_");
+    ASSERT_EQ(cli("split '" + dots + "' -o '" + dir + "/out/{name}/{n}.mp3' --at-markers").status, 0);
+    EXPECT_TRUE(std::filesystem::exists(dir + "/out/_/1.mp3"));
+
+    // Characters FAT and NTFS forbid, "." and a name longer than a file name.
+    const std::string show = dir + "/out/show.mp3";
+    const std::string long_name(300, 'x');
+    ASSERT_EQ(cli("chapters '" + plain + "' -o '" + show + "' --at 0,1,2 --names 'a:b*c?d\"e<f>g|h\\i,.," +
+                  long_name + "'")
+                  .status,
+              0);
+    std::filesystem::create_directory(dir + "/parts");
+    // A marker's name holds 99 bytes; with a long pattern it still must fit.
+    const std::string prefix(200, 'p');
+    const CliRun run = cli("split '" + show + "' -o '" + dir + "/parts/{n}" + prefix + "{name}.mp3' --at-markers");
+    ASSERT_EQ(run.status, 0) << run.err;
+    // The long name is cut so that the file name with its extension fits.
+    EXPECT_EQ(test::folder_entries(dir + "/parts"),
+              (std::vector<std::string>{"1" + prefix + "a-b-c-d-e-f-g-h-i.mp3", "2" + prefix + "_.mp3",
+                                        "3" + prefix + std::string(255 - 1 - 200 - 4, 'x') + ".mp3"}));
+}
+
+TEST(HostileInput, ATargetOfTheLongestLegalNameIsWritten)
+{
+    // 255 bytes: the temporary file beside it needs a name of its own.
+    test::TempFile work;
+    const std::string out = work.folder() + "/" + std::string(251, 'y') + ".mp3";
+    const CliRun run = cli("cut '" + test::fixture_path("cbr-crc.mp3") + "' -o '" + out + "' --keep 0-9");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(test::folder_entries(work.folder()).size(), 1u);
+}
+
 }  // namespace
 }  // namespace sondrel
