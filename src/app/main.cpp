@@ -6,6 +6,7 @@
 #include "app/desktop_entry.h"
 #include "app/settings_store.h"
 #include "app/sondrel_app.h"
+#include "formats/temporary_files.h"
 
 namespace {
 
@@ -47,6 +48,7 @@ int main(int argc, char** argv)
     if (line.registration != sondrel::CommandLine::Registration::none)
         return register_desktop(argc, argv, line.registration == sondrel::CommandLine::Registration::install);
 
+    sondrel::remove_temporary_files_on_signals();
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(sondrel::QtSettingsStore::kOrganization);
     QCoreApplication::setApplicationName(sondrel::QtSettingsStore::kApplication);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "formats/temporary_files.h"
 #include "stream/gain_step.h"
 
 namespace {
@@ -40,6 +41,7 @@ constexpr double kHighestPeakLimitDbtp = 20;
 
 int main(int argc, char** argv)
 {
+    sondrel::remove_temporary_files_on_signals();
     CLI::App app{"Sondrel: frame-exact MPEG audio editing on the command line", "sondrel-cli"};
     app.require_subcommand(1);
 

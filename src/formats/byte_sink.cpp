@@ -1,5 +1,7 @@
 #include "formats/byte_sink.h"
 
+#include "formats/temporary_files.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -135,7 +137,7 @@ Result<std::unique_ptr<FileSink>> FileSink::create(const std::string& target, co
 
 FileSink::FileSink(int fd, std::string target, std::string temporary, bool replaces, unsigned mode, unsigned group)
     : fd_(fd), target_(std::move(target)), temporary_(std::move(temporary)), replaces_(replaces), mode_(mode),
-      group_(group)
+      group_(group), cleanup_slot_(note_temporary_file(temporary_.c_str()))
 {
 }
 
@@ -155,6 +157,8 @@ void FileSink::discard()
     if (!temporary_.empty())
         ::unlink(temporary_.c_str());
     temporary_.clear();
+    forget_temporary_file(cleanup_slot_);
+    cleanup_slot_ = -1;
 }
 
 bool FileSink::fail_with_errno()
@@ -254,6 +258,8 @@ bool FileSink::finish()
         return false;
     }
     temporary_.clear();
+    forget_temporary_file(cleanup_slot_);
+    cleanup_slot_ = -1;
     finished_ = true;
     sync_folder(folder_of(target_));
     return true;

@@ -68,6 +68,7 @@ private:
     std::vector<std::uint8_t> buffer_;
     bool failed_ = false;
     bool finished_ = false;
+    int cleanup_slot_ = -1;  // where a signal handler finds the temporary file
     std::string error_;
 };
 

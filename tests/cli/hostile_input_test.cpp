@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -163,6 +165,46 @@ TEST(HostileInput, ATargetOfTheLongestLegalNameIsWritten)
     const CliRun run = cli("cut '" + test::fixture_path("cbr-crc.mp3") + "' -o '" + out + "' --keep 0-9");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(test::folder_entries(work.folder()).size(), 1u);
+}
+
+TEST(HostileInput, ASignalDuringASaveLeavesNoTemporaryFile)
+{
+    // The signal comes as the save's temporary file is complete, before it
+    // replaces the target: the target stays, the temporary file goes, and
+    // the program ends by that signal.
+    test::TempFile work;
+    const std::string dir = work.folder();
+    const std::string out = dir + "/out.mp3";
+    const std::vector<std::uint8_t> old_bytes = {'o', 'l', 'd'};
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
+        SCOPED_TRACE(signal_number);
+        {
+            std::ofstream(out, std::ios::binary) << "old";
+        }
+        int status = -1;
+        const std::string said = test::run_command(
+            "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0 LD_PRELOAD='" SONDREL_SAVE_INTERRUPTER
+            "' SONDREL_TEST_SIGNAL=" + std::to_string(signal_number) + " " SONDREL_CLI_PATH " cut '" +
+                test::fixture_path("cbr-crc.mp3") + "' -o '" + out + "' --keep 0-99 >/dev/null 2>&1; echo $?",
+            &status);
+        EXPECT_EQ(said, std::to_string(128 + signal_number) + "\n");
+        EXPECT_EQ(test::folder_entries(dir), std::vector<std::string>{"out.mp3"});
+        EXPECT_EQ(test::read_file_bytes(out), old_bytes);
+    }
+    // Past the file size limit a write fails and says so, rather than the
+    // program being killed without a word.
+    const CliRun limited =
+        cli("cut '" + test::fixture_path("cbr-crc.mp3") + "' -o '" + dir + "/big.mp3' --keep 0-99", 0);
+    ASSERT_EQ(limited.status, 0);
+    std::filesystem::remove(dir + "/big.mp3");
+    int status = -1;
+    const std::string said = test::run_command("ulimit -f 8; " SONDREL_CLI_PATH " cut '" +
+                                                   test::fixture_path("cbr-crc.mp3") + "' -o '" + dir +
+                                                   "/big.mp3' --keep 0-99 2>&1; echo $?",
+                                               &status);
+    EXPECT_NE(said.find("File too large"), std::string::npos) << said;
+    EXPECT_NE(said.find("\n1\n"), std::string::npos) << said;
+    EXPECT_EQ(test::folder_entries(dir), std::vector<std::string>{"out.mp3"});
 }
 
 }  // namespace
