@@ -56,22 +56,11 @@ int save(CSondrelDoc& result, const std::string& out)
     return 0;
 }
 
-// Pastes frames first..last of from at the end of result through the
-// clipboard, as the editor does, with the markers on them; false on a
-// layer mismatch.
-bool append(CSondrelDoc& from, std::uint32_t first, std::uint32_t last, CSondrelDoc& result)
+// Appends runs of from's frames to result, with the markers on them; false
+// on a layer mismatch or more markers than a document holds.
+bool append(CSondrelDoc& from, const std::vector<std::pair<std::uint32_t, std::uint32_t>>& runs, CSondrelDoc& result)
 {
-    const std::uint32_t at = result.GetFrameCount();
-    from.CopyToClipboard(first, last);
-    if (result.PasteFromClipboard(at) != last - first + 1)
-        return false;
-    std::vector<std::pair<std::uint32_t, std::string>> markers;
-    for (const MarkerRecord& m : from.markers()) {
-        const auto frame = static_cast<std::uint32_t>(m.position);
-        if (m.position >= 0 && frame >= first && frame <= last)
-            markers.emplace_back(at + frame - first, m.name);
-    }
-    return markers.empty() || result.AddMarkers(markers);
+    return result.AppendRuns(from, runs);
 }
 
 }  // namespace
@@ -109,6 +98,7 @@ int run_cut(const std::string& path, const std::string& out, const std::vector<s
         return report_open_failure(path, opened.error());
     auto source = opened.take();
     auto result = session.empty();
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> runs;
     for (std::size_t k = 0; k < ranges.size(); ++k) {
         std::uint32_t first = 0;
         std::uint32_t last = 0;
@@ -116,7 +106,11 @@ int run_cut(const std::string& path, const std::string& out, const std::vector<s
             std::cerr << "sondrel-cli: range '" << keeps[k] << "' holds no frame of '" << path << "'\n";
             return kUsageError;
         }
-        append(*source, first, last, *result);
+        runs.emplace_back(first, last);
+    }
+    if (!append(*source, runs, *result)) {
+        std::cerr << "sondrel-cli: the ranges hold more than " << kMaxDocumentMarkers << " markers\n";
+        return 1;
     }
     return save(*result, out);
 }
@@ -153,11 +147,12 @@ int run_join(const std::vector<std::string>& paths, const std::string& out, bool
                       << ": players cannot play such a join (--allow-mixed joins them anyway)\n";
             return 1;
         }
-        const std::size_t messages = session.host.messages().size();
-        if (!append(*doc, 0, doc->GetFrameCount() - 1, *result)) {
-            const auto& said = session.host.messages();
+        if (!append(*doc, {{0, doc->GetFrameCount() - 1}}, *result)) {
             std::cerr << "sondrel-cli: '" << path << "': "
-                      << (said.size() > messages ? said.back() : std::string("cannot insert")) << "\n";
+                      << (doc->GetLayerCode() != result->GetLayerCode()
+                              ? std::string("Different MPEG-Layer: can't insert it after the files before it")
+                              : "more than " + std::to_string(kMaxDocumentMarkers) + " markers in all")
+                      << "\n";
             return 1;
         }
     }

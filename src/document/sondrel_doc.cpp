@@ -580,6 +580,46 @@ void CSondrelDoc::InsertFrames(const ClipboardBlock& block, std::uint32_t positi
     host_.UpdateAllViews();
 }
 
+bool CSondrelDoc::AppendRuns(const CSondrelDoc& from, const std::vector<std::pair<std::uint32_t, std::uint32_t>>& runs)
+{
+    // One step for any number of runs, so a cut of thousands of ranges costs
+    // in proportion to the frames it keeps (no history: a document being built).
+    if (!CanEdit() || from.frames_.is_empty())
+        return false;
+    if (!frames_.is_empty() && from.GetLayerCode() != GetLayerCode())
+        return false;
+    for (const auto& [first, last] : runs)
+        if (first > last || last >= from.frames_.count())
+            return false;
+    std::vector<MarkerRecord> moved;
+    std::uint32_t at = frames_.count();
+    for (const auto& [first, last] : runs) {
+        for (const MarkerRecord& m : from.markers_) {
+            const auto frame = static_cast<std::uint32_t>(std::max(m.position, 0));
+            if (m.position >= 0 && frame >= first && frame <= last) {
+                MarkerRecord copy = m;
+                copy.position = static_cast<std::int32_t>(at + frame - first);
+                moved.push_back(copy);
+            }
+        }
+        at += last - first + 1;
+    }
+    if (markers_.size() + moved.size() > kMaxDocumentMarkers)
+        return false;
+    for (const auto& [first, last] : runs) {
+        const std::uint32_t start = frames_.count();
+        for (std::uint32_t i = first; i <= last; ++i)
+            frames_.append(from.frames_.get(i));
+        frames_.set_boundary(start, true);
+        frames_.set_boundary(frames_.last_index(), true);
+    }
+    markers_.insert(markers_.end(), moved.begin(), moved.end());
+    std::stable_sort(markers_.begin(), markers_.end(), before);
+    SetModifiedFlag();
+    BuildSegments();
+    return true;
+}
+
 void CSondrelDoc::PushUndo(UndoKind kind, std::uint32_t start, std::uint32_t count)
 {
     if (undo_.size() >= kUndoSteps)

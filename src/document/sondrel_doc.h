@@ -154,6 +154,10 @@ public:
     };
     StepPlace LastStepPlace() const { return lastStep_; }
 
+    // Appends frames first..last of from for each run, with the markers on
+    // them, in one step and without history (a document being built from
+    // others); false, changing nothing, for another layer or no such frames.
+    bool AppendRuns(const CSondrelDoc& from, const std::vector<std::pair<std::uint32_t, std::uint32_t>>& runs);
     // Clipboard exchange.
     void CopyToClipboard(std::uint32_t first, std::uint32_t last);
     // Returns the number of frames the clipboard offered (0 when none).
