@@ -1,11 +1,13 @@
 #include "formats/chapter_tag.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <string>
 
 #include "formats/parsed_tag.h"
+#include "formats/tag_frames.h"
 #include "formats/tag_length.h"
 #include "stream/file.h"
 
@@ -20,6 +22,11 @@ std::vector<Chapter> read_chapters(const std::vector<std::uint8_t>& tag)
 {
     std::vector<Chapter> chapters;
     if (tag.empty())
+        return chapters;
+    // TagLib reads every frame of a tag; most tags hold no chapter to read.
+    bool has_chapter = false;
+    if (walk_tag_frames(tag, [&](const RawTagFrame& f) { has_chapter = has_chapter || std::strcmp(f.id, "CHAP") == 0; }) &&
+        !has_chapter)
         return chapters;
     ParsedTag parsed(tag);
     TagLib::ID3v2::Tag* id3 = parsed.tag();

@@ -1,6 +1,9 @@
 #include "formats/tag_length.h"
 
+#include "formats/tag_frames.h"
+
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -8,47 +11,22 @@
 
 namespace sondrel {
 
-namespace {
-
-constexpr std::size_t kHeaderBytes = 10;
-
-}  // namespace
-
 std::vector<std::uint8_t> tag_with_length(const std::vector<std::uint8_t>& tag, std::uint64_t length_ms)
 {
     // The frames are walked as they lie in the bytes (TagLib's list renames
     // ID3v2.3 frames, TYER to TDRC, so it cannot say where each one is); only
     // the TLEN frame's own bytes are replaced, every other frame stays as it was.
-    if (tag.size() < kHeaderBytes || tag[0] != 'I' || tag[1] != 'D' || tag[2] != '3')
-        return {};
-    const unsigned version = tag[3];
-    constexpr std::uint8_t kUnsynchronisation = 0x80;
-    constexpr std::uint8_t kExtendedHeader = 0x40;
-    // Where the frames lie is plain only without tag-wide unsynchronisation
-    // or an extended header.
-    if ((version != 3 && version != 4) || (tag[5] & (kUnsynchronisation | kExtendedHeader)))
-        return {};
-    constexpr std::size_t kFrameHeaderBytes = 10;
-    std::size_t at = kHeaderBytes;
     std::size_t tlen_at = 0;
     std::size_t tlen_bytes = 0;
-    while (at + kFrameHeaderBytes <= tag.size() && tag[at] != 0) {
-        std::size_t size = 0;
-        for (std::size_t k = 4; k < 8; ++k)
-            size = version == 4 ? (size << 7 | (tag[at + k] & 0x7Fu)) : (size << 8 | tag[at + k]);
-        const std::size_t bytes = kFrameHeaderBytes + size;
-        if (at + bytes > tag.size())
-            return {};
-        if (std::equal(tag.begin() + static_cast<std::ptrdiff_t>(at), tag.begin() + static_cast<std::ptrdiff_t>(at) + 4,
-                       "TLEN")) {
-            tlen_at = at;
-            tlen_bytes = bytes;
+    const std::optional<std::size_t> frames_end = walk_tag_frames(tag, [&](const RawTagFrame& frame) {
+        if (std::strcmp(frame.id, "TLEN") == 0) {
+            tlen_at = frame.at;
+            tlen_bytes = frame.bytes;
         }
-        at += bytes;
-    }
-    if (tlen_bytes == 0)
+    });
+    if (!frames_end || tlen_bytes == 0)
         return {};
-    const std::size_t padding_start = at;
+    const std::size_t padding_start = *frames_end;
     // The new frame, with the frame header of the tag's version (its size is
     // far below where synchsafe and plain sizes differ).
     TagLib::ID3v2::TextIdentificationFrame tlen("TLEN", TagLib::String::Latin1);
