@@ -181,6 +181,44 @@ void seek(FrameParser& p, std::uint64_t byte_offset)
     p.cursor.count = 0;
 }
 
+namespace {
+
+// Whether a sync word followed by a byte that is not 0xFF can begin at some
+// bit of the byte under the cursor (which stands at its first bit).
+bool sync_may_begin_in(const BitCursor& c)
+{
+    const std::uint8_t* d = c.data + c.byte;
+    if (c.byte + 3 < c.size) [[likely]]
+        return d[1] >= 0xE0 && !(d[1] == 0xFF && d[2] == 0xFF && d[3] == 0xFF);
+    const auto at = [&c](std::uint32_t k) { return c.data[(c.byte + k) % c.size]; };
+    return at(1) >= 0xE0 && !(at(1) == 0xFF && at(2) == 0xFF && at(3) == 0xFF);
+}
+
+// Whole bytes to pass from the cursor's byte, in which no sync can begin
+// (at least 1, at most most): within a run of 0xFF, up to three bytes before
+// the run ends or the ring's contiguous bytes do.
+std::uint32_t ff_run_bytes(const BitCursor& c, std::uint64_t most)
+{
+    const std::uint8_t* d = c.data + c.byte;
+    const std::uint64_t contiguous = c.size - c.byte;
+    const std::uint64_t span = std::min<std::uint64_t>(most + 3, contiguous);
+    if (span < 4 || d[1] != 0xFF || d[2] != 0xFF || d[3] != 0xFF)
+        return 1;
+    std::uint64_t end = 4;  // d[1..end-1] are 0xFF
+    constexpr std::uint64_t kAllSet = ~std::uint64_t{0};
+    for (std::uint64_t word = 0; end + sizeof word <= span; end += sizeof word) {
+        std::memcpy(&word, d + end, sizeof word);
+        if (word != kAllSet)
+            break;
+    }
+    while (end < span && d[end] == 0xFF)
+        ++end;
+    // A sync can begin three bytes before the first byte that is not 0xFF.
+    return static_cast<std::uint32_t>(std::clamp<std::uint64_t>(end - 3, 1, most));
+}
+
+}  // namespace
+
 std::int16_t next_frame(FrameParser& p)
 {
     if (!p.written_any)
@@ -214,20 +252,30 @@ std::int16_t next_frame(FrameParser& p)
                 return next_frame(p);
             }
         }
-        std::uint32_t window = read_bits(p.cursor, 11);
         std::int64_t offset = 0;
         for (;;) {
-            if (window == kSyncWord && peek_bits(p.cursor, 8) != 0xFF)
+            // Whole bytes in which no sync word can begin are passed at once:
+            // 11 set bits starting in byte k set the top three of byte k+1,
+            // and a header's next 8 bits are not all set, so after them
+            // bytes k+1..k+3 are not all 0xFF. Junk, and long runs of 0xFF,
+            // cost a byte a step instead of a bit.
+            while (p.cursor.bit == 0 && offset + 8 <= limit && !sync_may_begin_in(p.cursor)) {
+                // Inside a run of 0xFF no sync can begin until three bytes
+                // before its end: the run is passed eight bytes a step.
+                const std::uint32_t step = ff_run_bytes(p.cursor, static_cast<std::uint64_t>(limit - offset) / 8);
+                p.cursor.byte = (p.cursor.byte + step) % p.cursor.size;
+                offset += 8 * static_cast<std::int64_t>(step);
+            }
+            const std::uint32_t look = peek_bits(p.cursor, 19);
+            if (look >> 8 == kSyncWord && (look & 0xFF) != 0xFF)
                 break;
             if (offset >= limit) {
-                p.position_bits += static_cast<std::uint64_t>(limit);
-                step_back_bits(p.cursor, 11);
+                p.position_bits += static_cast<std::uint64_t>(offset);
                 return kNeedMoreData;
             }
-            window = ((window << 1) | read_bits(p.cursor, 1)) & kSyncWord;
+            skip_bits(p.cursor, 1);
             ++offset;
         }
-        step_back_bits(p.cursor, 11);
         p.position_bits += static_cast<std::uint64_t>(offset);
         head_reader = head_reader_at_cursor(p);
     }

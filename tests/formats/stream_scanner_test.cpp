@@ -593,5 +593,28 @@ TEST(StreamScanner, AChapterTagOffByAByteIsNeverReadAsAudio)
     }
 }
 
+TEST(StreamScanner, FramesAfterARunOfFFBytesAreFoundWhateverItsLength)
+{
+    // Runs of 0xFF are passed many bytes at a time; the frame after one must
+    // still be found where it begins, at any bit, at any run length.
+    const std::string path = test::fixture_path("cbr-crc.mp3");
+    const std::vector<std::uint8_t> show = test::read_file_bytes(path);
+    const std::vector<std::uint64_t> alone = entry_positions(path);
+    const std::vector<std::uint8_t> tail(show.begin() + static_cast<std::ptrdiff_t>(alone[5] / 8), show.end());
+    for (const bool separated : {true, false})
+        for (const std::size_t run : {1u, 2u, 3u, 4u, 5u, 7u, 8u, 9u, 15u, 16u, 17u, 4093u, 65536u, 1048579u}) {
+            SCOPED_TRACE(std::to_string(run) + (separated ? " then 0x12" : " right before the frame"));
+            std::vector<std::uint8_t> bytes(run, 0xFF);
+            if (separated)
+                bytes.push_back(0x12);
+            bytes.insert(bytes.end(), tail.begin(), tail.end());
+            Scan scan(bytes);
+            std::vector<std::uint64_t> expected;
+            for (std::size_t k = 5; k < alone.size(); ++k)
+                expected.push_back(alone[k] - alone[5] + (run + (separated ? 1 : 0)) * 8);
+            EXPECT_EQ(positions(scan.source()), expected);
+        }
+}
+
 }  // namespace
 }  // namespace sondrel
