@@ -6,6 +6,7 @@
 #include "cli/range_spec.h"
 #include "cli/source_loader.h"
 #include "document/display_text.h"
+#include "stream/file.h"
 #include "stream/frame_header.h"
 
 namespace sondrel::cli {
@@ -147,6 +148,9 @@ int run_join(const std::vector<std::string>& paths, const std::string& out, bool
                       << ": players cannot play such a join (--allow-mixed joins them anyway)\n";
             return 1;
         }
+        // Thousands of parts may be joined under a small descriptor limit:
+        // each input's file is open only while it is read.
+        doc->frame(0).source->file()->open_only_while_read();
         if (!append(*doc, {{0, doc->GetFrameCount() - 1}}, *result)) {
             std::cerr << "sondrel-cli: '" << path << "': "
                       << (doc->GetLayerCode() != result->GetLayerCode()

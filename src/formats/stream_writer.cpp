@@ -245,6 +245,7 @@ bool StreamWriter::write_segments(const WriteSegment& first)
             if (!joiner_->push(reader_->range_start(), reader_->prefix(), reader_->prefix_bytes()))
                 return false;
         }
+        segment.file->rest();  // a join of thousands of files holds few open at once
         has_source_padding_ = ends_source(segment) && segment.source->encoder_info().has_delay_padding;
         if (has_source_padding_)
             source_padding_ = segment.source->encoder_info().end_padding;

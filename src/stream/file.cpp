@@ -48,15 +48,57 @@ bool File::is_same_file(const std::string& path) const
 
 File::~File()
 {
-    ::close(fd_);
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+void File::open_only_while_read() const
+{
+    reopened_on_demand_ = true;
+    rest();
+}
+
+void File::rest() const
+{
+    if (!reopened_on_demand_)
+        return;
+    const std::lock_guard<std::mutex> lock(reopen_);
+    if (const int fd = fd_.exchange(-1); fd >= 0)
+        ::close(fd);
+}
+
+int File::descriptor() const
+{
+    if (const int fd = fd_; fd >= 0) [[likely]]
+        return fd;
+    const std::lock_guard<std::mutex> lock(reopen_);
+    if (fd_ >= 0)
+        return fd_;
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || st.st_dev != device_ || st.st_ino != inode_ ||
+        static_cast<std::uint64_t>(st.st_size) != size_ || !S_ISREG(st.st_mode)) {
+        if (fd >= 0)
+            ::close(fd);
+        errno = ESTALE;
+        return -1;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    fd_ = fd;
+    return fd;
 }
 
 std::int64_t File::read_at(std::uint64_t offset, void* buffer, std::size_t count) const
 {
     auto* out = static_cast<unsigned char*>(buffer);
+    const int fd = descriptor();
+    if (fd < 0)
+        return -1;
     std::size_t done = 0;
     while (done < count) {
-        ssize_t n = ::pread(fd_, out + done, count - done, static_cast<off_t>(offset + done));
+        ssize_t n = ::pread(fd, out + done, count - done, static_cast<off_t>(offset + done));
         if (n < 0) {
             if (errno == EINTR)
                 continue;

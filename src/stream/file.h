@@ -1,8 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "stream/result.h"
@@ -31,13 +33,25 @@ public:
     // any links.
     bool is_same_file(const std::string& path) const;
 
+    // For a command line holding thousands of inputs: the descriptor is let
+    // go now and whenever rest() is called, and a read opens the path again,
+    // reading only if it still names this very file (same device, inode and
+    // size); a file replaced or removed meanwhile then fails to read, as a
+    // source that changed. Other files keep their descriptor all their life.
+    void open_only_while_read() const;
+    void rest() const;
+
     // Length measured at open time, in bytes.
     std::uint64_t size() const { return size_; }
     const std::string& path() const { return path_; }
 
 private:
     File(int fd, std::uint64_t size, std::string path, std::uint64_t device, std::uint64_t inode);
-    int fd_;
+    // The descriptor (-1 while a file opened only while read rests).
+    int descriptor() const;
+    mutable std::atomic<int> fd_;
+    mutable std::atomic<bool> reopened_on_demand_{false};
+    mutable std::mutex reopen_;
     std::uint64_t device_;
     std::uint64_t inode_;
     std::uint64_t size_;

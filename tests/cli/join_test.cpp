@@ -42,5 +42,26 @@ TEST(Join, InputsOfAnotherRateOrChannelCountAreRefusedUnlessAllowed)
     EXPECT_NE(cli("info '" + out + "'").out.find("channel_mode: mono, joint stereo\n"), std::string::npos);
 }
 
+TEST(Join, ThousandsOfPartsNeedFewOpenFiles)
+{
+    // 300 inputs under a limit of 64 descriptors: each is open only while read.
+    const std::string part = test::fixture_path("mono-crc.mp3");
+    std::string inputs;
+    for (int k = 0; k < 300; ++k)
+        inputs += " '" + part + "'";
+    test::TempFile work;
+    const std::string out = work.folder() + "/all.mp3";
+    int status = -1;
+    const std::string said =
+        test::run_command("ulimit -n 64; " SONDREL_CLI_PATH " join" + inputs + " -o '" + out + "' 2>&1", &status);
+    ASSERT_EQ(status, 0) << said;
+    const CliRun one = cli("info '" + part + "'");
+    const auto frames_of = [](const std::string& info) {
+        const auto at = info.find("frames: ");
+        return std::stoul(info.substr(at + 8));
+    };
+    EXPECT_EQ(frames_of(cli("info '" + out + "'").out), 300 * frames_of(one.out));
+}
+
 }  // namespace
 }  // namespace sondrel

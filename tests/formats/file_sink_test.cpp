@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "formats/byte_sink.h"
+#include "stream/file.h"
 #include "support/test_files.h"
 
 namespace sondrel {
@@ -214,6 +215,25 @@ TEST(FileSink, AFullDiskFailsTheWriteAndKeepsTheTarget)
     EXPECT_EQ(reasons, (std::vector<std::string>{"File too large", "File too large"}));
     EXPECT_EQ(text_of(target), "old");
     EXPECT_EQ(test::folder_entries(folder.folder()), (std::vector<std::string>{"show.mp3"}));
+}
+
+TEST(File, OneOpenOnlyWhileReadReadsOnlyTheFileItOpened)
+{
+    test::TempFile folder;
+    const std::string path = folder.folder() + "/part.mp3";
+    put_text(path, "first bytes");
+    auto opened = File::open_for_reading(path);
+    ASSERT_TRUE(opened);
+    const std::shared_ptr<File> file = opened.take();
+    file->open_only_while_read();
+    char got[5] = {};
+    ASSERT_TRUE(file->read_exact(0, got, 5));
+    EXPECT_EQ(std::string(got, 5), "first");
+    file->rest();
+    // Replaced by another file of the same size: no longer this file.
+    put_text(folder.folder() + "/other", "other bytes");
+    fs::rename(folder.folder() + "/other", path);
+    EXPECT_FALSE(file->read_exact(0, got, 5));
 }
 
 }  // namespace
