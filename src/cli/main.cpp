@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "formats/byte_sink.h"
 #include "formats/temporary_files.h"
 #include "stream/gain_step.h"
 
@@ -44,6 +45,10 @@ int main(int argc, char** argv)
     sondrel::remove_temporary_files_on_signals();
     CLI::App app{"Sondrel: frame-exact MPEG audio editing on the command line", "sondrel-cli"};
     app.require_subcommand(1);
+    // Options of the program itself may follow the command's name.
+    app.fallthrough();
+    bool force = false;
+    app.add_flag("--force", force, "Replace an output that its owner made read-only");
 
     std::string info_path;
     CLI::App* info = app.add_subcommand("info", "Print the properties of an MPEG audio or L3-RIFF file");
@@ -174,6 +179,7 @@ int main(int argc, char** argv)
 
     try {
         app.parse(argc, argv);
+        sondrel::FileSink::set_replaces_read_only(force);
     } catch (const CLI::CallForHelp& e) {
         return app.exit(e);
     } catch (const CLI::CallForAllHelp& e) {

@@ -2,6 +2,7 @@
 
 #include "formats/temporary_files.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -33,6 +34,8 @@ std::string name_of(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+std::atomic<bool> g_replace_read_only{false};
+
 // Six letters no other process can foresee, as mkostemp picks them.
 std::string random_letters()
 {
@@ -56,6 +59,7 @@ std::string random_letters()
 struct ReplacedFile {
     std::string path;
     bool exists = false;
+    unsigned owner = 0;
     unsigned mode = 0;  // permission bits, of an existing file
     unsigned group = 0;
 };
@@ -83,12 +87,29 @@ Result<ReplacedFile> resolve_target(const std::string& target)
     }
     if (!S_ISREG(st.st_mode))
         return Resolved::failure(S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file");
-    // A save could replace a file its owner made read-only: it does not.
-    if (::access(file.path.c_str(), W_OK) != 0)
-        return Resolved::failure(errno == EACCES ? std::string(std::strerror(EACCES)) + " (the file is read-only)"
-                                                 : std::strerror(errno));
+    // A save could replace a file its owner made read-only: it does not,
+    // even for root, unless told to.
+    const uid_t me = ::geteuid();
+    const bool read_only = (st.st_mode & S_IWUSR) == 0;
+    if (read_only && !g_replace_read_only)
+        return Resolved::failure(std::string(std::strerror(EACCES)) + " (the file is read-only)");
+    // Told to, its owner (or root) replaces a read-only file; any other file
+    // only who may write it.
+    const bool may = read_only ? (me == 0 || st.st_uid == me) : ::access(file.path.c_str(), W_OK) == 0;
+    if (!may)
+        return Resolved::failure(errno == EACCES || read_only
+                                     ? std::string(std::strerror(EACCES)) + " (the file is not yours to write)"
+                                     : std::strerror(errno));
+    // In a sticky folder only a file's owner (or the folder's) may replace
+    // it: said now, not after the whole file is written.
+    struct stat folder {};
+    if (::stat(folder_of(file.path).c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) && me != 0 &&
+        st.st_uid != me && folder.st_uid != me)
+        return Resolved::failure(std::string(std::strerror(EPERM)) +
+                                 " (the folder is sticky and the file belongs to another user)");
     file.exists = true;
     file.mode = st.st_mode & 07777;
+    file.owner = st.st_uid;
     file.group = st.st_gid;
     return file;
 }
@@ -104,6 +125,11 @@ void sync_folder(const std::string& folder)
 }
 
 }  // namespace
+
+void FileSink::set_replaces_read_only(bool replaces)
+{
+    g_replace_read_only = replaces;
+}
 
 Result<std::unique_ptr<FileSink>> FileSink::create(const std::string& target, const TemporaryNames& names)
 {
@@ -125,7 +151,7 @@ Result<std::unique_ptr<FileSink>> FileSink::create(const std::string& target, co
         const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0)
             return {std::unique_ptr<FileSink>(new FileSink(fd, replaced.path, std::move(temporary), replaced.exists,
-                                                           replaced.mode, replaced.group))};
+                                                           replaced.mode, replaced.owner, replaced.group))};
         if (errno != EEXIST)
             break;
     }
@@ -135,9 +161,10 @@ Result<std::unique_ptr<FileSink>> FileSink::create(const std::string& target, co
     return Created::failure(why);
 }
 
-FileSink::FileSink(int fd, std::string target, std::string temporary, bool replaces, unsigned mode, unsigned group)
+FileSink::FileSink(int fd, std::string target, std::string temporary, bool replaces, unsigned mode, unsigned owner,
+                   unsigned group)
     : fd_(fd), target_(std::move(target)), temporary_(std::move(temporary)), replaces_(replaces), mode_(mode),
-      group_(group), cleanup_slot_(note_temporary_file(temporary_.c_str()))
+      owner_(owner), group_(group), cleanup_slot_(note_temporary_file(temporary_.c_str()))
 {
 }
 
@@ -239,9 +266,11 @@ bool FileSink::finish()
         return true;
     bool ok = fd_ >= 0 && flush();
     if (ok && replaces_) {
-        // The group first: changing it may clear set-id bits that the mode then restores.
-        if (::fchown(fd_, static_cast<uid_t>(-1), static_cast<gid_t>(group_)) != 0) {
-            // Not a group of the user's: the file gets the user's own.
+        // Owner and group first: changing them may clear set-id bits that the
+        // mode then restores. Only root may give a file away; a user keeps
+        // the group where it is one of theirs, else the file gets their own.
+        if (::fchown(fd_, static_cast<uid_t>(owner_), static_cast<gid_t>(group_)) != 0 &&
+            ::fchown(fd_, static_cast<uid_t>(-1), static_cast<gid_t>(group_)) != 0) {
         }
         ok = ::fchmod(fd_, static_cast<mode_t>(mode_)) == 0 || fail_with_errno();
     }

@@ -29,8 +29,8 @@ public:
 // and a sink dropped unfinished removes its temporary file again; no file of
 // any other name is ever opened for writing, truncated or removed. A
 // symlinked target is written through to the file it names; a file that is
-// replaced keeps its permission bits and, where the user may set it, its
-// group. Writes are gathered in a buffer, so a frame is not a system call.
+// replaced keeps its permission bits and, where the user may set them, its
+// owner (root) and group. Writes are gathered in a buffer, so a frame is not a system call.
 class FileSink : public ByteSink {
 public:
     // Fails, saying why, when the target cannot be replaced (not a regular
@@ -39,6 +39,9 @@ public:
     // (tests make them foreseeable); by default they are random.
     using TemporaryNames = std::function<std::string()>;
     static Result<std::unique_ptr<FileSink>> create(const std::string& target, const TemporaryNames& names = {});
+    // Whether saves may replace a file whose owner made it read-only (the
+    // command line's --force, the editor once the user said so); off at start.
+    static void set_replaces_read_only(bool replaces);
     ~FileSink() override;
     FileSink(const FileSink&) = delete;
     FileSink& operator=(const FileSink&) = delete;
@@ -53,7 +56,8 @@ public:
     const std::string& temporary_path() const { return temporary_; }
 
 private:
-    FileSink(int fd, std::string target, std::string temporary, bool replaces, unsigned mode, unsigned group);
+    FileSink(int fd, std::string target, std::string temporary, bool replaces, unsigned mode, unsigned owner,
+             unsigned group);
     bool flush();
     bool write_all(const std::uint8_t* bytes, std::size_t count);
     bool fail_with_errno();
@@ -64,6 +68,7 @@ private:
     std::string temporary_;
     bool replaces_;  // the target exists: its mode and group carry over
     unsigned mode_;
+    unsigned owner_;
     unsigned group_;
     std::vector<std::uint8_t> buffer_;
     bool failed_ = false;

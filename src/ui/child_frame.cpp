@@ -23,6 +23,7 @@
 #include "ui/dialogs.h"
 #include "ui/sondrel_view.h"
 #include "ui/time_ruler.h"
+#include "formats/byte_sink.h"
 
 namespace sondrel {
 
@@ -262,7 +263,16 @@ bool CChildFrame::SaveTo(const QString& path)
 {
     CSondrelDoc& doc = document_->doc;
     document_->host.SetProgressParent(window());
-    if (!doc.OnSaveDocument(path.toStdString())) {
+    bool saved = doc.OnSaveDocument(path.toStdString());
+    // A file its owner made read-only is replaced only when the user says so.
+    if (!saved && doc.SaveError().find("(the file is read-only)") != std::string::npos &&
+        app_.dialogs().Message(this, path + "\nis read-only. Replace it anyway?", MessageButtons::ok_cancel) ==
+            MessageAnswer::ok) {
+        FileSink::set_replaces_read_only(true);
+        saved = doc.OnSaveDocument(path.toStdString());
+        FileSink::set_replaces_read_only(false);
+    }
+    if (!saved) {
         if (!doc.SaveCancelled() && !doc.segments().empty())
             app_.dialogs().Message(this, path + "\ncan't be saved!\n" + QString::fromStdString(doc.SaveError()),
                                    MessageButtons::ok);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <sstream>
 
@@ -664,6 +665,31 @@ TEST(Application, SaveWritesTheDocumentsFileAndNewDocumentsAskForOne)
     ASSERT_EQ(h.dialogs.save_initials.size(), 1u);
     EXPECT_EQ(h.dialogs.save_initials[0], "");
     EXPECT_EQ(test::decode_with_mpg123(target.toStdString()).frames.size(), 10u);
+}
+
+TEST(Application, SavingOverAReadOnlyFileAsksFirst)
+{
+    AppHarness h;
+    WorkCopy work("mono-crc.mp3");
+    CChildFrame* child = h.app->OpenDocumentFile(work.path);
+    ASSERT_NE(child, nullptr);
+    QFile::setPermissions(work.path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    const qint64 size = QFileInfo(work.path).size();
+    child->view()->SelectFrames(0, 48);
+    h.trigger(ID_EDIT_CUT);
+    // Cancel: the file stays as it was, and the failure is said.
+    h.dialogs.message_answers = {MessageAnswer::cancel};
+    h.trigger(ID_FILE_SAVE);
+    ASSERT_GE(h.dialogs.messages.size(), 1u);
+    EXPECT_TRUE(h.dialogs.messages[0].contains("is read-only. Replace it anyway?"));
+    EXPECT_EQ(QFileInfo(work.path).size(), size);
+    // Ok: replaced, still read-only.
+    h.dialogs.messages.clear();
+    h.dialogs.message_answers = {MessageAnswer::ok};
+    h.trigger(ID_FILE_SAVE);
+    EXPECT_LT(QFileInfo(work.path).size(), size);
+    EXPECT_EQ(QFile::permissions(work.path) & QFileDevice::WriteOwner, 0);
+    EXPECT_FALSE(child->document().doc.IsModified());
 }
 
 TEST(Application, ClosingAModifiedDocumentAsks)

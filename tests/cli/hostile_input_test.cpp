@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "cli/cli_run.h"
 #include "support/test_files.h"
 
@@ -205,6 +207,29 @@ TEST(HostileInput, ASignalDuringASaveLeavesNoTemporaryFile)
     EXPECT_NE(said.find("File too large"), std::string::npos) << said;
     EXPECT_NE(said.find("\n1\n"), std::string::npos) << said;
     EXPECT_EQ(test::folder_entries(dir), std::vector<std::string>{"out.mp3"});
+}
+
+TEST(HostileInput, AReadOnlyFileIsReplacedOnlyWhenForced)
+{
+    // Also for root, who may write anything: the owner's bits say read-only.
+    test::TempFile work;
+    const std::string target = work.folder() + "/kept.mp3";
+    {
+        std::ofstream(target, std::ios::binary) << "old";
+    }
+    ::chmod(target.c_str(), 0444);
+    const std::string cut = "cut '" + test::fixture_path("cbr-crc.mp3") + "' -o '" + target + "' --keep 0-9";
+    const CliRun refused = cli(cut);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("read-only"), std::string::npos) << refused.err;
+    EXPECT_EQ(test::read_file_bytes(target), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+    const CliRun forced = cli(cut + " --force");
+    ASSERT_EQ(forced.status, 0) << forced.err;
+    EXPECT_GT(std::filesystem::file_size(target), 3u);
+    EXPECT_EQ(std::filesystem::status(target).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                  std::filesystem::perms::others_read);
+    EXPECT_EQ(test::folder_entries(work.folder()), std::vector<std::string>{"kept.mp3"});
 }
 
 }  // namespace

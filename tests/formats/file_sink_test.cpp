@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -132,25 +133,28 @@ TEST(FileSink, ASymlinkedTargetIsWrittenThroughAndStaysALink)
 TEST(FileSink, AReplacedFileKeepsItsModeAndGroupAndANewOneFollowsTheUmask)
 {
     test::TempFile folder;
-    std::vector<unsigned> modes = {0600u, 0640u, 0755u};
-    if (::geteuid() == 0)
-        modes.push_back(0444u);  // only root may replace a read-only file
-    for (unsigned mode : modes) {
+    for (unsigned mode : {0600u, 0640u, 0755u, 0444u}) {
         const std::string target = folder.folder() + "/kept.mp3";
         put_text(target, "old");
         ::chmod(target.c_str(), mode);
-        ASSERT_TRUE(save(target, "new"));
+        // A read-only file is replaced only when the user said so (--force).
+        FileSink::set_replaces_read_only(mode == 0444u);
+        const bool saved = save(target, "new");
+        FileSink::set_replaces_read_only(false);
+        ASSERT_TRUE(saved);
         EXPECT_EQ(mode_of(target), mode) << std::oct << mode;
         fs::remove(target);
     }
-    // The group stays too, where the user may set it (root may set any).
+    // The owner and group stay too, where the user may set them (root may
+    // set any): root saving another user's file does not make it root's.
     if (::geteuid() == 0) {
         const std::string target = folder.folder() + "/grouped.mp3";
         put_text(target, "old");
-        ASSERT_EQ(::chown(target.c_str(), static_cast<uid_t>(-1), 65534), 0);
+        ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
         ASSERT_TRUE(save(target, "new"));
         struct stat st {};
         ASSERT_EQ(::stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 65534u);
         EXPECT_EQ(st.st_gid, 65534u);
     }
     const mode_t mask = ::umask(027);
@@ -173,7 +177,8 @@ TEST(FileSink, WhatCannotBeReplacedSaysWhy)
         {folder.folder() + "/missing/out.mp3", "No such file or directory"},
         {"/dev/null", "not a regular file"},
     };
-    if (::geteuid() != 0) {
+    {
+        // Read-only by its owner's bits: refused for root too.
         const std::string read_only = folder.folder() + "/read-only.mp3";
         put_text(read_only, "old");
         ::chmod(read_only.c_str(), 0444);
@@ -234,6 +239,38 @@ TEST(File, OneOpenOnlyWhileReadReadsOnlyTheFileItOpened)
     put_text(folder.folder() + "/other", "other bytes");
     fs::rename(folder.folder() + "/other", path);
     EXPECT_FALSE(file->read_exact(0, got, 5));
+}
+
+TEST(FileSink, AnotherUsersFileInAStickyFolderIsRefusedAtOnce)
+{
+    // A folder anyone may write in, with the sticky bit (as /tmp), and a file
+    // of root's in it, which another user may not replace: a save by that
+    // user fails before it writes anything, saying why.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to make another user's file";
+    test::TempFile folder;
+    const std::string shared = folder.folder() + "/shared";
+    fs::create_directory(shared);
+    ::chmod(folder.folder().c_str(), 0755);
+    ::chmod(shared.c_str(), 01777);
+    const std::string target = shared + "/root.mp3";
+    put_text(target, "old");
+    ::chmod(target.c_str(), 0666);  // writable by all: only the sticky bit stops another user
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(3);
+        std::string why;
+        const bool saved = save(target, "new", &why);
+        ::_exit(saved ? 1 : why.find("sticky") != std::string::npos ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(text_of(target), "old");
+    EXPECT_EQ(test::folder_entries(shared), std::vector<std::string>{"root.mp3"});
 }
 
 }  // namespace
