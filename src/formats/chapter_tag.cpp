@@ -47,12 +47,26 @@ std::vector<Chapter> read_chapters(const std::vector<std::uint8_t>& tag)
     return chapters;
 }
 
-TagTitles read_file_tag_titles(const File& file, std::uint64_t tag_bytes)
+namespace {
+
+// A file's leading tag_bytes bytes, when they may be read to be looked into
+// (kLargestEditedTag at most); empty otherwise.
+std::vector<std::uint8_t> leading_tag(const File& file, std::uint64_t tag_bytes)
 {
     if (tag_bytes < 10 || tag_bytes > kLargestEditedTag)
         return {};
     std::vector<std::uint8_t> tag(static_cast<std::size_t>(tag_bytes));
     if (!file.read_exact(0, tag.data(), tag.size()))
+        return {};
+    return tag;
+}
+
+}  // namespace
+
+TagTitles read_file_tag_titles(const File& file, std::uint64_t tag_bytes)
+{
+    const std::vector<std::uint8_t> tag = leading_tag(file, tag_bytes);
+    if (tag.empty())
         return {};
     ParsedTag parsed(tag);
     const TagLib::ID3v2::Tag* id3 = parsed.tag();
@@ -63,12 +77,7 @@ TagTitles read_file_tag_titles(const File& file, std::uint64_t tag_bytes)
 
 std::vector<Chapter> read_file_chapters(const File& file, std::uint64_t tag_bytes)
 {
-    if (tag_bytes < 10 || tag_bytes > kLargestEditedTag)
-        return {};
-    std::vector<std::uint8_t> tag(static_cast<std::size_t>(tag_bytes));
-    if (!file.read_exact(0, tag.data(), tag.size()))
-        return {};
-    return read_chapters(tag);
+    return read_chapters(leading_tag(file, tag_bytes));
 }
 
 namespace {
