@@ -210,11 +210,30 @@ TEST(DocumentPlay, EditsAndSavesNeverReachAPlayback)
     test::TempFile copy(test::read_file_bytes(test::fixture_path("cbr-crc.mp3")), "show.mp3");
     test::TempFile other;
     Playing p(true, copy.path());
+    // The device plays nothing while held, so a playback that ends by itself
+    // cannot end before the edits are tried, however slow the machine.
+    std::mutex gate_mutex;
+    std::condition_variable gate;
+    bool held = false;
+    std::atomic<std::size_t> samples_played{0};
+    p.output.set_recorder([&](const std::int16_t*, std::size_t count) {
+        std::unique_lock lock(gate_mutex);
+        gate.wait(lock, [&] { return !held; });
+        samples_played += count;
+    });
+    const auto hold = [&](bool on) {
+        {
+            const std::lock_guard lock(gate_mutex);
+            held = on;
+        }
+        gate.notify_all();
+    };
     for (int round = 0; round < 6; ++round) {
         SCOPED_TRACE(round);
         const bool by_itself = round % 2 == 1;
         p.host.loop = !by_itself;
         const std::uint32_t count = p.doc.GetFrameCount();
+        hold(by_itself);
         ASSERT_TRUE(p.doc.PlayRange(0, by_itself ? 9 : count - 1));
         for (int k = 0; k < 4; ++k) {
             p.doc.CopyToClipboard(0, 9);
@@ -226,6 +245,7 @@ TEST(DocumentPlay, EditsAndSavesNeverReachAPlayback)
             ASSERT_TRUE(p.doc.OnSaveDocument(k % 2 ? other.path() : copy.path())) << p.doc.SaveError();
         }
         if (by_itself) {
+            hold(false);
             const auto deadline = std::chrono::steady_clock::now() + 20s;
             while (p.doc.isPlaying && std::chrono::steady_clock::now() < deadline)
                 std::this_thread::yield();
@@ -239,7 +259,7 @@ TEST(DocumentPlay, EditsAndSavesNeverReachAPlayback)
         p.doc.Undo();
         EXPECT_EQ(p.doc.GetFrameCount(), count);
     }
-    EXPECT_GT(p.frames_played(), 10u);
+    EXPECT_GT(samples_played / 2304, 10u);
 }
 
 TEST(DocumentPlay, ASourceLivesWhileAnyHolderNamesIt)
