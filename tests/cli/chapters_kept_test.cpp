@@ -88,6 +88,10 @@ TEST(ChaptersKept, EveryCommandCarriesTheChaptersOnTheFramesItKeeps)
         ASSERT_EQ(run.status, 0) << run.err;
         expect_chapters(probed_chapters(out), c.expected);
     }
+    // A chapter on the last frame a range keeps stays.
+    const CliRun last = cli("cut '" + show + "' -o '" + out + "' --keep 0-39");
+    ASSERT_EQ(last.status, 0) << last.err;
+    expect_chapters(probed_chapters(out), {source[0], source[1]});
     // In place, too.
     ASSERT_EQ(cli("cut '" + show + "' -o '" + show + "' --keep 0-").status, 0);
     expect_chapters(probed_chapters(show), source);
@@ -156,6 +160,10 @@ TEST(ChaptersKept, NamesCueSheetsAndRefusalsSayWhatTheyMean)
     const std::string listed = cli("markers '" + show + "'").out;
     EXPECT_NE(listed.find("\tA\\tB\n"), std::string::npos) << listed;  // the tab escaped, one row
     EXPECT_NE(listed.find("\tC\n"), std::string::npos) << listed;
+    // Every character that would break a row, and a backslash, escaped.
+    ASSERT_EQ(cli("chapters '" + plain + "' -o '" + show + "' --at 0 --names \"$(printf 'a\\\\b\\001c\\177d\\re')\"").status, 0);
+    const std::string escaped = cli("markers '" + show + "'").out;
+    EXPECT_NE(escaped.find("\ta\\\\b\\x01c\\x7Fd\\re\n"), std::string::npos) << escaped;
     // A name each, or none.
     const CliRun fewer = cli("chapters '" + plain + "' -o '" + dir + "/x.mp3' --at 0,1,2 --names A,B");
     EXPECT_EQ(fewer.status, 2);

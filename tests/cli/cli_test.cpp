@@ -634,17 +634,21 @@ TEST(Cli, ACutSetsTheTagsLengthAndKeepsTheRest)
         std::size_t padding;
         bool kept;  // the new length fits: set; otherwise the frame goes
         bool year = false;  // a TYER frame, which TagLib reads as TDRC, comes first (lame --ty)
+        bool long_frame = false;  // a frame of over 127 bytes first: its size is no synchsafe number
     };
     const Case cases[] = {{"room in the padding", "3892", 40, true},
                           {"just room", "3892", 0, true},
                           {"shorter", "123456", 0, true},
                           {"no room", "5", 0, false},
-                          {"after a year", "20000", 0, true, true}};
+                          {"after a year", "20000", 0, true, true},
+                          {"after a long frame", "3892", 0, true, false, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::vector<std::uint8_t>> frames = {title, text_frame("TLEN", c.old_length), artist};
         if (c.year)
             frames.insert(frames.begin(), text_frame("TYER", "2024"));
+        if (c.long_frame)
+            frames.insert(frames.begin(), text_frame("TXXX", std::string(200, 'x')));
         const std::vector<std::uint8_t> tag = id3v23_tag(frames, c.padding);
         std::vector<std::uint8_t> bytes = tag;
         bytes.insert(bytes.end(), show.begin(), show.end());

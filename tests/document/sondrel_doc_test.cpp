@@ -894,7 +894,7 @@ TEST(SondrelDoc, LowBitrateFramesKeepTheirMainDataAtEveryCut)
     for (const char* fixture : {"mpeg2-24k-8k-stereo.mp3", "mpeg25-8k-8k-mono.mp3", "mpeg2-22k-16k-mono.mp3",
                                 "mpeg25-11k-16k-stereo.mp3", "mpeg2-24k-32k-joint.mp3"}) {
         const std::uint32_t n = test::ScannedFile(test::fixture_path(fixture)).source->frame_count();
-        for (std::uint32_t first_kept = 5; first_kept < n; first_kept += n / 23) {
+        for (std::uint32_t first_kept = 1; first_kept < n; first_kept += first_kept < 5 ? 2 : n / 23) {
             SCOPED_TRACE(std::string(fixture) + " from frame " + std::to_string(first_kept));
             expect_main_data_kept_after_erase(fixture, first_kept);
             if (HasFatalFailure())
@@ -905,11 +905,12 @@ TEST(SondrelDoc, LowBitrateFramesKeepTheirMainDataAtEveryCut)
 
 TEST(SondrelDoc, TimesAreTheSameBeforeASaveAndAfterIt)
 {
-    // Runs of a 44.1 kHz file and a 22.05 kHz one: every frame's time in the
-    // edited document is the time the saved file's scan gives it.
+    // Runs of a 44.1 kHz file and a 24 kHz one (frames of 26.12 and 24 ms):
+    // every frame's time in the edited document is the time the saved
+    // file's scan gives it.
     Docs docs;
     auto doc = docs.open_path(test::fixture_path("cbr-crc.mp3"));
-    auto other = docs.open_path(test::fixture_path("mpeg2-22k.mp3"));
+    auto other = docs.open_path(test::fixture_path("mpeg2-24k-32k-joint.mp3"));
     doc->EraseSelection(3, 11);
     other->CopyToClipboard(5, 60);
     ASSERT_EQ(doc->PasteFromClipboard(70), 56u);

@@ -560,6 +560,31 @@ TEST(StreamScanner, AFrameCutShortByATaggerGivesWayToTheChainInsideIt)
         expected.push_back(alone[k] - (cut_to - cut_from) * 8);
     Scan scan(bytes);
     EXPECT_EQ(positions(scan.source()), expected);
+
+    // The same in the middle of the stream, where the frame before is in step.
+    const std::size_t mid_from = alone[10] / 8 + 380;
+    const std::size_t mid_to = alone[11] / 8;
+    std::vector<std::uint8_t> mid(show.begin(), show.begin() + static_cast<std::ptrdiff_t>(mid_from));
+    mid.insert(mid.end(), show.begin() + static_cast<std::ptrdiff_t>(mid_to), show.end());
+    std::vector<std::uint64_t> kept;
+    for (std::size_t k = 0; k < alone.size(); ++k)
+        if (k != 10)
+            kept.push_back(alone[k] - (k > 10 ? (mid_to - mid_from) * 8 : 0));
+    Scan middle(mid);
+    EXPECT_EQ(positions(middle.source()), kept);
+}
+
+TEST(StreamScanner, ALoneHeaderIsNoMpegAudio)
+{
+    // One frame header at the start and junk after it: nothing confirms it.
+    BitWriter w;
+    write_synth_frame(w, SynthFrame{});
+    std::vector<std::uint8_t> bytes(w.bytes().begin(), w.bytes().begin() + 4);
+    bytes.resize(2000, 0x11);
+    Scan scan(bytes);
+    ASSERT_TRUE(scan.opened);
+    EXPECT_EQ(scan.source().frame_count(), 0u);
+    EXPECT_EQ(scan.scanner.scan_error(), "holds no MPEG audio");
 }
 
 TEST(StreamScanner, AChapterTagOffByAByteIsNeverReadAsAudio)
