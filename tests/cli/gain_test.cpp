@@ -270,6 +270,11 @@ TEST(Gain, MessagesSayWhatHappened)
         EXPECT_EQ(run.status, 1);
         EXPECT_NE(run.err.find("too short to measure loudness (less than 400 ms)"), std::string::npos) << run.err;
     }
+    // 15 frames are 392 ms, 16 are 418 ms: the first too short, the second measured.
+    for (const auto& [last, measured] : {std::pair{54, false}, std::pair{55, true}}) {
+        ASSERT_EQ(cli("cut '" + source + "' -o '" + one + "' --keep 40-" + std::to_string(last)).status, 0);
+        EXPECT_EQ(cli("loudness '" + one + "'").status, measured ? 0 : 1) << last;
+    }
 }
 
 }  // namespace
