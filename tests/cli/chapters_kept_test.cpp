@@ -164,6 +164,11 @@ TEST(ChaptersKept, NamesCueSheetsAndRefusalsSayWhatTheyMean)
     ASSERT_EQ(cli("chapters '" + plain + "' -o '" + show + "' --at 0 --names \"$(printf 'a\\\\b\\001c\\177d\\re')\"").status, 0);
     const std::string escaped = cli("markers '" + show + "'").out;
     EXPECT_NE(escaped.find("\ta\\\\b\\x01c\\x7Fd\\re\n"), std::string::npos) << escaped;
+    // "\\" is a backslash; a comma at the end ends the list.
+    ASSERT_EQ(cli("chapters '" + plain + "' -o '" + show + "' --at 0,1, --names 'a\\\\\\,b,c,'").status, 0);
+    const std::string escapes = cli("markers '" + show + "'").out;
+    EXPECT_NE(escapes.find("\ta\\\\,b\n"), std::string::npos) << escapes;  // a\,b shown with its backslash escaped
+    EXPECT_NE(escapes.find("\tc\n"), std::string::npos) << escapes;
     // A name each, or none.
     const CliRun fewer = cli("chapters '" + plain + "' -o '" + dir + "/x.mp3' --at 0,1,2 --names A,B");
     EXPECT_EQ(fewer.status, 2);

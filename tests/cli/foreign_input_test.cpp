@@ -19,6 +19,9 @@ struct Foreign {
 const Foreign kForeign[] = {
     {"tone.wav", "cp \"$WAV\" \"$OUT\"", "a PCM WAV file (format 1), not MPEG audio"},
     {"float.wav", "sox \"$WAV\" -e floating-point -b 32 \"$OUT\"", "a floating-point WAV file (format 3)"},
+    {"surround.wav", "sox \"$WAV\" -c 6 \"$OUT\"", "an extensible WAV file (format 0xFFFE)"},
+    {"adpcm.wav", "sox \"$WAV\" -e ima-adpcm \"$OUT\"", "a WAV file of format 0x0011"},
+    {"tone.aifc", "sox \"$WAV\" \"$OUT\"", "an AIFF file, not MPEG audio"},
     {"tone.flac", "ffmpeg -v error -i \"$WAV\" \"$OUT\"", "a FLAC file, not MPEG audio"},
     {"tone.ogg", "ffmpeg -v error -i \"$WAV\" -c:a libvorbis \"$OUT\"", "an Ogg file, not MPEG audio"},
     {"tone.m4a", "ffmpeg -v error -i \"$WAV\" \"$OUT\"", "an MP4/M4A file, not MPEG audio"},

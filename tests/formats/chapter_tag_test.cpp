@@ -9,6 +9,9 @@
 #include <taglib/tableofcontentsframe.h>
 #include <taglib/tbytevectorstream.h>
 
+#include <set>
+#include <string>
+
 #include "formats/chapter_tag.h"
 #include "support/test_files.h"
 
@@ -150,6 +153,29 @@ TEST(ChapterTag, KeptChaptersKeepTheirOwnFramesAndTheTableItsTitle)
     EXPECT_EQ(table->childElements()[0], TagLib::ByteVector("news"));
     // Times only: the same size, as a save that times its chapters needs.
     EXPECT_EQ(tag_with_chapters(tag, {{700, 2100, "News"}, {2100, 3600, "Outro"}}).size(), after.size());
+
+    // A new chapter beside kept ones whose ids look like ours gets an id of
+    // its own, and a kept chapter no stale byte offsets.
+    TagLib::ID3v2::Tag ours;
+    for (const char* id : {"chp1", "chp2"}) {
+        auto* chap = new TagLib::ID3v2::ChapterFrame(id, 0, 10, 1234, 5678);
+        chap->addEmbeddedFrame(text("TIT2", id));
+        ours.addFrame(chap);
+    }
+    const TagLib::ByteVector ours_bytes = ours.render(TagLib::ID3v2::v4);
+    const std::vector<std::uint8_t> mixed =
+        tag_with_chapters({ours_bytes.begin(), ours_bytes.end()}, {{0, 10, "New"}, {10, 20, "chp2"}, {20, 30, "chp1"}});
+    TagLibView mixed_view(mixed);
+    ASSERT_NE(mixed_view.tag(), nullptr);
+    std::set<std::string> element_ids;
+    for (const TagLib::ID3v2::Frame* frame : mixed_view.tag()->frameList("CHAP")) {
+        const auto* chap = dynamic_cast<const TagLib::ID3v2::ChapterFrame*>(frame);
+        ASSERT_NE(chap, nullptr);
+        element_ids.insert(std::string(chap->elementID().data(), chap->elementID().size()));
+        EXPECT_EQ(chap->startOffset(), 0xFFFFFFFFu);
+        EXPECT_EQ(chap->endOffset(), 0xFFFFFFFFu);
+    }
+    EXPECT_EQ(element_ids.size(), 3u);
 }
 
 }  // namespace
