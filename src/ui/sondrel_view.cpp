@@ -61,6 +61,7 @@ void CSondrelView::OnInitialUpdate()
 {
     m_pLevelScale = std::make_unique<CLevelScale>(*this, this);
     m_nFirstFrame = m_nSelBegin = m_nSelEnd = m_nPlayPos = m_nPlayFrom = m_nPlayTo = m_nLastFrame = 0;
+    m_bSelectionEmpty = true;
     m_dZoom = 1.0;
     SetClientSize(width(), height());
     m_wndScrollBar.setGeometry(kLevelStripWidth, m_nWaveHeight, m_nWaveWidth, kScrollStripHeight);

@@ -305,6 +305,27 @@ TEST(Application, DeleteErasesAndTheHistoryGoesBothWays)
     EXPECT_EQ(doc.GetFrameCount(), 130u);
 }
 
+TEST(Application, AFileOpensWithNothingSelectedAndDeleteRemovesNothing)
+{
+    // No hidden selection of frame 0: Delete after opening changes nothing,
+    // and the selection-or-everything commands take everything.
+    AppHarness h;
+    CChildFrame* child = h.app->OpenDocumentFile(fixture("cbr-crc.mp3"));
+    ASSERT_NE(child, nullptr);
+    const CSondrelDoc& doc = child->document().doc;
+    EXPECT_FALSE(child->view()->HasSelection());
+    ASSERT_TRUE(h.press(QKeySequence(Qt::Key_Delete)));
+    EXPECT_EQ(doc.GetFrameCount(), 149u);
+    EXPECT_FALSE(doc.IsModified());
+    h.trigger(ID_ANALYSE_LOUDNESS);
+    ASSERT_FALSE(h.dialogs.messages.empty());
+    EXPECT_TRUE(h.dialogs.messages.back().startsWith("The document")) << h.dialogs.messages.back().toStdString();
+    // The same key erases a selection.
+    child->view()->SelectFrames(10, 12);
+    ASSERT_TRUE(h.press(QKeySequence(Qt::Key_Delete)));
+    EXPECT_EQ(doc.GetFrameCount(), 146u);
+}
+
 TEST(Application, KeysMoveTheCursorSelectAndPlay)
 {
     AppHarness h({VirtualOutput::stereo_device("virtual")}, true);  // a playback lasts while the keys come
@@ -702,6 +723,7 @@ TEST(Application, ClosingAModifiedDocumentAsks)
     EXPECT_TRUE(h.dialogs.close_questions.empty());
 
     child = h.app->OpenDocumentFile(fixture("cbr-crc.mp3"));
+    child->view()->SelectFrames(0, 0);
     h.trigger(ID_EDIT_CLEAR);
     h.trigger(ID_WINDOW_NEW);
     h.trigger(ID_FILE_CLOSE);  // another window still shows it: no question
@@ -851,6 +873,7 @@ TEST(Application, AFailedSaveSaysSoAndChangesNothing)
     WorkCopy work("cbr-crc.mp3");
     CChildFrame* child = h.app->OpenDocumentFile(work.path);
     ASSERT_NE(child, nullptr);
+    child->view()->SelectFrames(0, 0);
     h.trigger(ID_EDIT_CLEAR);
     // A folder where the file should go: it "exists", and cannot be replaced.
     const QString folder = work.folder.filePath("a-folder");

@@ -145,12 +145,18 @@ TEST(MainFrame, EnablingFollowsDocumentsAndPlayStates)
         EXPECT_FALSE(h.enabled(id)) << id;
     EXPECT_FALSE(h.enabled(ID_FILE_MRU_FILE1));
 
-    h.app->OpenDocumentFile(QString::fromStdString(test::fixture_path("cbr-crc.mp3")));
-    for (int id : std::initializer_list<int>{ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_FILE_CLOSE, ID_PLAY_COMPLETE, ID_EDIT_COPY, ID_ZOOM_NORMAL,
+    CChildFrame* child = h.app->OpenDocumentFile(QString::fromStdString(test::fixture_path("cbr-crc.mp3")));
+    ASSERT_NE(child, nullptr);
+    for (int id : std::initializer_list<int>{ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_FILE_CLOSE, ID_PLAY_COMPLETE, ID_ZOOM_NORMAL,
                    ID_WINDOW_NEW, ID_FILE_MRU_FILE1})
         EXPECT_TRUE(h.enabled(id)) << id;
     EXPECT_FALSE(h.enabled(ID_PLAY_STOP));
     EXPECT_FALSE(h.enabled(ID_EDIT_UNDO));
+    // A file opens with nothing selected: nothing to copy or erase until a selection.
+    EXPECT_FALSE(h.enabled(ID_EDIT_COPY));
+    EXPECT_FALSE(h.enabled(ID_EDIT_CLEAR));
+    child->view()->SelectFrames(0, 0);
+    EXPECT_TRUE(h.enabled(ID_EDIT_COPY));
     h.trigger(ID_PLAY_COMPLETE);
     EXPECT_TRUE(h.enabled(ID_PLAY_STOP));
     EXPECT_FALSE(h.enabled(ID_PLAY_COMPLETE));

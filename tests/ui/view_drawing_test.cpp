@@ -36,6 +36,7 @@ TEST(ViewDrawing, BarsBelowInsideAndAboveTheLevelWindow)
 {
     ViewHarness h(test::stream_of_levels(levels_below_inside_above()));
     h.click(100, 300, Qt::RightButton);  // the cursor away from the frames looked at
+    h.view->SelectFrames(0, 0);
     const QImage image = h.grab();
     // Frame 0 is an edit point and selected: white bar, silver ground.
     EXPECT_EQ(image.pixelColor(50, kBarRow), kWhite);
@@ -235,7 +236,10 @@ TEST(ViewInfo, BarsShowTheDocumentAndTheCursor)
     ViewHarness h(test::stream_of_levels(curve(2000)));
     EXPECT_EQ(h.bars.total, h.doc.GetTimeAt(2000));
     EXPECT_GT(h.bars.total, 52000);
+    // A file opens with nothing selected.
     EXPECT_EQ(h.bars.sel_begin, 0);
+    EXPECT_EQ(h.bars.sel_length, 0);
+    h.view->SelectFrames(0, 0);
     EXPECT_EQ(h.bars.sel_length, h.doc.GetTimeAt(1));
     EXPECT_EQ(h.bars.bitrate, 128);
     EXPECT_EQ(h.bars.rate, 44100);

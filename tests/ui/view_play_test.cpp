@@ -193,6 +193,9 @@ TEST(ViewPlay, CommandsEnableByPlayState)
     const int starts[] = {ID_PLAY_FROM_BEGINNING, ID_PLAY_BEHIND_SELECTION, ID_PLAY_SELECTED,
                           ID_PLAY_UNSELECTED,     ID_PLAY_FROM_POSITION,    ID_PLAY_COMPLETE};
     auto enabled = [&](int id) { return table.action(id)->isEnabled(); };
+    // The selection's play modes need one; a file opens with none.
+    EXPECT_FALSE(enabled(ID_PLAY_SELECTED));
+    p.view->SelectFrames(0, 0);
     for (int id : starts)
         EXPECT_TRUE(enabled(id)) << id;
     EXPECT_FALSE(enabled(ID_PLAY_STOP));
@@ -289,8 +292,7 @@ TEST(ViewPlay, ASecondViewOfAPlayingDocumentCannotEditIt)
     second.resize(650, 415);
     second.show();
     second.OnInitialUpdate();
-    second.m_nSelBegin = 10;
-    second.m_nSelEnd = 30;
+    second.SelectFrames(10, 30);
     p.view->OnCommand(ID_PLAY_COMPLETE);
     ASSERT_TRUE(p.doc.isPlaying);
     for (int command : {ID_EDIT_CLEAR, ID_EDIT_CUT, ID_EDIT_CLEAR_ALL, ID_EDIT_PASTE, ID_EDIT_UNDO}) {
