@@ -41,8 +41,12 @@ void CMarkerList::Refresh()
     QString now;
     if (view_) {
         const CSondrelDoc& doc = view_->GetDocument();
+        // The times too: a file's markers come before its frames, and with
+        // them their times.
         for (const MarkerRecord& m : doc.markers())
-            now += QString::number(m.position) + '\t' + QString::fromUtf8(m.name) + '\n';
+            now += QString::number(m.position) + '\t' +
+                   QString::number(doc.GetTimeAt(static_cast<std::uint32_t>(std::max(m.position, 0)))) + '\t' +
+                   QString::fromUtf8(m.name) + '\n';
     }
     if (now == shown_)
         return;
@@ -69,6 +73,13 @@ void CMarkerList::GoTo(QTreeWidgetItem* item)
 
 bool CMarkerList::eventFilter(QObject* watched, QEvent* event)
 {
+    // Delete in the list is the list's: the main window's Delete (erase the
+    // selected audio) must not take it first.
+    if (watched == tree_ && event->type() == QEvent::ShortcutOverride &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete && tree_->currentItem()) {
+        event->accept();
+        return true;
+    }
     if (watched == tree_ && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete && tree_->currentItem()) {
         GoTo(tree_->currentItem());

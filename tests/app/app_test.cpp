@@ -553,6 +553,16 @@ TEST(Application, MarkersArePlacedNamedFoundListedAndSavedAsChapters)
     EXPECT_EQ(list->tree()->topLevelItemCount(), 1);
     ASSERT_TRUE(h.press(QKeySequence("Ctrl+Z")));
     EXPECT_EQ(names(), QStringList({"40:Headlines", "100:Marker 2"}));
+    // Delete in the list deletes the marker there, not the selected audio.
+    view.SelectFrames(0, 9);
+    const std::uint32_t frames_before = doc.GetFrameCount();
+    list->tree()->setCurrentItem(list->tree()->topLevelItem(0));
+    list->tree()->setFocus();
+    QTest::keyClick(list->tree(), Qt::Key_Delete);
+    EXPECT_EQ(names(), QStringList({"100:Marker 2"}));
+    EXPECT_EQ(doc.GetFrameCount(), frames_before);
+    ASSERT_TRUE(h.press(QKeySequence("Ctrl+Z")));
+    EXPECT_EQ(names(), QStringList({"40:Headlines", "100:Marker 2"}));
 
     // Find pauses: the file's two runs of silent frames, one marker each in
     // its middle.
