@@ -543,6 +543,7 @@ void CSondrelDoc::ClearUnselected(std::uint32_t first, std::uint32_t last)
     else
         frames_.set_boundary(last_index, true);
     PushUndo(UndoKind::FramesRemoved, 0, first);
+    undo_.front()->joins_older = undo_.size() > 1;  // one step of the history
     if (first > 0)
         RemoveFrames(0, first - 1);
     else
@@ -622,8 +623,10 @@ bool CSondrelDoc::AppendRuns(const CSondrelDoc& from, const std::vector<std::pai
 
 void CSondrelDoc::PushUndo(UndoKind kind, std::uint32_t start, std::uint32_t count)
 {
-    if (undo_.size() >= kUndoSteps)
+    if (undo_.size() >= kUndoSteps) {
         undo_.pop_back();
+        undo_.back()->joins_older = false;  // what it joined is gone
+    }
     redo_.clear();  // a new edit: what was undone stays undone
     auto record = std::make_unique<UndoRecord>();
     record->kind = kind;
@@ -691,9 +694,7 @@ void CSondrelDoc::Undo()
         return;
     }
     WaitCursor wait(host_);
-    std::unique_ptr<UndoRecord> step = std::move(undo_.front());
-    undo_.pop_front();
-    redo_.push_front(ApplyStep(*step));
+    ApplyGroup(undo_, redo_);
 }
 
 void CSondrelDoc::Redo()
@@ -701,9 +702,22 @@ void CSondrelDoc::Redo()
     if (!CanEdit() || redo_.empty())
         return;
     WaitCursor wait(host_);
-    std::unique_ptr<UndoRecord> step = std::move(redo_.front());
-    redo_.pop_front();
-    undo_.push_front(ApplyStep(*step));
+    ApplyGroup(redo_, undo_);
+}
+
+void CSondrelDoc::ApplyGroup(std::deque<std::unique_ptr<UndoRecord>>& from, std::deque<std::unique_ptr<UndoRecord>>& to)
+{
+    // The steps of one edit go back together; their inverses form one
+    // group the other way, its newest joined to the ones below.
+    std::size_t applied = 0;
+    for (bool more = true; more && !from.empty(); ++applied) {
+        std::unique_ptr<UndoRecord> step = std::move(from.front());
+        from.pop_front();
+        more = step->joins_older;
+        to.push_front(ApplyStep(*step));
+    }
+    for (std::size_t k = 0; k < applied; ++k)
+        to[k]->joins_older = k + 1 < applied;
 }
 
 void CSondrelDoc::ReleaseClipboardContent()

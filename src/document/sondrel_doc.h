@@ -203,6 +203,7 @@ private:
     void OnPlaybackEndHook();
 
     void BuildSegments();
+    void ApplyGroup(std::deque<std::unique_ptr<UndoRecord>>& from, std::deque<std::unique_ptr<UndoRecord>>& to);
     void BuildRunningTimes();
     void frame_scanned(FrameSource* source, std::uint16_t level, std::uint64_t position_bits);
     void scan_finished();

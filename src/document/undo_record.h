@@ -18,6 +18,9 @@ struct UndoRecord {
     UndoKind kind = UndoKind::FramesRemoved;
     std::uint32_t start = 0;
     std::uint32_t count = 0;
+    // Undone (and redone) together with the step below it: one edit made
+    // of two, as Clear unselected is.
+    bool joins_older = false;
     std::vector<MarkerRecord> markers;
     FrameList frames;                  // FramesRemoved only
     std::vector<std::int16_t> levels;  // LevelsChanged only

@@ -752,6 +752,24 @@ TEST(ShowSplitter, PartsNamesAndGuards)
     EXPECT_FALSE(std::filesystem::exists(out.path()));
 }
 
+TEST(SondrelDoc, ClearUnselectedIsOneStepOfTheHistory)
+{
+    Docs docs;
+    auto doc = docs.open(numbered_stream(20));
+    doc->EraseSelection(0, 1);  // an edit before it stays its own step
+    const std::vector<int> before = levels(*doc);
+    doc->ClearUnselected(5, 9);
+    EXPECT_EQ(levels(*doc), (std::vector<int>{107, 108, 109, 110, 111}));
+    doc->Undo();
+    EXPECT_EQ(levels(*doc), before);
+    doc->Redo();
+    EXPECT_EQ(levels(*doc), (std::vector<int>{107, 108, 109, 110, 111}));
+    doc->Undo();
+    EXPECT_EQ(levels(*doc), before);
+    doc->Undo();
+    EXPECT_EQ(doc->GetFrameCount(), 20u);
+}
+
 TEST(SondrelDoc, MarkerListsStayWithinTheirLimitsAndInOrder)
 {
     Docs docs;
