@@ -31,6 +31,8 @@
 #include "document/display_text.h"
 #include "document/pause_finder.h"
 #include "document/show_splitter.h"
+#include "support/riff_builder.h"
+#include "support/synthetic_frames.h"
 #include "support/mpg123_decode.h"
 #include "support/test_files.h"
 #include "ui/marker_list.h"
@@ -324,6 +326,38 @@ TEST(Application, AFileOpensWithNothingSelectedAndDeleteRemovesNothing)
     child->view()->SelectFrames(10, 12);
     ASSERT_TRUE(h.press(QKeySequence(Qt::Key_Delete)));
     EXPECT_EQ(doc.GetFrameCount(), 146u);
+}
+
+TEST(Application, AnL3RiffFilesMarkersListTheirTimes)
+{
+    // Its markers come with the file, before its frames: the list shows
+    // the times the frames give them, not 00:00.000.
+    test::BitWriter w;
+    std::vector<test::SyncRecord> records;
+    const std::uint32_t data_start = 12 + 8 + 40 + 8;
+    for (std::uint32_t k = 0; k < 40; ++k) {
+        test::SynthFrame f;
+        f.global_gain[0][0] = 100 + k;
+        f.part2_3_length[0][0] = 8;
+        write_synth_frame(w, f);
+        records.push_back({(data_start + k * 417) * 8, static_cast<std::uint16_t>(100 + k), 44100, 1, 128, 26,
+                           26 * (k + 1)});
+    }
+    const auto mark = test::mark_record(30, 0, 0, "Later");
+    const std::vector<std::uint8_t> riff = test::build_riff("WAVE", {{"fmt ", test::mpeg_wave_format(4, 0x10), {}},
+                                                                      {"data", w.bytes(), {}},
+                                                                      {"sync", test::sync_chunk_data(records), {}},
+                                                                      {"mark", mark, {}}});
+    test::TempFile file(riff, "show.rif");
+    AppHarness h;
+    CChildFrame* child = h.app->OpenDocumentFile(QString::fromStdString(file.path()));
+    ASSERT_NE(child, nullptr);
+    auto* list = h.frame().findChild<CMarkerList*>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->tree()->topLevelItemCount(), 1);
+    const CSondrelDoc& doc = child->document().doc;
+    EXPECT_GT(doc.GetTimeAt(30), 0u);
+    EXPECT_EQ(list->tree()->topLevelItem(0)->text(1), QString::fromStdString(format_time_ms(doc.GetTimeAt(30))));
 }
 
 TEST(Application, KeysMoveTheCursorSelectAndPlay)
