@@ -743,6 +743,14 @@ void CSondrelDoc::CopyToClipboard(std::uint32_t first, std::uint32_t last)
     clipboard_.place(registry.add(std::move(block)));
 }
 
+bool CSondrelDoc::CanPaste() const
+{
+    if (!CanEdit())
+        return false;
+    const auto block = ClipboardRegistry::instance().find(clipboard_.token());
+    return block && block->count > 0;
+}
+
 std::uint32_t CSondrelDoc::PasteFromClipboard(std::uint32_t cursor)
 {
     const auto block = ClipboardRegistry::instance().find(clipboard_.token());

@@ -162,6 +162,9 @@ public:
     void CopyToClipboard(std::uint32_t first, std::uint32_t last);
     // Returns the number of frames the clipboard offered (0 when none).
     std::uint32_t PasteFromClipboard(std::uint32_t cursor);
+    // Whether a paste would insert frames: the document may be edited and
+    // the clipboard holds frames of this process.
+    bool CanPaste() const;
     void ReleaseClipboardContent();
 
     bool IsModified() const { return modified_; }

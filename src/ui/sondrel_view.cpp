@@ -689,18 +689,19 @@ bool CSondrelView::OnCommand(int id)
 CommandState CSondrelView::QueryCommand(int id) const
 {
     const bool stopped = m_nPlayState == kStopped;
+    const bool playable = stopped && doc_.GetFrameCount() > 0;  // an empty document has nothing to play
     switch (id) {
     case ID_ZOOM_IN: return {!m_bZoomInOff, false};
     case ID_ZOOM_OUT: return {!m_bZoomOutOff, false};
     case ID_ZOOM_NORMAL: return {true, false};
     case ID_ZOOM_FIT: return {doc_.GetFrameCount() > 1, false};
     case ID_ZOOM_SELECTION: return {HasSelection() && doc_.GetFrameCount() > 1, false};
-    case ID_PLAY_SELECTED: return {stopped && HasSelection(), false};
+    case ID_PLAY_SELECTED: return {playable && HasSelection(), false};
     case ID_PLAY_FROM_BEGINNING:
     case ID_PLAY_UNSELECTED:
     case ID_PLAY_BEHIND_SELECTION:
     case ID_PLAY_FROM_POSITION:
-    case ID_PLAY_COMPLETE: return {stopped, false};
+    case ID_PLAY_COMPLETE: return {playable, false};
     case ID_PLAY_STOP:
     case ID_PLAY_PAUSE: return {!stopped, false};
     case ID_PLAY_LOOP: return {true, m_bLoop};
@@ -711,7 +712,7 @@ CommandState CSondrelView::QueryCommand(int id) const
     case ID_EDIT_CLEAR_ALL:
     case ID_EDIT_LOUDER:
     case ID_EDIT_SOFTER: return {doc_.CanEdit() && HasSelection(), false};
-    case ID_EDIT_PASTE: return {doc_.CanEdit(), false};
+    case ID_EDIT_PASTE: return {doc_.CanPaste(), false};
     case ID_EDIT_UNDO: return {doc_.CanEdit() && doc_.CanUndo(), false};
     case ID_EDIT_REDO: return {doc_.CanEdit() && doc_.CanRedo(), false};
     case ID_MARKER_DELETE: return {doc_.CanEdit() && doc_.MarkerAt(m_nPlayPos).has_value(), false};

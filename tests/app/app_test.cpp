@@ -360,6 +360,26 @@ TEST(Application, AnL3RiffFilesMarkersListTheirTimes)
     EXPECT_EQ(list->tree()->topLevelItem(0)->text(1), QString::fromStdString(format_time_ms(doc.GetTimeAt(30))));
 }
 
+TEST(Application, PasteAndPlayAreOffWithNothingToPasteOrPlay)
+{
+    AppHarness h;
+    h.app->InitInstance({});
+    CChildFrame* fresh = h.app->NewDocument();
+    ASSERT_NE(fresh, nullptr);
+    for (int id : {ID_EDIT_PASTE, ID_PLAY_COMPLETE, ID_PLAY_FROM_BEGINNING, ID_PLAY_FROM_POSITION})
+        EXPECT_FALSE(h.enabled(id)) << id;
+    // Frames on the clipboard: Paste is on, and a pasted document plays.
+    CChildFrame* show = h.app->OpenDocumentFile(fixture("cbr-crc.mp3"));
+    ASSERT_NE(show, nullptr);
+    show->view()->SelectFrames(0, 9);
+    h.trigger(ID_EDIT_COPY);
+    h.activate(fresh);
+    EXPECT_TRUE(h.enabled(ID_EDIT_PASTE));
+    h.trigger(ID_EDIT_PASTE);
+    EXPECT_EQ(fresh->document().doc.GetFrameCount(), 10u);
+    EXPECT_TRUE(h.enabled(ID_PLAY_COMPLETE));
+}
+
 TEST(Application, KeysMoveTheCursorSelectAndPlay)
 {
     AppHarness h({VirtualOutput::stereo_device("virtual")}, true);  // a playback lasts while the keys come
