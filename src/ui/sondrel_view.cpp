@@ -464,6 +464,12 @@ void CSondrelView::keyPressEvent(QKeyEvent* event)
     const Qt::KeyboardModifiers mods = event->modifiers();
     const bool extend = mods & Qt::ShiftModifier;
     const bool by_second = mods & Qt::ControlModifier;
+    // Alt+arrows go from marker to marker; with none that way they do
+    // nothing, rather than move the cursor a frame.
+    if (mods & Qt::AltModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
     switch (event->key()) {
     case Qt::Key_Space:
         if (m_nPlayState != kStopped)

@@ -592,6 +592,9 @@ TEST(Application, MarkersArePlacedNamedFoundListedAndSavedAsChapters)
     ASSERT_TRUE(h.press(QKeySequence("Alt+Left")));
     EXPECT_EQ(view.m_nPlayPos, 40u);
     EXPECT_EQ(names(), QStringList({"40:Headlines", "100:Marker 2"}));
+    // On the first marker, Alt+Left stays there.
+    ASSERT_TRUE(h.press(QKeySequence("Alt+Left")));
+    EXPECT_EQ(view.m_nPlayPos, 40u);
 
     // The list shows them; a click there moves the cursor.
     auto* list = h.frame().findChild<CMarkerList*>();
