@@ -107,7 +107,7 @@ void CMainFrame::AddFrameCommands()
     t.Add(ID_FILE_SAVE, "&Save\tCtrl+S", "Save the active document\nSave", {QKeySequence(Qt::CTRL | Qt::Key_S)});
     t.Add(ID_FILE_SAVE_AS, "Save &As...", "Save the active document with a new name\nSave As");
     t.Add(ID_FILE_SPLIT, "Spli&t at markers...", "Write the parts between the markers, each a file of its own\nSplit");
-    t.Add(ID_FILE_EXPORT_CUE, "E&xport cue sheet...", "Write the markers as a cue sheet\nExport cue sheet");
+    t.Add(ID_FILE_EXPORT_CUE, "&Export cue sheet...", "Write the markers as a cue sheet\nExport cue sheet");
     t.Add(ID_FILE_IMPORT_CUE, "&Import cue sheet...", "Make a cue sheet's tracks markers\nImport cue sheet");
     t.Add(ID_FILE_PRINT, "&Print...\tCtrl+P", "Print the active document\nPrint", {QKeySequence(Qt::CTRL | Qt::Key_P)});
     t.Add(ID_FILE_PRINT_PREVIEW, "Print Pre&view", "Display full pages\nPrint Preview");

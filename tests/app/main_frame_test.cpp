@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QMenu>
@@ -124,6 +126,16 @@ TEST(MainFrame, DocumentMenuWhileADocumentWindowIsActive)
               (std::vector<int>{ID_WINDOW_NEW, ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ, ID_WINDOW_ARRANGE}));
     EXPECT_EQ(h.action(ID_FILE_MRU_FILE1)->text(),
               QString("&1 %1").arg(QString::fromStdString(test::fixture_path("cbr-crc.mp3"))));
+    // Each entry of the File menu has a mnemonic of its own (E&xit's x too).
+    std::map<QChar, QString> taken;
+    for (const QAction* action : m[0]->actions()) {
+        const QString text = action->text();
+        const auto at = text.indexOf('&');
+        if (action->isSeparator() || !action->isVisible() || at < 0 || at + 1 >= text.size())
+            continue;
+        const QChar key = text[at + 1].toLower();
+        EXPECT_TRUE(taken.emplace(key, text).second) << text.toStdString() << " and " << taken[key].toStdString();
+    }
     EXPECT_EQ(f.windowTitle(), "Sondrel - cbr-crc.mp3");
 
     // Closing the last document window brings the start menu back.
