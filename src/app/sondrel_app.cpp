@@ -117,8 +117,14 @@ CChildFrame* CSondrelApp::OpenDocumentFile(const QString& path)
             return open;
         }
     }
-    if (!CanOpenAnother())
+    if (!CanOpenAnother()) {
+        dialogs_->Message(frame_.get(),
+                          QString("%1\ncan't be opened: Sondrel holds %2 documents at most. Close one first.")
+                              .arg(path)
+                              .arg(kMaxDocuments),
+                          MessageButtons::ok, QString());
         return nullptr;
+    }
     auto document = MakeDocument(QFileInfo(path).fileName());
     if (!document->doc.OnOpenDocument(path.toStdString()))
         return nullptr;

@@ -195,12 +195,19 @@ TEST(MainFrame, ThreeDocumentsAtMost)
     EXPECT_EQ(h.frame().DocumentCount(), 3);
     EXPECT_FALSE(h.enabled(ID_FILE_NEW));
     EXPECT_FALSE(h.enabled(ID_FILE_OPEN));
+    // The fourth is refused, and the user is told why.
+    ASSERT_EQ(h.dialogs.messages.size(), 1u);
+    EXPECT_TRUE(h.dialogs.messages[0].contains("holds 3 documents at most")) << h.dialogs.messages[0].toStdString();
+    h.dialogs.messages.clear();
     EXPECT_EQ(h.app->OpenDocumentFile(files[3]), nullptr);
+    EXPECT_EQ(h.dialogs.messages.size(), 1u);
+    h.dialogs.messages.clear();
     EXPECT_EQ(h.app->NewDocument(), nullptr);
     h.dialogs.open_answers.push_back(files[3]);
     h.trigger(ID_FILE_OPEN);
     EXPECT_TRUE(h.dialogs.open_filters.empty());  // not even asked
-    // The recent-file list holds all three; opening from it does nothing either.
+    // The recent-file list holds all three; one of them, open already, comes
+    // to the front without a word.
     EXPECT_EQ(h.app->RecentFiles().size(), 3);
     h.trigger(ID_FILE_MRU_FILE1 + 2);
     EXPECT_EQ(h.frame().DocumentCount(), 3);
