@@ -1,5 +1,9 @@
 #include "app/sondrel_app.h"
 
+#include <algorithm>
+
+#include <QDir>
+
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QMdiArea>
@@ -172,10 +176,19 @@ void CSondrelApp::WriteRecentFiles(const QStringList& paths)
     frame_->SetRecentFiles(paths);
 }
 
-void CSondrelApp::AddToRecentFileList(const QString& path)
+void CSondrelApp::AddToRecentFileList(const QString& given)
 {
+    // One entry a file: absolute, without "." or "..", and a file named
+    // twice (through a link, say) once.
+    const QString path = QDir::cleanPath(QFileInfo(given).absoluteFilePath());
+    const QString canonical = QFileInfo(path).canonicalFilePath();
     QStringList paths = RecentFiles();
-    paths.removeAll(path);
+    paths.erase(std::remove_if(paths.begin(), paths.end(),
+                               [&](const QString& p) {
+                                   return p == path ||
+                                          (!canonical.isEmpty() && QFileInfo(p).canonicalFilePath() == canonical);
+                               }),
+                paths.end());
     paths.prepend(path);
     while (paths.size() > kRecentFiles)
         paths.removeLast();

@@ -380,6 +380,20 @@ TEST(Application, PasteAndPlayAreOffWithNothingToPasteOrPlay)
     EXPECT_TRUE(h.enabled(ID_PLAY_COMPLETE));
 }
 
+TEST(Application, RecentFilesHoldEachFileOnceByItsAbsolutePath)
+{
+    AppHarness h;
+    WorkCopy work("cbr-crc.mp3");
+    QFile::link(work.path, work.folder.filePath("link.mp3"));
+    for (const QString& name : {work.folder.path() + "/./cbr-crc.mp3", work.folder.filePath("link.mp3"), work.path}) {
+        CChildFrame* child = h.app->OpenDocumentFile(name);
+        ASSERT_NE(child, nullptr);
+        h.trigger(ID_FILE_CLOSE);
+        ASSERT_TRUE(test::spin_until([&] { return h.frame().DocumentCount() == 0; }, 5000));
+    }
+    EXPECT_EQ(h.app->RecentFiles(), QStringList{work.path});
+}
+
 TEST(Application, KeysMoveTheCursorSelectAndPlay)
 {
     AppHarness h({VirtualOutput::stereo_device("virtual")}, true);  // a playback lasts while the keys come
