@@ -231,12 +231,17 @@ bool CChildFrame::DoSave()
     const QFileInfo file(path);
     if (path.isEmpty() || !file.exists() || !file.isWritable())
         return DoSaveAs();
+    // A save writes plain MPEG: an L3-RIFF file's name is not given to it
+    // unasked; Save As proposes the name with .mp3 (its markers go along
+    // as chapters).
+    if (document_->doc.GetContainer() != Container::mpeg && file.suffix().compare("mp3", Qt::CaseInsensitive) != 0)
+        return DoSaveAs(file.path() + "/" + file.completeBaseName() + ".mp3");
     return SaveTo(path);
 }
 
-bool CChildFrame::DoSaveAs()
+bool CChildFrame::DoSaveAs(const QString& proposed)
 {
-    QString initial = QString::fromStdString(document_->doc.GetPathName());
+    QString initial = proposed.isEmpty() ? QString::fromStdString(document_->doc.GetPathName()) : proposed;
     Dialogs& dialogs = app_.dialogs();
     while (true) {
         QString path = dialogs.SaveFileName(this, initial, kSaveFilter);

@@ -46,7 +46,8 @@ public:
 
     // Save to the document's file, or ask for one.
     bool DoSave();
-    bool DoSaveAs();
+    // proposed: the name the dialog starts with (the document's by default).
+    bool DoSaveAs(const QString& proposed = QString());
     // Draws the view onto the printer's page.
     void PrintTo(QPrinter& printer);
     // Window titles of every window of this document ("name", "name:2").

@@ -358,6 +358,22 @@ TEST(Application, AnL3RiffFilesMarkersListTheirTimes)
     const CSondrelDoc& doc = child->document().doc;
     EXPECT_GT(doc.GetTimeAt(30), 0u);
     EXPECT_EQ(list->tree()->topLevelItem(0)->text(1), QString::fromStdString(format_time_ms(doc.GetTimeAt(30))));
+
+    // Save writes plain MPEG: not under the .rif name, but as show.mp3
+    // when the user takes the proposal, its marker a chapter.
+    const QString mp3 = QString::fromStdString(file.folder() + "/show.mp3");
+    h.dialogs.save_answers = {mp3};
+    h.trigger(ID_FILE_SAVE);
+    ASSERT_EQ(h.dialogs.save_initials.size(), 1u);
+    EXPECT_EQ(h.dialogs.save_initials[0], mp3);
+    EXPECT_EQ(test::read_file_bytes(file.path()), riff);
+    const std::vector<std::uint8_t> saved = test::read_file_bytes(mp3.toStdString());
+    ASSERT_GT(saved.size(), 4u);
+    EXPECT_NE(std::string(saved.begin(), saved.begin() + 4), "RIFF");
+    EXPECT_EQ(QString::fromStdString(doc.GetPathName()), mp3);
+    const std::string listed = test::run_command(SONDREL_CLI_PATH " markers '" + mp3.toStdString() + "'");
+    EXPECT_NE(listed.find("\t30\t"), std::string::npos) << listed;
+    EXPECT_NE(listed.find("\tLater\n"), std::string::npos) << listed;
 }
 
 TEST(Application, PasteAndPlayAreOffWithNothingToPasteOrPlay)
