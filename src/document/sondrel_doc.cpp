@@ -144,6 +144,7 @@ CSondrelDoc::~CSondrelDoc()
 bool CSondrelDoc::OnOpenDocument(const std::string& path)
 {
     path_ = path;
+    scanned_ = false;
     std::vector<MarkerRecord> markers;
     if (!scanner_->open(path, markers)) {
         const std::string& why = scanner_->open_error();
@@ -159,6 +160,12 @@ bool CSondrelDoc::OnOpenDocument(const std::string& path)
 
 void CSondrelDoc::RunScan()
 {
+    // Once a document: every further view (Window > New Window, the view
+    // of a document the editor scanned before showing it) finds it done,
+    // and its warnings are not said again.
+    if (scanned_)
+        return;
+    scanned_ = true;
     scanner_->scan();
     if (!scanner_->scan_error().empty()) {
         // Half a file is no document: saving it would lose the rest.

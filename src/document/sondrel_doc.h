@@ -228,6 +228,7 @@ private:
     std::vector<Segment> segments_;
     std::vector<std::uint32_t> end_ms_;  // of each document frame: its running end time
     bool scan_limited_ = false;
+    bool scanned_ = false;
     std::vector<MarkerRecord> markers_;
 
     std::deque<std::unique_ptr<UndoRecord>> undo_;  // newest first

@@ -33,6 +33,7 @@
 #include "document/show_splitter.h"
 #include "support/riff_builder.h"
 #include "support/synthetic_frames.h"
+#include "support/main_data_checker.h"
 #include "support/mpg123_decode.h"
 #include "support/test_files.h"
 #include "ui/marker_list.h"
@@ -408,6 +409,31 @@ TEST(Application, RecentFilesHoldEachFileOnceByItsAbsolutePath)
         ASSERT_TRUE(test::spin_until([&] { return h.frame().DocumentCount() == 0; }, 5000));
     }
     EXPECT_EQ(h.app->RecentFiles(), QStringList{work.path});
+}
+
+TEST(Application, AStoredTableWarningIsSaidOnceADocument)
+{
+    // A table whose entry 10 lies: said when the file opens, not again by
+    // the view shown, nor by a second window of the document.
+    const std::vector<std::uint8_t> show = test::read_file_bytes(test::fixture_path("cbr-crc.mp3"));
+    const auto frames = test::audio_frames(test::check_main_data(show), false);
+    const std::uint32_t data = 12 + 48 + 8;
+    std::vector<test::SyncRecord> records;
+    for (std::size_t k = 0; k < frames.size(); ++k)
+        records.push_back({static_cast<std::uint32_t>((data + frames[k].offset) * 8), 100, 44100, 1, 128, 26,
+                           static_cast<std::uint32_t>(26 * (k + 1))});
+    records[10].position_bits += 8;
+    test::TempFile file(test::build_riff("WAVE", {{"fmt ", test::mpeg_wave_format(4, 0x10), {}},
+                                                  {"data", show, {}},
+                                                  {"sync", test::sync_chunk_data(records), {}}}),
+                        "lying.rif");
+    AppHarness h;
+    ASSERT_NE(h.app->OpenDocumentFile(QString::fromStdString(file.path())), nullptr);
+    ASSERT_EQ(h.dialogs.messages.size(), 1u);
+    EXPECT_TRUE(h.dialogs.messages[0].contains("stored frame table is ignored")) << h.dialogs.messages[0].toStdString();
+    h.trigger(ID_WINDOW_NEW);
+    EXPECT_EQ(h.frame().Children().size(), 2u);
+    EXPECT_EQ(h.dialogs.messages.size(), 1u);
 }
 
 TEST(Application, KeysMoveTheCursorSelectAndPlay)
