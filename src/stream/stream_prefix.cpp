@@ -61,38 +61,63 @@ std::uint64_t id3v2_tag_size(const File& file)
     return size > 0 && frame_header_at(file, size) ? size : 0;
 }
 
+Id3v2FrameWalk walk_id3v2_frames(unsigned version, std::uint64_t limit,
+                                 const std::function<bool(std::uint64_t, std::uint8_t*, std::size_t)>& read,
+                                 const std::function<bool(const char*, std::uint64_t, std::uint64_t)>& visit)
+{
+    const std::size_t id_bytes = version == 2 ? 3 : 4;
+    const std::size_t size_bytes = version == 2 ? 3 : 4;
+    const std::size_t head_bytes = version == 2 ? 6 : 10;
+    Id3v2FrameWalk walk;
+    for (std::uint64_t at = kId3v2HeaderBytes;;) {
+        walk.end = at;
+        std::uint8_t f[10] = {};
+        if (at + head_bytes > limit || !read(at, f, head_bytes))
+            return walk;
+        if (f[0] == 0) {
+            walk.stop = Id3v2FrameWalk::Stop::padding;
+            return walk;
+        }
+        std::uint64_t size = 0;
+        for (std::size_t k = id_bytes; k < id_bytes + size_bytes; ++k)
+            size = version == 4 ? (size << 7 | (f[k] & 0x7Fu)) : (size << 8 | f[k]);
+        char id[5] = {};
+        std::copy(f, f + id_bytes, id);
+        if (at + head_bytes + size > limit) {
+            walk.stop = Id3v2FrameWalk::Stop::past_limit;
+            return walk;
+        }
+        if (!visit(id, at, head_bytes + size)) {
+            walk.stop = Id3v2FrameWalk::Stop::visitor;
+            return walk;
+        }
+        at += head_bytes + size;
+    }
+}
+
+bool names_id3v2_frame(const char* id)
+{
+    for (; *id; ++id)
+        if (!((*id >= 'A' && *id <= 'Z') || (*id >= '0' && *id <= '9')))
+            return false;
+    return true;
+}
+
 std::uint64_t id3v2_frames_end(const File& file)
 {
     std::uint8_t h[kId3v2HeaderBytes] = {};
     if (!file.read_exact(0, h, sizeof h) || !names_id3v2(h))
         return 0;
-    constexpr std::uint8_t kExtendedHeaderFlag = 0x40;
-    if (h[5] & kExtendedHeaderFlag)
+    if (h[5] & kId3v2ExtendedHeader)
         return kId3v2HeaderBytes;
     const std::uint64_t declared = id3v2_size_in_header(h);
     const std::uint64_t limit = declared > 0 ? std::min(declared, file.size()) : file.size();
-    // | id: 4 letters or digits | size 4 | flags 2 |, in ID3v2.2 | id 3 | size 3 |
-    const unsigned version = h[3];
-    const std::size_t id_bytes = version == 2 ? 3 : 4;
-    const std::size_t head_bytes = version == 2 ? 6 : 10;
-    std::uint64_t at = kId3v2HeaderBytes;
-    while (at + head_bytes <= limit) {
-        std::uint8_t f[10] = {};
-        if (!file.read_exact(at, f, head_bytes))
-            break;
-        if (f[0] == 0)
-            return declared > 0 ? limit : at;  // padding fills the rest
-        for (std::size_t k = 0; k < id_bytes; ++k)
-            if (!((f[k] >= 'A' && f[k] <= 'Z') || (f[k] >= '0' && f[k] <= '9')))
-                return at;
-        std::uint64_t size = 0;
-        for (std::size_t k = id_bytes; k < id_bytes + (version == 2 ? 3 : 4); ++k)
-            size = version == 4 ? (size << 7 | (f[k] & 0x7F)) : (size << 8 | f[k]);
-        if (at + head_bytes + size > limit)
-            break;
-        at += head_bytes + size;
-    }
-    return at;
+    // The walk ends at the first bytes that are no frame.
+    const Id3v2FrameWalk walk = walk_id3v2_frames(
+        h[3], limit, [&file](std::uint64_t at, std::uint8_t* out, std::size_t n) { return file.read_exact(at, out, n); },
+        [](const char* id, std::uint64_t, std::uint64_t) { return names_id3v2_frame(id); });
+    // Padding fills the rest of a tag that declares its size.
+    return walk.stop == Id3v2FrameWalk::Stop::padding && declared > 0 ? limit : walk.end;
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 namespace sondrel {
 
@@ -22,6 +23,29 @@ void set_id3v2_size_in_header(std::uint8_t* header, std::uint64_t tag_bytes);
 // of the file, or 0 when there is none. Only a tag followed by a valid frame
 // header counts, so a damaged size falls back to the sync search.
 std::uint64_t id3v2_tag_size(const File& file);
+
+// The frames of an ID3v2 tag of major version `version`, walked from the
+// end of its header up to limit, as they lie in its bytes: read(at, out, n)
+// gives n bytes at tag offset at; visit(id, at, bytes) is called for each
+// frame (id NUL-terminated; bytes with the frame's header) and says whether
+// to go on. The walk stops at padding, at a frame that would pass limit,
+// where nothing more can be read, or where visit says so. The one reading of
+// the frames' layout: | id 4 | size 4 (synchsafe from 2.4) | flags 2 |, in
+// ID3v2.2 | id 3 | size 3 |.
+struct Id3v2FrameWalk {
+    enum class Stop { end, padding, visitor, past_limit };
+    std::uint64_t end = 0;  // where the last frame walked over ends
+    Stop stop = Stop::end;
+};
+Id3v2FrameWalk walk_id3v2_frames(unsigned version, std::uint64_t limit,
+                                 const std::function<bool(std::uint64_t, std::uint8_t*, std::size_t)>& read,
+                                 const std::function<bool(const char*, std::uint64_t, std::uint64_t)>& visit);
+// Whether an id is a frame's: letters and digits.
+bool names_id3v2_frame(const char* id);
+// The header flags that leave a tag's frames where the walk finds them only
+// when clear.
+inline constexpr std::uint8_t kId3v2Unsynchronisation = 0x80;
+inline constexpr std::uint8_t kId3v2ExtendedHeader = 0x40;
 
 // Where the well-formed frames of a leading ID3v2 tag end (its padding
 // counts to the declared end): where a search for the first audio frame
