@@ -53,7 +53,7 @@ std::uint32_t preroll_entry(const FrameSource& source, std::uint32_t first, std:
     for (std::uint32_t j = first; j <= last && within < kMaxMainDataBegin; ++j) {
         FrameReach reach;
         if (!frame_reach(source, j, reach))
-            return j == first ? fallback : std::min(fallback, first);
+            return fallback;
         if (reach.begin > within)
             needed = std::max(needed, reach.begin - within);
         within += reach.main_bytes;
