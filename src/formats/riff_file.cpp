@@ -179,6 +179,8 @@ RiffFormatCodes riff_format_codes(const std::uint8_t (&format)[kMpegWaveFormatBy
 std::array<std::uint8_t, kMpegWaveFormatBytes> default_mpeg_wave_format()
 {
     std::array<std::uint8_t, kMpegWaveFormatBytes> format{};
+    format[0] = static_cast<std::uint8_t>(kWaveFormatMpeg);
+    format[1] = static_cast<std::uint8_t>(kWaveFormatMpeg >> 8);
     format[kHeadLayerOffset] = kAcmMpegLayer3;
     format[kHeadFlagsOffset] = kAcmMpegIdMpeg1;
     return format;

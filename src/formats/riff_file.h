@@ -13,6 +13,10 @@ class File;
 
 inline constexpr std::size_t kSyncRecordBytes = 20;
 inline constexpr std::size_t kMpegWaveFormatBytes = 40;
+// The WAVE format tags of MPEG audio: MPEG (Layer I/II) and MPEG Layer 3;
+// the first two bytes of the format block.
+inline constexpr std::uint16_t kWaveFormatMpeg = 0x0050;
+inline constexpr std::uint16_t kWaveFormatMpegLayer3 = 0x0055;
 
 // Reader of L3-RIFF files: a RIFF chunk of form "WAVE" or "MPEG" whose
 // sub-chunks are walked forward from a current position. Sizes read from the

@@ -96,12 +96,8 @@ bool StreamScanner::open(const std::string& path, std::vector<MarkerRecord>& mar
         return false;
     }
     file_bits_ = file_->size() * 8;
-    if (const std::string foreign = foreign_format_name(*file_); !foreign.empty()) {
-        open_error_ = foreign + ", not MPEG audio";
-        file_.reset();
-        release_source();
-        return false;
-    }
+    if (const std::string foreign = foreign_format_name(*file_); !foreign.empty())
+        return refuse_foreign(foreign);
     source_->set_path(path);
     source_->set_file(file_);
 
@@ -110,6 +106,12 @@ bool StreamScanner::open(const std::string& path, std::vector<MarkerRecord>& mar
     std::copy(format.begin(), format.end(), format_block);
     const char* form = nullptr;
     if (container_reader_.Open(path, "WAVE", format_block, sizeof format_block)) {
+        // A WAVE of another format than MPEG audio (PCM, float, ...) is no
+        // L3-RIFF file; without a 'fmt ' chunk the block keeps its MPEG default.
+        if (const std::string name = wave_format_name(le16(format_block)); !name.empty()) {
+            container_reader_.Close();
+            return refuse_foreign(name);
+        }
         form = "WAVE";
         container_ = Container::riff_wave;
     } else if (container_reader_.Open(path, "MPEG", nullptr, 0)) {
@@ -149,6 +151,14 @@ bool StreamScanner::open(const std::string& path, std::vector<MarkerRecord>& mar
         return false;
     }
     return true;
+}
+
+bool StreamScanner::refuse_foreign(const std::string& what)
+{
+    open_error_ = what + ", not MPEG audio";
+    file_.reset();
+    release_source();
+    return false;
 }
 
 bool StreamScanner::start_parsing(std::size_t ring_bytes)

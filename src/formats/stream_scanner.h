@@ -80,6 +80,8 @@ private:
     void scan_stored();
     void scan_parsed();
     bool start_parsing(std::size_t ring_bytes);
+    // Fails the open: the file is what names ("a FLAC file"), not MPEG audio.
+    bool refuse_foreign(const std::string& what);
     bool trusts(FrameParser& parser) const;
     // Whether the frame ends where the file or its trailing tags begin.
     bool ends_the_data(const FrameParser& parser) const;
