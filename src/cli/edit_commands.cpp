@@ -57,13 +57,6 @@ int save(CSondrelDoc& result, const std::string& out)
     return 0;
 }
 
-// Appends runs of from's frames to result, with the markers on them; false
-// on a layer mismatch or more markers than a document holds.
-bool append(CSondrelDoc& from, const std::vector<std::pair<std::uint32_t, std::uint32_t>>& runs, CSondrelDoc& result)
-{
-    return result.AppendRuns(from, runs);
-}
-
 }  // namespace
 
 int run_cut(const std::string& path, const std::string& out, const std::vector<std::string>& keeps)
@@ -109,23 +102,12 @@ int run_cut(const std::string& path, const std::string& out, const std::vector<s
         }
         runs.emplace_back(first, last);
     }
-    if (!append(*source, runs, *result)) {
+    if (!result->AppendRuns(*source, runs)) {
         std::cerr << "sondrel-cli: the ranges hold more than " << kMaxDocumentMarkers << " markers\n";
         return 1;
     }
     return save(*result, out);
 }
-
-namespace {
-
-// The rate and channel count of a file's first frame, as a user reads them.
-std::string format_of(const CSondrelDoc& doc)
-{
-    const bool mono = doc.GetFrameMode(0) == kChannelModeMono;
-    return std::to_string(doc.GetFrameSampleRate(0)) + " Hz " + (mono ? "mono" : "stereo");
-}
-
-}  // namespace
 
 int run_join(const std::vector<std::string>& paths, const std::string& out, bool allow_mixed)
 {
@@ -140,7 +122,8 @@ int run_join(const std::vector<std::string>& paths, const std::string& out, bool
         auto doc = opened.take();
         // Players play a stream of two rates or channel counts wrongly (or
         // half of it); stereo, joint stereo and dual channel mix freely.
-        const std::string format = format_of(*doc);
+        const std::string format =
+            rate_and_channels_text(doc->GetFrameSampleRate(0), doc->GetFrameMode(0) == kChannelModeMono);
         if (k == 0) {
             first_format = format;
         } else if (format != first_format && !allow_mixed) {
@@ -151,7 +134,7 @@ int run_join(const std::vector<std::string>& paths, const std::string& out, bool
         // Thousands of parts may be joined under a small descriptor limit:
         // each input's file is open only while it is read.
         doc->frame(0).source->file()->open_only_while_read();
-        if (!append(*doc, {{0, doc->GetFrameCount() - 1}}, *result)) {
+        if (!result->AppendRuns(*doc, {{0, doc->GetFrameCount() - 1}})) {
             std::cerr << "sondrel-cli: '" << path << "': "
                       << (doc->GetLayerCode() != result->GetLayerCode()
                               ? std::string("Different MPEG-Layer: can't insert it after the files before it")

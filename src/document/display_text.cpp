@@ -19,6 +19,11 @@ std::string channel_mode_text(std::int32_t mode)
     }
 }
 
+std::string rate_and_channels_text(std::uint32_t hz, bool mono)
+{
+    return std::to_string(hz) + " Hz " + (mono ? "mono" : "stereo");
+}
+
 std::string version_text(std::int32_t version_code)
 {
     switch (version_code) {

@@ -8,6 +8,9 @@ namespace sondrel {
 
 // The texts the bars show for frame properties; empty for unknown codes.
 std::string channel_mode_text(std::int32_t mode);
+// A sampling rate and channel count as a user compares them: "44100 Hz
+// stereo" (every mode but mono counts as stereo).
+std::string rate_and_channels_text(std::uint32_t hz, bool mono);
 std::string version_text(std::int32_t version_code);
 std::string layer_text(std::int32_t layer_code);
 

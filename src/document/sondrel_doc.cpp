@@ -1,5 +1,7 @@
 #include "document/sondrel_doc.h"
 
+#include "document/display_text.h"
+
 #include "formats/chapter_tag.h"
 
 #include <algorithm>
@@ -776,15 +778,12 @@ std::uint32_t CSondrelDoc::PasteFromClipboard(std::uint32_t cursor)
             const FrameRef& in = block->frames.get(0);
             const std::uint32_t at = std::min(cursor, frames_.last_index());
             const std::uint32_t rate = in.source->sample_rate(in.index);
-            const bool mono = in.source->channel_mode(in.index) == 3;
+            const bool mono = in.source->channel_mode(in.index) == kChannelModeMono;
             const std::uint32_t doc_rate = GetFrameSampleRate(at);
-            const bool doc_mono = GetFrameMode(at) == 3;
+            const bool doc_mono = GetFrameMode(at) == kChannelModeMono;
             if (rate != doc_rate || mono != doc_mono) {
-                auto describe = [](std::uint32_t hz, bool one) {
-                    return std::to_string(hz) + " Hz " + (one ? "mono" : "stereo");
-                };
-                const std::string text = "The frames to paste are " + describe(rate, mono) + ", the document is " +
-                                         describe(doc_rate, doc_mono) +
+                const std::string text = "The frames to paste are " + rate_and_channels_text(rate, mono) +
+                                         ", the document is " + rate_and_channels_text(doc_rate, doc_mono) +
                                          ".\nMany players fail on a file that changes.\nOk to insert?";
                 if (host_.ShowMessage(text, MessageButtons::ok_cancel) == MessageAnswer::cancel)
                     return 0;
