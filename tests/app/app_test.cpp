@@ -33,7 +33,6 @@
 #include "document/show_splitter.h"
 #include "support/riff_builder.h"
 #include "support/synthetic_frames.h"
-#include "support/main_data_checker.h"
 #include "support/mpg123_decode.h"
 #include "support/test_files.h"
 #include "ui/marker_list.h"
@@ -415,18 +414,7 @@ TEST(Application, AStoredTableWarningIsSaidOnceADocument)
 {
     // A table whose entry 10 lies: said when the file opens, not again by
     // the view shown, nor by a second window of the document.
-    const std::vector<std::uint8_t> show = test::read_file_bytes(test::fixture_path("cbr-crc.mp3"));
-    const auto frames = test::audio_frames(test::check_main_data(show), false);
-    const std::uint32_t data = 12 + 48 + 8;
-    std::vector<test::SyncRecord> records;
-    for (std::size_t k = 0; k < frames.size(); ++k)
-        records.push_back({static_cast<std::uint32_t>((data + frames[k].offset) * 8), 100, 44100, 1, 128, 26,
-                           static_cast<std::uint32_t>(26 * (k + 1))});
-    records[10].position_bits += 8;
-    test::TempFile file(test::build_riff("WAVE", {{"fmt ", test::mpeg_wave_format(4, 0x10), {}},
-                                                  {"data", show, {}},
-                                                  {"sync", test::sync_chunk_data(records), {}}}),
-                        "lying.rif");
+    test::TempFile file(test::l3riff_of_mp3(test::read_file_bytes(test::fixture_path("cbr-crc.mp3")), 10), "lying.rif");
     AppHarness h;
     ASSERT_NE(h.app->OpenDocumentFile(QString::fromStdString(file.path())), nullptr);
     ASSERT_EQ(h.dialogs.messages.size(), 1u);

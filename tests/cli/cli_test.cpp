@@ -177,17 +177,7 @@ TEST(Cli, AStoredTableThatLiesIsIgnored)
     // bits off: the data is scanned instead, and a cut writes what it keeps.
     const std::vector<std::uint8_t> show = test::read_file_bytes(test::fixture_path("cbr-crc.mp3"));
     test::TempFile plain(show, "plain.mp3");
-    const auto frames = test::audio_frames(test::check_main_data(show), false);
-    const std::uint32_t data = 12 + 48 + 8;
-    std::vector<test::SyncRecord> records;
-    for (std::size_t k = 0; k < frames.size(); ++k)
-        records.push_back({static_cast<std::uint32_t>((data + frames[k].offset) * 8), 100, 44100, 1, 128, 26,
-                           static_cast<std::uint32_t>(26 * (k + 1))});
-    records[10].position_bits += 8;
-    test::TempFile file(test::build_riff("WAVE", {{"fmt ", test::mpeg_wave_format(4, 0x10), {}},
-                                                  {"data", show, {}},
-                                                  {"sync", test::sync_chunk_data(records), {}}}),
-                        "lying.rif");
+    test::TempFile file(test::l3riff_of_mp3(show, 10), "lying.rif");
     const CliRun info = cli("info '" + file.path() + "'");
     ASSERT_EQ(info.status, 0) << info.err;
     EXPECT_EQ(info_values(info.out)["stored_table"], "ignored (entry 10 holds no frame header)");

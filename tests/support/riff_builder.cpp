@@ -1,5 +1,7 @@
 #include "support/riff_builder.h"
 
+#include "support/main_data_checker.h"
+
 #include <algorithm>
 
 namespace sondrel::test {
@@ -71,6 +73,23 @@ std::vector<std::uint8_t> mark_record(std::int32_t position, std::int32_t kind, 
     std::copy_n(name.begin(), std::min<std::size_t>(name.size(), 100), text.begin());
     out.insert(out.end(), text.begin(), text.end());
     return out;
+}
+
+std::vector<std::uint8_t> l3riff_of_mp3(const std::vector<std::uint8_t>& mp3, int lying_entry)
+{
+    const auto frames = audio_frames(check_main_data(mp3), false);
+    // The data begins after the RIFF header, the 40-byte 'fmt ' chunk and
+    // the 'data' chunk's header.
+    const std::uint32_t data = 12 + 48 + 8;
+    std::vector<SyncRecord> records;
+    for (std::size_t k = 0; k < frames.size(); ++k)
+        records.push_back({static_cast<std::uint32_t>((data + frames[k].offset) * 8), 100, 44100, 1, 128, 26,
+                           static_cast<std::uint32_t>(26 * (k + 1))});
+    if (lying_entry >= 0)
+        records[static_cast<std::size_t>(lying_entry)].position_bits += 8;
+    return build_riff("WAVE", {{"fmt ", mpeg_wave_format(4, 0x10), {}},
+                               {"data", mp3, {}},
+                               {"sync", sync_chunk_data(records), {}}});
 }
 
 }  // namespace sondrel::test

@@ -34,6 +34,11 @@ std::vector<std::uint8_t> sync_chunk_data(const std::vector<SyncRecord>& records
 std::vector<std::uint8_t> mark_record(std::int32_t position, std::int32_t kind, std::int32_t number,
                                       const std::string& name);
 
+// An MPEG file in an L3-RIFF WAVE container ('fmt ', its bytes as 'data',
+// and a 'sync' table of its audio frames), the table's entry lying_entry
+// eight bits off its frame (none off for -1).
+std::vector<std::uint8_t> l3riff_of_mp3(const std::vector<std::uint8_t>& mp3, int lying_entry = -1);
+
 void append_le32(std::vector<std::uint8_t>& out, std::uint32_t value);
 void append_le16(std::vector<std::uint8_t>& out, std::uint16_t value);
 
