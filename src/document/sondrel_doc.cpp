@@ -630,17 +630,32 @@ bool CSondrelDoc::AppendRuns(const CSondrelDoc& from, const std::vector<std::pai
     return true;
 }
 
-void CSondrelDoc::PushUndo(UndoKind kind, std::uint32_t start, std::uint32_t count)
+void CSondrelDoc::SetModifiedFlag(bool modified)
+{
+    if (modified)
+        state_ = ++last_state_;
+    else
+        saved_state_ = state_;
+}
+
+void CSondrelDoc::TrimHistory()
 {
     if (undo_.size() >= kUndoSteps) {
         undo_.pop_back();
         undo_.back()->joins_older = false;  // what it joined is gone
     }
+}
+
+void CSondrelDoc::PushUndo(UndoKind kind, std::uint32_t start, std::uint32_t count)
+{
+    TrimHistory();
     redo_.clear();  // a new edit: what was undone stays undone
     auto record = std::make_unique<UndoRecord>();
     record->kind = kind;
     record->start = start;
     record->count = count;
+    record->state = state_;
+    state_ = ++last_state_;
     if (kind == UndoKind::FramesRemoved)
         for (std::uint32_t i = start; i < start + count && i < frames_.count(); ++i)
             record->frames.append(frames_.get(i));
@@ -656,7 +671,13 @@ std::unique_ptr<UndoRecord> CSondrelDoc::ApplyStep(UndoRecord& step)
     auto inverse = std::make_unique<UndoRecord>();
     inverse->start = step.start;
     inverse->markers = markers_;
-    if (step.kind == UndoKind::MarkersChanged) {
+    inverse->state = state_;
+    if (step.kind == UndoKind::FramesReplaced) {
+        inverse->kind = UndoKind::FramesReplaced;
+        inverse->frames = std::move(frames_);
+        frames_ = std::move(step.frames);
+        lastStep_ = {0, 0, false};
+    } else if (step.kind == UndoKind::MarkersChanged) {
         inverse->kind = UndoKind::MarkersChanged;
         lastStep_ = {step.start, step.start, false};
     } else if (step.kind == UndoKind::LevelsChanged) {
@@ -689,7 +710,7 @@ std::unique_ptr<UndoRecord> CSondrelDoc::ApplyStep(UndoRecord& step)
         lastStep_ = {at, at, false};
     }
     markers_ = std::move(step.markers);
-    SetModifiedFlag();
+    state_ = step.state;
     BuildSegments();
     return inverse;
 }
@@ -943,6 +964,40 @@ void CSondrelDoc::LimitScan(std::uint64_t ms, std::uint32_t frames)
     scan_limited_ = true;
 }
 
+void CSondrelDoc::TakeSavedFrames(const std::shared_ptr<FrameSource>& saved, const std::vector<std::uint32_t>& carriers_before)
+{
+    // The history stays. Where the save added carriers, the places its steps
+    // name moved: undoing the save's frames first puts the list back as
+    // they knew it (one step with the edit before it); what was undone can
+    // no longer be redone.
+    FrameList before = std::move(frames_);
+    frames_ = FrameList{};
+    if (!carriers_before.empty()) {
+        redo_.clear();
+        if (!undo_.empty()) {
+            TrimHistory();
+            auto record = std::make_unique<UndoRecord>();
+            record->kind = UndoKind::FramesReplaced;
+            record->joins_older = true;
+            record->state = state_;
+            record->markers = markers_;
+            record->frames = std::move(before);
+            undo_.push_front(std::move(record));
+        }
+    }
+    // A carrier the save had to add is a frame of the saved file: the
+    // markers behind it move up with their frames.
+    for (MarkerRecord& m : markers_) {
+        const auto after = std::upper_bound(carriers_before.begin(), carriers_before.end(),
+                                            static_cast<std::uint32_t>(std::max(m.position, 0)));
+        m.position += static_cast<std::int32_t>(after - carriers_before.begin());
+    }
+    for (std::uint32_t i = 0; i < saved->frame_count(); ++i)
+        frames_.append({saved.get(), i, static_cast<std::int16_t>(saved->level(i)), 0});
+    ReleaseClipboardContent();
+    BuildSegments();
+}
+
 bool CSondrelDoc::OnSaveDocument(const std::string& target, SaveKind kind)
 {
     save_cancelled_ = false;
@@ -973,31 +1028,21 @@ bool CSondrelDoc::OnSaveDocument(const std::string& target, SaveKind kind)
     const bool ok = WriteTo(*sink, target, saved.get(), carriers_before);
     sink.reset();  // an unfinished sink takes its temporary file with it
     host_.ShowProgress(false);
-    std::shared_ptr<File> written = ok && kind == SaveKind::document ? File::open_for_reading(target).take() : nullptr;
-    if (!ok || kind == SaveKind::copy || !written)
+    if (!ok || kind == SaveKind::copy)
         return ok;
-
-    saved->set_path(target);
-    saved->set_file(written);
-    saved->set_layer(GetLayerCode());
-    saved->set_version(GetVersionCode());
-    saved->set_id3v2_size(id3v2_tag_size(*written));
-    saved->set_encoder_info(read_encoder_header(*written));
-    // A carrier the save had to add is a frame of the saved file: the
-    // markers behind it move up with their frames.
-    for (MarkerRecord& m : markers_) {
-        const auto before = std::upper_bound(carriers_before.begin(), carriers_before.end(),
-                                             static_cast<std::uint32_t>(std::max(m.position, 0)));
-        m.position += static_cast<std::int32_t>(before - carriers_before.begin());
+    // The document is the saved file now, whether or not its frames can
+    // be read back from it: a target its owner may write but not read
+    // keeps the frames of the sources (still open), which hold the same.
+    if (std::shared_ptr<File> written = File::open_for_reading(target).take()) {
+        saved->set_path(target);
+        saved->set_file(written);
+        saved->set_layer(GetLayerCode());
+        saved->set_version(GetVersionCode());
+        saved->set_id3v2_size(id3v2_tag_size(*written));
+        saved->set_encoder_info(read_encoder_header(*written));
+        TakeSavedFrames(saved, carriers_before);
     }
-    frames_.clear();
-    for (std::uint32_t i = 0; i < saved->frame_count(); ++i)
-        frames_.append({saved.get(), i, static_cast<std::int16_t>(saved->level(i)), 0});
-    undo_.clear();
-    redo_.clear();
-    ReleaseClipboardContent();
-    BuildSegments();
-    modified_ = false;
+    SetModifiedFlag(false);
     path_ = target;
     host_.UpdateAllViews();
     return true;

@@ -167,8 +167,11 @@ public:
     bool CanPaste() const;
     void ReleaseClipboardContent();
 
-    bool IsModified() const { return modified_; }
-    void SetModifiedFlag(bool modified = true) { modified_ = modified; }
+    // Modified: the document differs from what was opened or last saved
+    // (an edit and its undo leave it unmodified).
+    bool IsModified() const { return state_ != saved_state_; }
+    // Modified: a new state no step returns to; not: the current state is the saved one.
+    void SetModifiedFlag(bool modified = true);
     const std::string& GetPathName() const { return path_; }
     const std::vector<Segment>& segments() const { return segments_; }
     // The markers on document frames first..last as the chapters of a file
@@ -217,6 +220,10 @@ private:
     bool ChangeLevels(std::uint32_t first, std::uint32_t last, StepsOf steps_of);
     // Takes a step back (or forth) and gives the step that takes it again.
     std::unique_ptr<UndoRecord> ApplyStep(UndoRecord& step);
+    // Makes room for one more step in the history (the oldest goes).
+    void TrimHistory();
+    // The document takes the frames of the file a save wrote.
+    void TakeSavedFrames(const std::shared_ptr<FrameSource>& saved, const std::vector<std::uint32_t>& carriers_before);
     bool WriteTo(ByteSink& sink, const std::string& target, FrameSource* saved,
                  std::vector<std::uint32_t>& carriers_before);
 
@@ -234,7 +241,10 @@ private:
     std::deque<std::unique_ptr<UndoRecord>> undo_;  // newest first
     std::deque<std::unique_ptr<UndoRecord>> redo_;  // newest first
     StepPlace lastStep_;
-    bool modified_ = false;
+    // Each edit makes a new state; undo and redo return to the step's own.
+    std::uint64_t state_ = 0;
+    std::uint64_t saved_state_ = 0;
+    std::uint64_t last_state_ = 0;
     bool save_cancelled_ = false;
     std::string save_error_;
     std::unique_ptr<Player> player_;

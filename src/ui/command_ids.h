@@ -36,6 +36,10 @@ enum CommandId : int {
     ID_EDIT_FADE_OUT = 32807,
     ID_ANALYSE_LOUDNESS = 32808,
     ID_ANALYSE_NORMALIZE = 32809,
+    ID_EDIT_SELECT_NONE = 32810,
+    // Space: plays from the cursor, or stops (in no menu; the two it
+    // stands for are).
+    ID_PLAY_TOGGLE = 32811,
     ID_EDIT_CLEAR = 57632,
     ID_EDIT_CLEAR_ALL = 57633,
     ID_EDIT_COPY = 57634,

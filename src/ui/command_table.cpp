@@ -85,12 +85,13 @@ void AddViewCommands(CommandTable& table)
     table.Add(ID_ZOOM_SELECTION, "&selection\tCtrl+E", "Show the selection across the window\nZoom to selection",
               {QKeySequence(Qt::CTRL | Qt::Key_E)});
 
-    // Space and Shift+Space are the view's own keys (Space also stops).
     table.Add(ID_PLAY_FROM_BEGINNING, "from &beginning\tB", "Play audio from beginning to selected area",
               {QKeySequence(Qt::Key_B)});
     table.Add(ID_PLAY_BEHIND_SELECTION, "be&hind selection\tA", "Play audio from end of selected area",
               {QKeySequence(Qt::Key_A)});
-    table.Add(ID_PLAY_SELECTED, "&selected\tShift+Space", "Play selected audio");
+    table.Add(ID_PLAY_SELECTED, "&selected\tShift+Space", "Play selected audio", {QKeySequence(Qt::SHIFT | Qt::Key_Space)});
+    // Space reaches the view through the window, whichever widget has the focus.
+    table.Add(ID_PLAY_TOGGLE, "Play/Stop", "Play from the cursor, or stop", {QKeySequence(Qt::Key_Space)});
     table.Add(ID_PLAY_UNSELECTED, "&unselected\tU", "Play unselected audio", {QKeySequence(Qt::Key_U)});
     table.Add(ID_PLAY_FROM_POSITION, "from &position\tSpace", "Play audio from actual header position");
     table.Add(ID_PLAY_COMPLETE, "&complete\tC", "Play audio", {QKeySequence(Qt::Key_C)});
@@ -113,6 +114,8 @@ void AddViewCommands(CommandTable& table)
     table.Add(ID_EDIT_CLEAR_ALL, "C&lear unselected", "Erase unselected area\nErase unselected area");
     table.Add(ID_EDIT_SELECT_ALL, "Select &all\tCtrl+A", "Select every frame\nSelect all",
               {QKeySequence(Qt::CTRL | Qt::Key_A)});
+    table.Add(ID_EDIT_SELECT_NONE, "Select &None\tCtrl+Shift+A", "Select nothing; the cursor stays\nSelect none",
+              {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A)});
     table.Add(ID_EDIT_SELECT_RANGE, "Select &range...\tCtrl+R", "Select the frames that start between two times\nSelect range",
               {QKeySequence(Qt::CTRL | Qt::Key_R)});
     table.Add(ID_PLAY_GO_TO, "&Go to...\tCtrl+G", "Move the cursor to a time\nGo to", {QKeySequence(Qt::CTRL | Qt::Key_G)});

@@ -82,8 +82,7 @@ void CSondrelView::OnInitialUpdate()
     host_.BeginWaitCursor();
     doc_.RunScan();  // its end updates every view
     host_.EndWaitCursor();
-    const std::uint32_t count = doc_.GetFrameCount();
-    m_nLastFrame = count > 0 ? count - 1 : 0;
+    TakeFrameCount(doc_.GetFrameCount());
     m_nPlayTo = m_nLastFrame;
     PublishLoop();
     emit commandStateChanged();
@@ -97,7 +96,7 @@ void CSondrelView::OnUpdate()
     m_nSelBegin = std::min(m_nSelBegin, m_nLastFrame);
     m_nSelEnd = std::min(m_nSelEnd, m_nLastFrame);
     m_nAnchor = std::min(m_nAnchor, m_nLastFrame);
-    m_nPlayPos = std::min(m_nPlayPos, m_nLastFrame);
+    m_nPlayPos = std::min(m_nPlayPos, CursorEnd());
     if (m_bReady) {
         m_nVisibleFrames = VisibleFramesFor(m_dZoom);
         ApplyScrollRange(m_wndScrollBar);
@@ -164,8 +163,7 @@ void CSondrelView::paintEvent(QPaintEvent* event)
 void CSondrelView::OnDraw(QPainter& painter, const QRect& clip)
 {
     painter.fillRect(QRect(0, m_nWaveHeight, kLevelStripWidth, height() - m_nWaveHeight), kBackground);
-    const std::uint32_t count = doc_.GetFrameCount();
-    m_nLastFrame = count > 0 ? count - 1 : 0;
+    TakeFrameCount(doc_.GetFrameCount());
     // Only the columns in the clip are drawn.
     const int left = std::max(clip.left(), kLevelStripWidth);
     const int right = std::min(clip.right(), kLevelStripWidth + m_nWaveWidth - 1);
@@ -262,7 +260,7 @@ void CSondrelView::MovePlayCursor(std::uint32_t frame)
     const std::uint32_t old = m_nPlayPos;
     if (IsVisible(old) && frame != old)
         update(QRect(ColumnOf(old), 0, ColumnWidthOf(old), m_nWaveHeight));
-    m_nPlayPos = std::min(frame, m_nLastFrame);
+    m_nPlayPos = std::min(frame, CursorEnd());
     if (IsVisible(frame))
         update(QRect(ColumnOf(m_nPlayPos), 0, ColumnWidthOf(m_nPlayPos), m_nWaveHeight));
     if (this == g_pActiveView && g_pInfoBars && doc_.GetFrameCount() > 0) {
@@ -273,7 +271,7 @@ void CSondrelView::MovePlayCursor(std::uint32_t frame)
 
 void CSondrelView::WriteAudioInfo()
 {
-    const std::uint32_t f = m_nPlayPos;
+    const std::uint32_t f = std::min(m_nPlayPos, m_nLastFrame);
     g_pInfoBars->SetAudioInfo(doc_.GetFrameMode(f), doc_.GetFrameBitrate(f), static_cast<int>(doc_.GetFrameSampleRate(f)),
                               doc_.GetVersionCode(), doc_.GetLayerCode());
 }
@@ -305,11 +303,11 @@ void CSondrelView::UpdateSelectionInfo()
         g_pInfoBars->SetSelection(-1, -1);
         return;
     }
-    const std::uint32_t begin = doc_.GetTimeAt(m_nSelBegin);
     if (!HasSelection()) {
-        g_pInfoBars->SetSelection(begin, 0);
+        g_pInfoBars->SetSelection(doc_.GetTimeAt(m_nPlayPos), 0);
         return;
     }
+    const std::uint32_t begin = doc_.GetTimeAt(m_nSelBegin);
     g_pInfoBars->SetSelection(begin, static_cast<std::int64_t>(doc_.GetTimeAt(m_nSelEnd + 1)) - begin);
 }
 
@@ -360,16 +358,23 @@ void CSondrelView::mousePressEvent(QMouseEvent* event)
 {
     const QPoint at = event->position().toPoint();
     if (event->button() == Qt::LeftButton) {
-        if (at.y() > m_nWaveHeight)
+        if (at.y() > m_nWaveHeight || !m_bReady)
             return;
         captured_ = true;
         const bool had_selection = HasSelection();
-        if (PressSelectionAt(at.x())) {
-            UpdateSelectionInfo();
-            InvalidateWave();
+        if (event->modifiers() & Qt::ShiftModifier) {
+            // As in other editors: the selection reaches to the clicked frame.
+            if (m_nPlayState == kStopped && doc_.GetFrameCount() > 0) {
+                ExtendSelectionTo(FrameAt(at.x()));
+                MovePlayCursor(m_nPlayPos);
+                UpdateSelectionInfo();
+                InvalidateWave();
+            }
+        } else {
+            PressSelectionAt(at.x());
         }
-        if (!had_selection)
-            emit commandStateChanged();  // the selection's commands come on
+        if (had_selection != HasSelection())
+            emit commandStateChanged();
     } else if (event->button() == Qt::RightButton) {
         RightButtonAt(at.x());
     }
@@ -380,7 +385,7 @@ void CSondrelView::RightButtonAt(int x)
     if (this != g_pActiveView || m_nPlayState != kStopped || x < kLevelStripWidth)
         return;
     captured_ = true;
-    MovePlayCursor(FrameAt(x));
+    MovePlayCursor(CursorPlaceAt(x));
 }
 
 void CSondrelView::MouseMoveSteps(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, int x)
@@ -388,12 +393,15 @@ void CSondrelView::MouseMoveSteps(Qt::MouseButtons buttons, Qt::KeyboardModifier
     if (x > m_nWaveWidth + kLevelStripWidth)
         return;
     x = std::max(x, kLevelStripWidth);
-    if (buttons == Qt::RightButton && (modifiers & (Qt::ShiftModifier | Qt::ControlModifier)) == 0) {
-        RightButtonAt(x);
+    if (buttons & Qt::RightButton) {
+        if ((modifiers & (Qt::ShiftModifier | Qt::ControlModifier)) == 0) {
+            RightButtonAt(x);
+            return;
+        }
+        DragSelection(FrameAt(x));
+    } else if (!DragTo(x)) {
         return;
     }
-    if (!DragSelection(FrameAt(x)))
-        return;
     if (this == g_pActiveView)
         UpdateSelectionInfo();
     InvalidateWave();
@@ -403,7 +411,10 @@ void CSondrelView::mouseMoveEvent(QMouseEvent* event)
 {
     const int x = event->position().toPoint().x();
     if (captured_) {
+        const bool had_selection = HasSelection();
         MouseMoveSteps(event->buttons(), event->modifiers(), x);
+        if (had_selection != HasSelection())
+            emit commandStateChanged();
         return;
     }
     // Near an end of the selection the pointer shows that a press grabs it.
@@ -419,12 +430,27 @@ void CSondrelView::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() == Qt::LeftButton) {
         MouseMoveSteps(event->buttons(), event->modifiers(), x);
         captured_ = false;
+        const int pressed_at = m_nPressX;
+        if (TakeClick()) {
+            // A click places the cursor and selects nothing; while playing
+            // the cursor is the play position, so only the selection goes.
+            if (m_nPlayState == kStopped)
+                EmptySelectionAt(CursorPlaceAt(pressed_at));
+            else
+                SelectNone();
+            UpdateSelectionInfo();
+            InvalidateWave();
+        } else if (HasSelection() && m_nPlayState == kStopped) {
+            m_nPlayPos = m_nSelBegin;  // a drag leaves the cursor at the selection's start
+        }
         if (LoopFollowsSelection())
             RestartPlay();
         MovePlayCursor(m_nPlayPos);
+        emit commandStateChanged();
     } else if (event->button() == Qt::RightButton) {
         MouseMoveSteps(Qt::RightButton, Qt::NoModifier, x);
         captured_ = false;
+        emit commandStateChanged();
     }
 }
 
@@ -471,14 +497,10 @@ void CSondrelView::keyPressEvent(QKeyEvent* event)
         return;
     }
     switch (event->key()) {
-    case Qt::Key_Space:
-        if (m_nPlayState != kStopped)
-            StopCommand();
-        else
-            StartPlay(extend ? kPlaySelected : kPlayFromPosition);
-        break;
+    case Qt::Key_Space: OnCommand(extend ? ID_PLAY_SELECTED : ID_PLAY_TOGGLE); break;
     case Qt::Key_Home: KeyMove(0, extend); break;
-    case Qt::Key_End: KeyMove(m_nLastFrame, extend); break;
+    case Qt::Key_End: KeyMove(CursorEnd(), extend); break;  // after the last frame: a paste appends
+    case Qt::Key_Escape: OnCommand(ID_EDIT_SELECT_NONE); break;
     case Qt::Key_Left:
         KeyMove(by_second ? SecondAway(m_nPlayPos, false) : (m_nPlayPos > 0 ? m_nPlayPos - 1 : 0), extend);
         break;
@@ -495,7 +517,7 @@ std::uint32_t CSondrelView::SecondAway(std::uint32_t f, bool forward) const
     if (!forward && now <= kSecondMs)
         return 0;
     const std::uint32_t wanted = forward ? now + kSecondMs : now - kSecondMs;
-    return std::min(doc_.FirstFrameStartingAt(wanted), m_nLastFrame);
+    return doc_.FirstFrameStartingAt(wanted);
 }
 
 void CSondrelView::KeyMove(std::uint32_t to, bool extend)
@@ -616,6 +638,12 @@ bool CSondrelView::OnCommand(int id)
     case ID_PLAY_FROM_POSITION: StartPlay(kPlayFromPosition); return true;
     case ID_PLAY_COMPLETE: StartPlay(kPlayComplete); return true;
     case ID_PLAY_STOP: StopCommand(); return true;
+    case ID_PLAY_TOGGLE:
+        if (m_nPlayState != kStopped)
+            StopCommand();
+        else
+            StartPlay(kPlayFromPosition);
+        return true;
     case ID_PLAY_PAUSE: PauseCommand(); return true;
     case ID_PLAY_LOOP: LoopCommand(); return true;
     case ID_EDIT_COPY:
@@ -624,6 +652,12 @@ bool CSondrelView::OnCommand(int id)
         return true;
     case ID_EDIT_SELECT_ALL:
         SelectFrames(0, m_nLastFrame);
+        return true;
+    case ID_EDIT_SELECT_NONE:
+        SelectNone();
+        UpdateSelectionInfo();
+        InvalidateWave();
+        emit commandStateChanged();
         return true;
     case ID_EDIT_CUT:
         if (doc_.CanEdit() && HasSelection()) {
@@ -709,10 +743,12 @@ CommandState CSondrelView::QueryCommand(int id) const
     case ID_PLAY_FROM_POSITION:
     case ID_PLAY_COMPLETE: return {playable, false};
     case ID_PLAY_STOP:
-    case ID_PLAY_PAUSE: return {!stopped, false};
+    case ID_PLAY_PAUSE: return {!stopped, m_nPlayState == kPaused};
+    case ID_PLAY_TOGGLE: return {!stopped || playable, false};
     case ID_PLAY_LOOP: return {true, m_bLoop};
     case ID_EDIT_COPY: return {HasSelection(), false};
     case ID_EDIT_SELECT_ALL: return {doc_.GetFrameCount() > 0, false};
+    case ID_EDIT_SELECT_NONE: return {HasSelection(), false};
     case ID_EDIT_CUT:
     case ID_EDIT_CLEAR:
     case ID_EDIT_CLEAR_ALL:
@@ -760,6 +796,8 @@ void CSondrelView::StartPlay(std::int32_t mode)
         return;
     if (mode == kPlayUnselected && !HasSelection())
         mode = kPlayComplete;  // nothing selected: nothing to leave out
+    if (mode == kPlayFromPosition && m_nPlayPos >= CursorEnd())
+        m_nPlayPos = 0;  // from after the end: again from the start, as players do
     EnterPlayMode(mode);
     PublishLoop();
     host_.BeginPlayback();

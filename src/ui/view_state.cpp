@@ -90,6 +90,7 @@ int ViewState::ColumnWidthOf(std::uint32_t frame) const
 
 void ViewState::TakeFrameCount(std::uint32_t count)
 {
+    m_nFrameCount = count;
     if (count == 0) {
         m_nLastFrame = 0;
         m_nFirstFrame = 0;
@@ -182,54 +183,28 @@ bool ViewState::HScroll(int code, int thumb_position, LogicalScrollBar& bar)
 
 void ViewState::ZoomIn(LogicalScrollBar& bar)
 {
-    if (m_bZoomInOff)
-        return;
-    m_bFitted = false;
-    m_dZoom *= 2.0;
-    const std::uint32_t L = m_nLastFrame;
-    const std::uint32_t V = m_nVisibleFrames = VisibleFramesFor(m_dZoom);
-    m_bZoomInOff = V < 20;
-    m_bZoomOutOff = V >= L;
-    if (V >= L) {
-        bar.EnableArrows(kArrowsDisabled);
-        return;
-    }
-    if (m_nPlayState == kStopped) {
-        if (m_nSelBegin <= 10)
-            m_nFirstFrame = m_nSelBegin;
-        else if (V + m_nSelBegin - 10 < L)
-            m_nFirstFrame = m_nSelBegin - 10;
-    } else if (V + m_nPlayPos < L) {
-        m_nFirstFrame = m_nPlayPos;
-    }
-    m_nFirstFrame = DrawnFrameAtOrBelow(m_nFirstFrame);
-    ShowRange(bar);
+    ZoomAroundFocus(2.0, bar);
 }
 
 void ViewState::ZoomOut(LogicalScrollBar& bar)
 {
-    if (m_bZoomOutOff)
+    ZoomAroundFocus(0.5, bar);
+}
+
+void ViewState::ZoomAroundFocus(double factor, LogicalScrollBar& bar)
+{
+    if ((factor > 1.0 && m_bZoomInOff) || (factor < 1.0 && m_bZoomOutOff) || m_nWaveWidth <= 0)
         return;
+    const std::uint32_t focus = std::min(m_nPlayState != kStopped || !HasSelection() ? m_nPlayPos : m_nSelBegin, m_nLastFrame);
+    if (!IsVisible(focus))
+        m_nFirstFrame = DrawnFrameAtOrBelow(FirstFrameShowing(focus));
+    const int x = std::clamp(ColumnOf(focus), kLevelStripWidth, kLevelStripWidth + m_nWaveWidth - 1);
+    // Doubling in, halving out; the last step out is the zoom that fits.
     m_bFitted = false;
-    m_dZoom = std::max(m_dZoom / 2.0, FitZoom());
-    const std::uint32_t L = m_nLastFrame;
-    const std::uint32_t V = m_nVisibleFrames = VisibleFramesFor(m_dZoom);
-    m_bZoomInOff = false;
-    if (m_nFirstFrame + V < L) {
-        m_nFirstFrame = DrawnFrameAtOrBelow(m_nFirstFrame);
-        ShowRange(bar);
-        return;
-    }
-    m_nFirstFrame = m_nFirstFrame > V ? DrawnFrameAtOrBelow(L - V) : 0;
-    if (V + m_nFirstFrame >= L) {
-        m_bZoomOutOff = true;
-        if (m_nFirstFrame == 0) {
-            bar.SetRange(0, 0);
-            bar.EnableArrows(kArrowsDisabled);
-            return;
-        }
-    }
-    ShowRange(bar);
+    m_dZoom = factor > 1.0 ? m_dZoom * factor : std::max(m_dZoom * factor, FitZoom());
+    m_nVisibleFrames = VisibleFramesFor(m_dZoom);
+    const std::int64_t first_column = GlobalColumn(focus) - (x - kLevelStripWidth);
+    PlaceFirstFrame(FirstFrameOfColumn(std::max<std::int64_t>(first_column, 0)), bar);
 }
 
 void ViewState::ZoomNormal(LogicalScrollBar& bar)
@@ -365,20 +340,28 @@ int ViewState::SelectionEndAt(int x) const
     return to_end < to_start ? 1 : -1;
 }
 
-bool ViewState::PressSelectionAt(int x)
+void ViewState::PressSelectionAt(int x)
 {
     m_nDragMode = 1;
+    m_bPressWaiting = false;
     if (const int end = SelectionEndAt(x); end != 0) {
         // The other end stays where it is; the drag moves this one.
         m_nAnchor = end < 0 ? m_nSelEnd : m_nSelBegin;
-        return false;
+        return;
     }
-    const std::uint32_t frame = FrameAt(x);
-    m_nSelBegin = m_nSelEnd = frame;
-    m_bSelectionEmpty = false;
-    UpdatePlayRange();
-    m_nAnchor = frame;
-    return true;
+    m_nAnchor = FrameAt(x);
+    m_bPressWaiting = true;
+    m_nPressX = x;
+}
+
+bool ViewState::DragTo(int x)
+{
+    if (m_bPressWaiting) {
+        if (std::abs(x - m_nPressX) < kClickPixels)
+            return false;
+        m_bPressWaiting = false;
+    }
+    return DragSelection(FrameAt(x));
 }
 
 bool ViewState::DragSelection(std::uint32_t frame)
@@ -393,6 +376,21 @@ bool ViewState::DragSelection(std::uint32_t frame)
     }
     UpdatePlayRange();
     return true;
+}
+
+bool ViewState::TakeClick()
+{
+    const bool click = m_bPressWaiting;
+    m_bPressWaiting = false;
+    return click;
+}
+
+std::uint32_t ViewState::CursorPlaceAt(int x) const
+{
+    if (m_nFrameCount == 0)
+        return 0;
+    const bool past_last = IsVisible(m_nLastFrame) && x >= ColumnOf(m_nLastFrame) + ColumnWidthOf(m_nLastFrame);
+    return past_last ? m_nFrameCount : FrameAt(x);
 }
 
 bool ViewState::ShouldPageAfterAdvance() const
@@ -436,31 +434,72 @@ void ViewState::ToggleLoop()
 
 void ViewState::EmptySelectionAt(std::uint32_t f)
 {
-    m_nSelBegin = m_nSelEnd = m_nPlayPos = m_nAnchor = std::min(f, m_nLastFrame);
+    m_nSelBegin = m_nSelEnd = m_nAnchor = std::min(f, m_nLastFrame);
+    m_nPlayPos = std::min(f, m_nFrameCount);
     m_bSelectionEmpty = true;
     UpdatePlayRange();
 }
 
+std::uint32_t ViewState::FixedEnd() const
+{
+    // Places, not frames: the selection runs from its begin to after its end.
+    const std::uint32_t after = m_nSelEnd + 1;
+    if (!HasSelection())
+        return m_nPlayPos;
+    if (m_nPlayPos == m_nSelBegin)
+        return after;
+    if (m_nPlayPos == after)
+        return m_nSelBegin;
+    return m_nPlayPos;
+}
+
 void ViewState::KeyMoveCursor(std::uint32_t to, bool extend)
 {
-    to = std::min(to, m_nLastFrame);
+    to = std::min(to, m_nFrameCount);
     if (extend) {
-        const std::uint32_t fixed = !HasSelection()          ? m_nPlayPos
-                                    : m_nPlayPos == m_nSelBegin ? m_nSelEnd
-                                    : m_nPlayPos == m_nSelEnd   ? m_nSelBegin
-                                                                : m_nPlayPos;
-        m_bSelectionEmpty = false;
-        m_nSelBegin = std::min(fixed, to);
-        m_nSelEnd = std::max(fixed, to);
-        m_nAnchor = fixed;
+        const std::uint32_t fixed = FixedEnd();
+        if (to == fixed) {
+            m_bSelectionEmpty = true;
+            m_nSelBegin = m_nSelEnd = std::min(to, m_nLastFrame);
+        } else {
+            m_bSelectionEmpty = false;
+            m_nSelBegin = std::min(fixed, to);
+            m_nSelEnd = std::max(fixed, to) - 1;
+        }
+        // A drag that follows goes on from the fixed end's frame.
+        m_nAnchor = fixed <= to ? std::min(fixed, m_nLastFrame) : fixed - 1;
     }
     m_nPlayPos = to;
+    UpdatePlayRange();
+}
+
+void ViewState::ExtendSelectionTo(std::uint32_t f)
+{
+    // The end nearer the click moves; with nothing selected, from the cursor.
+    f = std::min(f, m_nLastFrame);
+    m_bPressWaiting = false;
+    std::uint32_t fixed = m_nPlayPos;
+    if (HasSelection())
+        fixed = f > m_nSelBegin + (m_nSelEnd - m_nSelBegin) / 2 ? m_nSelBegin : m_nSelEnd + 1;
+    const std::uint32_t to = f >= fixed ? f + 1 : f;
+    m_nSelBegin = std::min(fixed, to);
+    m_nSelEnd = std::max(fixed, to) - 1;
+    m_bSelectionEmpty = false;
+    m_nAnchor = fixed <= to ? fixed : fixed - 1;
+    m_nPlayPos = m_nSelBegin;  // as after a drag
     UpdatePlayRange();
 }
 
 void ViewState::SelectAll()
 {
     Select(0, m_nLastFrame);
+}
+
+void ViewState::SelectNone()
+{
+    m_bSelectionEmpty = true;
+    m_bPressWaiting = false;
+    UpdatePlayRange();
 }
 
 void ViewState::Select(std::uint32_t begin, std::uint32_t end)

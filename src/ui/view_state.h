@@ -91,16 +91,26 @@ public:
     void UpdatePlayRange();
     // Within this many pixels of an end of the selection a press grabs it.
     static constexpr int kGrabPixels = 4;
+    // A press that moves less than this before its release is a click.
+    static constexpr int kClickPixels = 3;
     // The end of the selection a press at pixel x would grab: -1 its
     // start, +1 its end, 0 neither (nor for a selection of one frame).
     int SelectionEndAt(int x) const;
     // A left press at pixel x: near an end it grabs that end (the other
-    // stays); anywhere else, inside the selection too, a new selection
-    // starts at its frame. True when the selection changed.
-    bool PressSelectionAt(int x);
+    // stays); anywhere else it waits: a drag from there selects anew
+    // (inside the selection too), a click places the cursor.
+    void PressSelectionAt(int x);
+    // The pointer at pixel x with the button held: true when the selection
+    // changed (a waiting press turns into a drag once it moved kClickPixels).
+    bool DragTo(int x);
     // The pointer over frame f during a drag: true when the selection was
     // redrawn-worthy (drag mode 1), false after a drag-mode-2 step or none.
     bool DragSelection(std::uint32_t frame);
+    // At the release: true when the press never became a drag (a click).
+    bool TakeClick();
+    // Where a click at pixel x puts the cursor: before the frame under it,
+    // or after the last frame when right of its bar.
+    std::uint32_t CursorPlaceAt(int x) const;
     // Playback has stepped the cursor: whether the view should page right.
     bool ShouldPageAfterAdvance() const;
     bool LoopFollowsSelection() const;
@@ -118,11 +128,20 @@ public:
     bool HasSelection() const { return !m_bSelectionEmpty; }
     bool IsSelected(std::uint32_t f) const { return HasSelection() && m_nSelBegin <= f && f <= m_nSelEnd; }
 
-    // The keyboard's cursor: to frame to (kept within the document). With
-    // extend, the selection runs from its end away from the cursor (or
-    // from the cursor, when it stands on neither end) to the new place.
+    // The cursor stands before a frame, or after the last one (at the frame
+    // count): the place a paste inserts at.
+    std::uint32_t CursorEnd() const { return m_nFrameCount; }
+    // The keyboard's cursor: to place to (kept within the document). With
+    // extend, the selection runs between the new place and its end away
+    // from the cursor (or the cursor, when it stands on neither end): one
+    // frame more for each step.
     void KeyMoveCursor(std::uint32_t to, bool extend);
+    // Shift and a click on frame f: the selection's nearer end moves to
+    // take f in (from the cursor, with nothing selected).
+    void ExtendSelectionTo(std::uint32_t f);
     void SelectAll();
+    // Nothing selected; the cursor stays.
+    void SelectNone();
     // Frames begin..end selected (kept within the document).
     void Select(std::uint32_t begin, std::uint32_t end);
     // The first frame that brings frame f into the view: the view as it is
@@ -137,12 +156,16 @@ public:
     bool m_bFitted = false;
     std::int32_t m_nDragMode = 1;
     std::uint32_t m_nLastFrame = 0;
+    std::uint32_t m_nFrameCount = 0;
     std::uint32_t m_nVisibleFrames = 0;
     std::uint32_t m_nSelBegin = 0;
     std::uint32_t m_nSelEnd = 0;
     // Begin and end then name the place of the empty selection only.
     bool m_bSelectionEmpty = false;
     std::uint32_t m_nAnchor = 0;
+    // A left press that has not moved far enough to be a drag, and where.
+    bool m_bPressWaiting = false;
+    int m_nPressX = 0;
     std::uint32_t m_nPlayPos = 0;
     std::uint32_t m_nPlayFrom = 0;
     std::uint32_t m_nPlayTo = 0;
@@ -158,6 +181,12 @@ public:
     bool m_bLoop = false;
 
 private:
+    // The selection's end that extending keeps: the one away from the cursor.
+    std::uint32_t FixedEnd() const;
+    // Zooms by factor around the cursor (or the selection's start, or the
+    // play position while playing): where it shows it keeps its column,
+    // else the view comes to it.
+    void ZoomAroundFocus(double factor, LogicalScrollBar& bar);
     void ShowRange(LogicalScrollBar& bar);
     // A new zoom: the visible count and the zoom buttons' states; the first
     // frame kept within the document.

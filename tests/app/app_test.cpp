@@ -277,10 +277,24 @@ TEST(Application, DeleteErasesAndTheHistoryGoesBothWays)
     h.press(QKeySequence(Qt::Key_Delete));
     h.press(QKeySequence("Shift+Del"));
     EXPECT_EQ(doc.GetFrameCount(), 139u);
-    // A click selects again, and Delete is back.
+    // A click places the cursor and selects nothing: Delete still takes nothing.
     QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, QPoint(view.ColumnOf(5), 10));
+    EXPECT_FALSE(view.HasSelection());
+    EXPECT_EQ(view.m_nPlayPos, view.FrameAt(view.ColumnOf(5)));
+    h.press(QKeySequence(Qt::Key_Delete));
+    EXPECT_EQ(doc.GetFrameCount(), 139u);
+    // A drag selects, and Delete is back.
+    const int from = view.ColumnOf(5), to = view.ColumnOf(5) + 4 * ViewState::kClickPixels;
+    test::send_mouse(&view, QEvent::MouseButtonPress, {from, 10}, Qt::LeftButton, Qt::LeftButton);
+    test::send_mouse(&view, QEvent::MouseMove, {to, 10}, Qt::NoButton, Qt::LeftButton);
+    test::send_mouse(&view, QEvent::MouseButtonRelease, {to, 10}, Qt::LeftButton, Qt::NoButton);
+    ASSERT_TRUE(view.HasSelection());
+    const std::uint32_t dragged = view.m_nSelEnd - view.m_nSelBegin + 1;
+    EXPECT_EQ(view.m_nSelBegin, view.FrameAt(from));
+    EXPECT_EQ(view.m_nSelEnd, view.FrameAt(to));
+    EXPECT_EQ(view.m_nPlayPos, view.m_nSelBegin);
     EXPECT_TRUE(h.press(QKeySequence(Qt::Key_Delete)));
-    EXPECT_EQ(doc.GetFrameCount(), 138u);
+    EXPECT_EQ(doc.GetFrameCount(), 139u - dragged);
     ASSERT_TRUE(h.press(QKeySequence("Ctrl+Z")));
     ASSERT_TRUE(h.press(QKeySequence("Ctrl+Z")));
     EXPECT_EQ(doc.GetFrameCount(), 149u);
@@ -292,10 +306,12 @@ TEST(Application, DeleteErasesAndTheHistoryGoesBothWays)
     EXPECT_EQ(doc.GetFrameCount(), 139u);
     EXPECT_EQ(view.m_nPlayPos, 30u);  // at the join
     EXPECT_FALSE(view.HasSelection());
-    // Shift+Right selects from the join.
+    // Shift+Right selects from the join, a frame a press.
     ASSERT_TRUE(h.press(QKeySequence("Shift+Right")));
     EXPECT_TRUE(view.HasSelection());
     EXPECT_EQ(view.m_nSelBegin, 30u);
+    EXPECT_EQ(view.m_nSelEnd, 30u);
+    ASSERT_TRUE(h.press(QKeySequence("Shift+Right")));
     EXPECT_EQ(view.m_nSelEnd, 31u);
     ASSERT_TRUE(h.press(QKeySequence("Ctrl+Z")));
     ASSERT_TRUE(h.press(QKeySequence("Ctrl+Shift+Z")));
@@ -431,8 +447,9 @@ TEST(Application, KeysMoveTheCursorSelectAndPlay)
     ASSERT_NE(child, nullptr);
     CSondrelView& view = *child->view();
     const CSondrelDoc& doc = child->document().doc;
+    // End: after the last frame, where a paste appends.
     ASSERT_TRUE(h.press(QKeySequence(Qt::Key_End)));
-    EXPECT_EQ(view.m_nPlayPos, 148u);
+    EXPECT_EQ(view.m_nPlayPos, 149u);
     ASSERT_TRUE(h.press(QKeySequence(Qt::Key_Home)));
     EXPECT_EQ(view.m_nPlayPos, 0u);
     ASSERT_TRUE(h.press(QKeySequence(Qt::Key_Right)));
@@ -446,7 +463,11 @@ TEST(Application, KeysMoveTheCursorSelectAndPlay)
     ASSERT_TRUE(h.press(QKeySequence("Shift+Right")));
     ASSERT_TRUE(h.press(QKeySequence("Shift+Right")));
     EXPECT_EQ(view.m_nSelBegin, at);
-    EXPECT_EQ(view.m_nSelEnd, at + 2);
+    EXPECT_EQ(view.m_nSelEnd, at + 1);
+    // Escape selects nothing and leaves the cursor.
+    ASSERT_TRUE(h.press(QKeySequence(Qt::Key_Escape)));
+    EXPECT_FALSE(view.HasSelection());
+    EXPECT_EQ(view.m_nPlayPos, at + 2);
     ASSERT_TRUE(h.press(QKeySequence("Ctrl+A")));
     EXPECT_EQ(view.m_nSelBegin, 0u);
     EXPECT_EQ(view.m_nSelEnd, 148u);

@@ -168,10 +168,12 @@ TEST(EndToEnd, SelectEraseAndSaveWithTheMouseAndKeys)
     EXPECT_GT(pixels_of(selected, QColor(192, 192, 192)).count, 1000) << "no selection ground";
 
     // Edit, Erase selection through the menu's keys (again if the menu was
-    // slow to open); the selected bars are gone then. Then Ctrl+S.
+    // slow to open: Escape closes it first, where in the curve it would
+    // select nothing); the selected bars are gone then. Then Ctrl+S.
     bool erased = false;
     for (int attempt = 0; attempt < 3 && !erased; ++attempt) {
-        desktop.Tool({"key", "Escape"});
+        if (attempt > 0)
+            desktop.Tool({"key", "Escape"});
         desktop.Tool({"key", "alt+e"});
         QThread::msleep(500);
         desktop.Tool({"key", "e"});

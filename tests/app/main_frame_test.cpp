@@ -109,7 +109,7 @@ TEST(MainFrame, DocumentMenuWhileADocumentWindowIsActive)
                                 ID_FILE_MRU_FILE1, 0, ID_APP_EXIT}));
     EXPECT_EQ(entries(m[1]->actions()), (std::vector<int>{ID_EDIT_UNDO, ID_EDIT_REDO, 0, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, 0,
                                                           ID_EDIT_CLEAR, ID_EDIT_CLEAR_ALL, 0, ID_EDIT_SELECT_ALL,
-                                                          ID_EDIT_SELECT_RANGE, 0, ID_EDIT_LOUDER, ID_EDIT_SOFTER,
+                                                          ID_EDIT_SELECT_NONE, ID_EDIT_SELECT_RANGE, 0, ID_EDIT_LOUDER, ID_EDIT_SOFTER,
                                                           ID_EDIT_GAIN, ID_EDIT_FADE_IN, ID_EDIT_FADE_OUT, 0,
                                                           ID_MARKER_ADD, ID_MARKER_RENAME,
                                                           ID_MARKER_DELETE, ID_MARKER_NEXT, ID_MARKER_PREVIOUS}));

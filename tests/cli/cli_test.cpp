@@ -266,10 +266,10 @@ TEST(Cli, PausesAreFoundWhereTheShowHasThem)
     const std::string dir = work.folder();
     int status = -1;
     test::run_command("cd '" + dir +
-                          "' && talk() { sox -D -n -r 44100 -c 2 -b 16 $1 synth $2 pinknoise tremolo 2.5 70 vol 0.4; }"
+                          "' && talk() { sox -R -D -n -r 44100 -c 2 -b 16 $1 synth $2 pinknoise tremolo 2.5 70 vol 0.4; }"
                           " && talk a.wav 3 && talk b.wav 2 && talk c.wav 2 && talk d.wav 2"
                           " && sox -D -n -r 44100 -c 2 -b 16 silence.wav trim 0 4"
-                          " && sox -D -n -r 44100 -c 2 -b 16 room.wav synth 2.5 pinknoise vol 0.004"
+                          " && sox -R -D -n -r 44100 -c 2 -b 16 room.wav synth 2.5 pinknoise vol 0.004"
                           " && sox -D -n -r 44100 -c 2 -b 16 gap.wav trim 0 1"
                           " && sox -D a.wav silence.wav b.wav room.wav c.wav gap.wav d.wav show.wav"
                           " && lame --quiet -b 128 show.wav show.mp3",

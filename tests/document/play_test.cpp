@@ -265,7 +265,8 @@ TEST(DocumentPlay, EditsAndSavesNeverReachAPlayback)
 TEST(DocumentPlay, ASourceLivesWhileAnyHolderNamesIt)
 {
     // The document, an undo step, the clipboard and a playback each keep
-    // the source; once none does, it goes (and its file with it).
+    // the source; once none does, it goes (and its file with it). A save
+    // keeps the history, so its steps keep the sources they name.
     test::TempFile copy(test::read_file_bytes(test::fixture_path("cbr-crc.mp3")), "show.mp3");
     test::TempFile saved;
     Playing p(true, copy.path());
@@ -275,7 +276,21 @@ TEST(DocumentPlay, ASourceLivesWhileAnyHolderNamesIt)
     ASSERT_TRUE(p.doc.PlayRange(0, 60));
     ASSERT_TRUE(p.doc.OnSaveDocument(saved.path()));  // the document now names the saved file
     EXPECT_NE(p.doc.frame(0).source, source.lock().get());
-    EXPECT_FALSE(p.doc.CanUndo());
+    ASSERT_TRUE(p.doc.CanUndo());
+    p.doc.StopPlayback();
+    EXPECT_FALSE(source.expired());  // the erase's step names its frames
+    p.doc.Undo();
+    EXPECT_EQ(p.doc.frame(20).source, source.lock().get());
+}
+
+TEST(DocumentPlay, ASourceNoListNamesGoesWithItsFile)
+{
+    test::TempFile copy(test::read_file_bytes(test::fixture_path("cbr-crc.mp3")), "show.mp3");
+    test::TempFile saved;
+    Playing p(true, copy.path());
+    const std::weak_ptr<FrameSource> source = p.doc.frame(0).source->shared_from_this();
+    ASSERT_TRUE(p.doc.PlayRange(0, 60));
+    ASSERT_TRUE(p.doc.OnSaveDocument(saved.path()));  // nothing to undo: nothing names the first file
     EXPECT_FALSE(source.expired());  // the playback still reads it
     p.doc.StopPlayback();
     EXPECT_TRUE(source.expired());

@@ -198,6 +198,18 @@ TEST(SondrelDoc, MarkersStayOnTheirFramesPastACarrier)
     EXPECT_EQ(marker_positions(*doc), (std::vector<int>{0, 2, 4}));
     for (const MarkerRecord& m : doc->markers())
         EXPECT_EQ(std::string(m.name), "m" + std::to_string(levels(*doc)[static_cast<std::size_t>(m.position)] - 100));
+    // One undo goes back past the save and the erase, the carrier gone,
+    // the markers where they were; redo is the saved file again.
+    doc->Undo();
+    EXPECT_EQ(levels(*doc), (std::vector<int>{100, 101, 102, 103, 104}));
+    EXPECT_EQ(marker_positions(*doc), (std::vector<int>{0, 2, 4}));
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_FALSE(doc->CanUndo());
+    doc->Redo();
+    EXPECT_EQ(levels(*doc), (std::vector<int>{100, 0, 102, 103, 104}));
+    EXPECT_EQ(marker_positions(*doc), (std::vector<int>{0, 2, 4}));
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(doc->segments()[0].source->get_path(), out.path());
 }
 
 TEST(SondrelDoc, OpenMarksTheEndsAndBuildsOneSegment)
@@ -439,16 +451,17 @@ TEST(SondrelDoc, PastingAnotherRateOrChannelModeAsksFirst)
     docs.host.set_answer(MessageAnswer::ok);
 }
 
-TEST(SondrelDoc, SaveMakesTheSavedFileTheOnlySource)
+TEST(SondrelDoc, SaveMakesTheSavedFileTheSourceAndKeepsTheHistory)
 {
     Docs docs;
     auto doc = docs.open(numbered_stream(20));
+    const std::vector<int> opened = levels(*doc);
     doc->EraseSelection(5, 9);
     doc->CopyToClipboard(0, 2);
     test::TempFile out;
     ASSERT_TRUE(doc->OnSaveDocument(out.path()));
     EXPECT_FALSE(doc->IsModified());
-    EXPECT_FALSE(doc->CanUndo());
+    EXPECT_TRUE(doc->CanUndo());
     EXPECT_EQ(doc->GetPathName(), out.path());
     ASSERT_EQ(doc->segments().size(), 1u);
     EXPECT_EQ(doc->segments()[0].source->get_path(), out.path());
@@ -459,6 +472,52 @@ TEST(SondrelDoc, SaveMakesTheSavedFileTheOnlySource)
     auto reopened = docs.open_path(out.path());
     ASSERT_TRUE(reopened);
     EXPECT_EQ(levels(*reopened), levels(*doc));
+    // Undo goes back to before the save (the erased frames come from the
+    // first file again) and the document differs from its file; redo is
+    // the saved document.
+    doc->Undo();
+    EXPECT_EQ(levels(*doc), opened);
+    EXPECT_TRUE(doc->IsModified());
+    doc->Redo();
+    EXPECT_EQ(levels(*doc), levels(*reopened));
+    EXPECT_FALSE(doc->IsModified());
+}
+
+TEST(SondrelDoc, ModifiedFollowsTheHistory)
+{
+    Docs docs;
+    auto doc = docs.open(numbered_stream(20));
+    // An edit and its undo: as opened. Two edits, two undos, the same.
+    doc->EraseSelection(5, 9);
+    EXPECT_TRUE(doc->IsModified());
+    doc->Undo();
+    EXPECT_FALSE(doc->IsModified());
+    doc->Redo();
+    EXPECT_TRUE(doc->IsModified());
+    ASSERT_TRUE(doc->AddMarker(2, "a"));
+    doc->Undo();
+    doc->Undo();
+    EXPECT_FALSE(doc->IsModified());
+    // Undone to the opened state, then another edit: the way back to it is
+    // gone with the redo steps, and undoing that edit is the opened state.
+    doc->Redo();
+    doc->Undo();
+    ASSERT_TRUE(doc->ChangeGain(0, 3, 1));
+    EXPECT_TRUE(doc->IsModified());
+    doc->Undo();
+    EXPECT_FALSE(doc->IsModified());
+    // After a save, undoing to before it is modified; redoing to it is not.
+    doc->EraseSelection(0, 0);
+    test::TempFile out;
+    ASSERT_TRUE(doc->OnSaveDocument(out.path()));
+    doc->EraseSelection(0, 0);
+    EXPECT_TRUE(doc->IsModified());
+    doc->Undo();
+    EXPECT_FALSE(doc->IsModified());
+    doc->Undo();
+    EXPECT_TRUE(doc->IsModified());
+    doc->Redo();
+    EXPECT_FALSE(doc->IsModified());
 }
 
 TEST(SondrelDoc, GainChangesShowAtOnceSaveAsShownAndAreStepsOfTheHistory)

@@ -17,7 +17,7 @@ TEST(SilenceLevel, RealEncodersPausesDrawAsLevelZero)
     const test::TempFile work;
     const std::string dir = work.folder();
     const std::string make_show = "cd '" + dir +
-                                  "' && sox -D -n -r 44100 -c 2 -b 16 noise.wav synth 2 pinknoise vol 0.3"
+                                  "' && sox -R -D -n -r 44100 -c 2 -b 16 noise.wav synth 2 pinknoise vol 0.3"
                                   " && sox -D -n -r 44100 -c 2 -b 16 pause.wav trim 0 3"
                                   " && sox -D noise.wav pause.wav noise.wav show.wav";
     int status = -1;

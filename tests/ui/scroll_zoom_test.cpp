@@ -142,33 +142,52 @@ TEST(ViewScroll, ShortDocumentFitsAndEnlargingResets)
     EXPECT_TRUE(wide.view.m_bZoomOutOff);
 }
 
-TEST(ViewZoom, InBringsTheFrameOfInterestToTheLeft)
+TEST(ViewZoom, InAndOutKeepTheFrameOfInterestWhereItShows)
 {
+    // The frame of interest: the selection's start when stopped, else the
+    // cursor (the play position while playing). On screen it keeps its
+    // column; off screen the view comes to it.
     struct Case {
         const char* name;
         std::int32_t state;
-        std::uint32_t sel_begin, play_pos;
-        std::uint32_t first_before, want_first;
+        bool selected;
+        std::uint32_t sel_begin, play_pos, first_before;
+        bool shown_before;
     } cases[] = {
-        {"stopped, selection at 8", kStopped, 8, 0, 500, 8},
-        {"stopped, selection at 11: ten frames before it", kStopped, 11, 0, 500, 1},
-        {"stopped, selection near the end: stays", kStopped, 9900, 0, 500, 500},
-        {"playing: the cursor", kPlaySelected, 8, 4000, 500, 4000},
-        {"paused: the cursor", kPaused, 8, 4000, 500, 4000},
-        {"playing near the end: stays", kPlayComplete, 8, 9800, 500, 500},
+        {"stopped, selection in view", kStopped, true, 700, 0, 500, true},
+        {"stopped, no selection: the cursor", kStopped, false, 700, 820, 500, true},
+        {"stopped, selection off screen", kStopped, true, 9000, 0, 500, false},
+        {"playing: the play position", kPlaySelected, true, 8, 4000, 3900, true},
+        {"paused: the play position", kPaused, true, 8, 4000, 3900, true},
+        {"playing near the end", kPlayComplete, true, 8, 9990, 9400, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Scrolled s(10000);
-        s.view.m_nPlayState = c.state;
-        s.view.m_nSelBegin = c.sel_begin;
-        s.view.m_nPlayPos = c.play_pos;
-        s.view.m_nFirstFrame = c.first_before;
-        s.view.ZoomIn(s.bar);
-        EXPECT_EQ(s.view.m_dZoom, 2.0);
-        EXPECT_EQ(s.view.m_nVisibleFrames, 300u);
-        EXPECT_EQ(s.view.m_nFirstFrame, c.want_first);
-        EXPECT_EQ(s.bar.maximum(), 10000 - 1 - 300 + 1);
+        for (const bool in : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.name << (in ? ", in" : ", out"));
+            Scrolled s(10000);
+            s.view.m_nPlayState = c.state;
+            if (c.selected)
+                s.view.Select(c.sel_begin, c.sel_begin + 5);
+            else
+                s.view.SelectNone();
+            s.view.m_nPlayPos = c.play_pos;
+            s.view.m_nFirstFrame = c.first_before;
+            const std::uint32_t focus = c.state == kStopped && c.selected ? c.sel_begin : c.play_pos;
+            const int column = s.view.ColumnOf(focus);
+            ASSERT_EQ(s.view.IsVisible(focus), c.shown_before);
+            if (in)
+                s.view.ZoomIn(s.bar);
+            else
+                s.view.ZoomOut(s.bar);
+            EXPECT_EQ(s.view.m_dZoom, in ? 2.0 : 0.5);
+            EXPECT_TRUE(s.view.IsVisible(focus));
+            // Out near the end the last frame stops at the right edge instead.
+            const bool at_end = s.view.m_nFirstFrame + s.view.m_nVisibleFrames + 2 >= 10000;
+            if (c.shown_before && (in || !at_end)) {
+                EXPECT_LE(std::abs(s.view.ColumnOf(focus) - column), 1);
+            }
+            EXPECT_EQ(s.bar.maximum(), 10000 - 1 - static_cast<std::int64_t>(s.view.m_nVisibleFrames) + 1);
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QWheelEvent>
 
 #include "ui/command_ids.h"
@@ -31,8 +32,8 @@ TEST(ViewMouse, SelectionEndsFollowThePointerWithinTheWaveform)
     ASSERT_EQ(h.view->m_nFirstFrame, 600u);
 
     h.click(50, 100);
-    EXPECT_EQ(h.view->m_nSelBegin, 600u);
-    EXPECT_EQ(h.view->m_nSelEnd, 600u);
+    EXPECT_FALSE(h.view->HasSelection());
+    EXPECT_EQ(h.view->m_nPlayPos, 600u);
 
     // Past the left edge: the moving end stays at the first visible frame.
     h.press(300, 100);
@@ -92,8 +93,53 @@ TEST(ViewMouse, QuarterZoomSelectsDrawnFrames)
     h.view->OnCommand(ID_ZOOM_OUT);
     ASSERT_EQ(h.view->m_dZoom, 0.25);
     h.click(51, 100);
+    EXPECT_EQ(h.view->m_nPlayPos, 4u);
+    h.press(51, 100);
+    h.move(51 + 2 * ViewState::kClickPixels, 100);
+    h.release(51 + 2 * ViewState::kClickPixels, 100);
     EXPECT_EQ(h.view->m_nSelBegin, 4u);
-    EXPECT_EQ(h.view->m_nSelEnd, 4u);
+    EXPECT_EQ(h.view->m_nSelEnd, 28u);
+}
+
+TEST(ViewMouse, AClickPlacesTheCursorADragSelectsShiftExtends)
+{
+    ViewHarness h(frames(300));  // zoom 1: frame f in column 50 + f, the last bar at 349
+    int refreshes = 0;
+    QObject::connect(h.view.get(), &CSondrelView::commandStateChanged, [&] { ++refreshes; });
+    h.view->SelectFrames(10, 20);
+    // A click (a press that moves less than a few pixels) selects nothing.
+    h.press(150, 100);
+    h.move(150 + ViewState::kClickPixels - 1, 100);
+    EXPECT_TRUE(h.view->HasSelection());  // not yet: it may become a drag
+    h.release(150 + ViewState::kClickPixels - 1, 100);
+    EXPECT_FALSE(h.view->HasSelection());
+    EXPECT_EQ(h.view->m_nPlayPos, 100u);
+    EXPECT_EQ(h.bars.sel_length, 0);
+    EXPECT_GT(refreshes, 0);  // the selection's commands go off
+    EXPECT_FALSE(h.view->QueryCommand(ID_EDIT_CLEAR).enabled);
+    // Right of the last bar: the cursor after the last frame.
+    h.click(500, 100);
+    EXPECT_EQ(h.view->m_nPlayPos, 300u);
+    EXPECT_EQ(h.bars.position, h.doc.GetTimeAt(300));
+    // A drag selects and leaves the cursor at its start, whichever way.
+    h.press(200, 100);
+    h.move(170, 100);
+    h.release(160, 100);
+    EXPECT_EQ(h.view->m_nSelBegin, 110u);
+    EXPECT_EQ(h.view->m_nSelEnd, 150u);
+    EXPECT_EQ(h.view->m_nPlayPos, 110u);
+    EXPECT_TRUE(h.view->QueryCommand(ID_EDIT_CLEAR).enabled);
+    // Shift and a click: the selection reaches over the clicked frame.
+    test::send_mouse(h.view.get(), QEvent::MouseButtonPress, {250, 100}, Qt::LeftButton, Qt::LeftButton, Qt::ShiftModifier);
+    test::send_mouse(h.view.get(), QEvent::MouseButtonRelease, {250, 100}, Qt::LeftButton, Qt::NoButton, Qt::ShiftModifier);
+    EXPECT_EQ(h.view->m_nSelBegin, 110u);
+    EXPECT_EQ(h.view->m_nSelEnd, 200u);
+    // Escape (and Select none) leave the cursor and select nothing.
+    const std::uint32_t cursor = h.view->m_nPlayPos;
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(h.view.get(), &escape);
+    EXPECT_FALSE(h.view->HasSelection());
+    EXPECT_EQ(h.view->m_nPlayPos, cursor);
 }
 
 TEST(ViewMouse, RightButtonMovesTheCursorAndAShiftedDragSelects)

@@ -89,12 +89,24 @@ TEST(ViewSelection, AGrabChangesNothingUntilTheDragAndWorksByPixelsAtAnyZoom)
     ViewState v = view_of(1000);
     v.m_nSelBegin = 30;
     v.m_nSelEnd = 50;
-    EXPECT_FALSE(v.PressSelectionAt(kLevelStripWidth + 51));  // grabs the end
+    v.PressSelectionAt(kLevelStripWidth + 51);  // grabs the end
     EXPECT_EQ(v.m_nSelBegin, 30u);
     EXPECT_EQ(v.m_nSelEnd, 50u);
-    EXPECT_TRUE(v.DragSelection(52));
+    EXPECT_TRUE(v.DragTo(kLevelStripWidth + 52));
     EXPECT_EQ(v.m_nSelEnd, 52u);
-    EXPECT_TRUE(v.PressSelectionAt(kLevelStripWidth + 80));
+    EXPECT_FALSE(v.TakeClick());
+    // Far from both ends a press changes nothing until it has moved a few
+    // pixels: short of that it is a click.
+    v.PressSelectionAt(kLevelStripWidth + 80);
+    EXPECT_FALSE(v.DragTo(kLevelStripWidth + 80 + ViewState::kClickPixels - 1));
+    EXPECT_EQ(v.m_nSelBegin, 30u);
+    EXPECT_EQ(v.m_nSelEnd, 52u);
+    EXPECT_TRUE(v.TakeClick());
+    v.PressSelectionAt(kLevelStripWidth + 80);
+    EXPECT_TRUE(v.DragTo(kLevelStripWidth + 80 - ViewState::kClickPixels));
+    EXPECT_EQ(v.m_nSelBegin, 80u - ViewState::kClickPixels);
+    EXPECT_EQ(v.m_nSelEnd, 80u);
+    EXPECT_FALSE(v.TakeClick());
 
     // At 8 pixels a frame the end's column is 8 wide: its right edge counts.
     ViewState z = view_of(1000);
@@ -229,19 +241,33 @@ TEST(ViewKeys, TheCursorMovesAndShiftExtendsFromTheFarEnd)
     v.KeyMoveCursor(101, false);
     EXPECT_EQ(v.m_nPlayPos, 101u);
     EXPECT_EQ(v.m_nSelBegin, 0u);  // a move alone leaves the selection
-    // From a cursor on neither end, Shift selects from the cursor.
+    // The cursor stands between frames: from one on neither end, Shift
+    // selects the frames it passes, from the cursor.
     v.KeyMoveCursor(110, true);
     EXPECT_EQ(v.m_nSelBegin, 101u);
-    EXPECT_EQ(v.m_nSelEnd, 110u);
+    EXPECT_EQ(v.m_nSelEnd, 109u);
     // The cursor on an end moves that end; across the other, they swap.
     v.KeyMoveCursor(105, true);
     EXPECT_EQ(v.m_nSelBegin, 101u);
-    EXPECT_EQ(v.m_nSelEnd, 105u);
+    EXPECT_EQ(v.m_nSelEnd, 104u);
     v.KeyMoveCursor(90, true);
     EXPECT_EQ(v.m_nSelBegin, 90u);
-    EXPECT_EQ(v.m_nSelEnd, 101u);
+    EXPECT_EQ(v.m_nSelEnd, 100u);
+    // Back onto the fixed end: nothing selected.
+    v.KeyMoveCursor(101, true);
+    EXPECT_FALSE(v.HasSelection());
+    // Each step selects one frame more.
+    for (std::uint32_t step = 1; step <= 3; ++step) {
+        v.KeyMoveCursor(v.m_nPlayPos + 1, true);
+        EXPECT_EQ(v.m_nSelEnd - v.m_nSelBegin + 1, step);
+    }
+    // The cursor can stand after the last frame (a paste there appends).
     v.KeyMoveCursor(5000, false);
-    EXPECT_EQ(v.m_nPlayPos, 999u);  // kept within the document
+    EXPECT_EQ(v.m_nPlayPos, 1000u);
+    EXPECT_EQ(v.CursorEnd(), 1000u);
+    v.KeyMoveCursor(998, true);
+    EXPECT_EQ(v.m_nSelBegin, 998u);
+    EXPECT_EQ(v.m_nSelEnd, 999u);
     v.SelectAll();
     EXPECT_EQ(v.m_nSelBegin, 0u);
     EXPECT_EQ(v.m_nSelEnd, 999u);
@@ -261,18 +287,34 @@ TEST(ViewSelection, AnEmptySelectionSelectsNothingAndGrowsFromItsPlace)
     v.KeyMoveCursor(39, true);
     EXPECT_TRUE(v.HasSelection());
     EXPECT_EQ(v.m_nSelBegin, 39u);
-    EXPECT_EQ(v.m_nSelEnd, 40u);
-    // After an erase at the end, the place is the new last frame.
+    EXPECT_EQ(v.m_nSelEnd, 39u);
+    // After an erase of the end, the cursor stands after the last frame.
     v.EmptySelectionAt(5000);
-    EXPECT_EQ(v.m_nPlayPos, 999u);
-    EXPECT_TRUE(v.PressSelectionAt(v.ColumnOf(100)));
-    EXPECT_TRUE(v.IsSelected(100));
+    EXPECT_EQ(v.m_nPlayPos, 1000u);
+    v.PressSelectionAt(v.ColumnOf(100));
+    EXPECT_TRUE(v.TakeClick());
+    EXPECT_FALSE(v.HasSelection());
     // Moved away first, Shift selects from where the cursor went.
     v.EmptySelectionAt(40);
     v.KeyMoveCursor(42, false);
     v.KeyMoveCursor(43, true);
     EXPECT_EQ(v.m_nSelBegin, 42u);
-    EXPECT_EQ(v.m_nSelEnd, 43u);
+    EXPECT_EQ(v.m_nSelEnd, 42u);
+    // Shift and a click: the nearer end moves over the clicked frame.
+    v.ExtendSelectionTo(50);
+    EXPECT_EQ(v.m_nSelBegin, 42u);
+    EXPECT_EQ(v.m_nSelEnd, 50u);
+    v.ExtendSelectionTo(30);
+    EXPECT_EQ(v.m_nSelBegin, 30u);
+    EXPECT_EQ(v.m_nSelEnd, 50u);
+    v.ExtendSelectionTo(45);
+    EXPECT_EQ(v.m_nSelBegin, 30u);
+    EXPECT_EQ(v.m_nSelEnd, 45u);
+    v.SelectNone();
+    v.m_nPlayPos = 60;
+    v.ExtendSelectionTo(55);
+    EXPECT_EQ(v.m_nSelBegin, 55u);
+    EXPECT_EQ(v.m_nSelEnd, 59u);
 }
 
 TEST(ViewKeys, TheViewFollowsACursorThatLeavesIt)
