@@ -39,6 +39,11 @@ CChildFrame::CChildFrame(std::shared_ptr<OpenDocument> document, AppServices& ap
     layout->addWidget(view_);
     setFocusProxy(view_);
     document_->frames.push_back(this);
+    // Every change of the document passes the view's refresh of the commands.
+    connect(view_, &CSondrelView::commandStateChanged, this, [this] {
+        if (document_->doc.IsModified() != titled_modified_)
+            UpdateTitles();
+    });
     resize(600, 300);
 }
 
@@ -56,9 +61,13 @@ CChildFrame::~CChildFrame()
 void CChildFrame::UpdateTitles()
 {
     const auto& frames = document_->frames;
+    // A modified document is marked in every title, as editors do.
+    titled_modified_ = document_->doc.IsModified();
+    const QString mark = titled_modified_ ? " *" : "";
     for (std::size_t k = 0; k < frames.size(); ++k) {
-        const QString title = frames.size() == 1 ? document_->title
-                                                 : QString("%1:%2").arg(document_->title).arg(k + 1);
+        const QString title = (frames.size() == 1 ? document_->title
+                                                  : QString("%1:%2").arg(document_->title).arg(k + 1)) + mark;
+        frames[k]->titled_modified_ = titled_modified_;
         frames[k]->setWindowTitle(title);
         if (auto* window = qobject_cast<QMdiSubWindow*>(frames[k]->parentWidget()))
             window->setWindowTitle(title);

@@ -84,6 +84,7 @@ private:
     CSondrelView* view_;
     CTimeRuler* ruler_;
     bool closed_ = false;
+    bool titled_modified_ = false;  // what the titles show
     double fade_floor_db_ = -30;
     LoudnessTarget loudness_target_;
 };

@@ -75,6 +75,26 @@ void CommandTable::Refresh()
     }
 }
 
+bool IsEditCommand(int id)
+{
+    switch (id) {
+    case ID_EDIT_UNDO:
+    case ID_EDIT_REDO:
+    case ID_EDIT_CUT:
+    case ID_EDIT_PASTE:
+    case ID_EDIT_CLEAR:
+    case ID_EDIT_CLEAR_ALL:
+    case ID_EDIT_LOUDER:
+    case ID_EDIT_SOFTER:
+    case ID_EDIT_GAIN:
+    case ID_EDIT_FADE_IN:
+    case ID_EDIT_FADE_OUT:
+    case ID_MARKER_RENAME:
+    case ID_MARKER_DELETE: return true;
+    default: return false;
+    }
+}
+
 void AddViewCommands(CommandTable& table)
 {
     // The zoom keys of Audacity, which many of our users come from.

@@ -57,4 +57,7 @@ private:
 // The commands of the waveform view: zoom, play and edit.
 void AddViewCommands(CommandTable& table);
 
+// The commands that change the document, off while it plays.
+bool IsEditCommand(int id);
+
 }  // namespace sondrel

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QUrl>
 #include <QFileInfo>
@@ -380,7 +381,30 @@ void CMainFrame::UpdateCaption()
     if (dying_)
         return;
     CChildFrame* active = ActiveChild();
-    setWindowTitle(active ? QString("Sondrel - %1").arg(active->windowTitle()) : QString("Sondrel"));
+    caption_ = active ? QString("Sondrel - %1").arg(active->windowTitle()) : QString("Sondrel");
+    setWindowTitle(caption_);
+}
+
+void CMainFrame::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowTitleChange && windowTitle() != caption_)
+        setWindowTitle(caption_);
+}
+
+void CMainFrame::keyPressEvent(QKeyEvent* event)
+{
+    CChildFrame* active = ActiveChild();
+    if (active && !active->document().doc.CanEdit()) {
+        const QKeySequence pressed(event->keyCombination());
+        for (const auto& [id, action] : commands_.actions())
+            if (IsEditCommand(id) && !action->isEnabled() && action->shortcuts().contains(pressed)) {
+                statusBar()->showMessage("Stop playback to edit", 5000);
+                event->accept();
+                return;
+            }
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 void CMainFrame::SetAudioInfo(int mode, int bitrate_kbps, int sample_rate, int version, int layer)
@@ -451,6 +475,9 @@ bool CMainFrame::OnCommand(int id)
         if (CChildFrame* active = ActiveChild()) {
             CChildFrame* child = AddChild(active->shared_document(), active->app_services());
             child->view()->OnInitialUpdate();
+            // As an opened file does, the new window shows it whole.
+            if (child->view()->QueryCommand(ID_ZOOM_FIT).enabled)
+                child->view()->OnCommand(ID_ZOOM_FIT);
         }
         return true;
     case ID_WINDOW_CASCADE: mdi_->cascadeSubWindows(); return true;

@@ -73,6 +73,12 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // A maximized document window appends " - [its title]" to this window's
+    // title; the caption names the document once.
+    void changeEvent(QEvent* event) override;
+    // An edit key pressed while the document plays: its command is off,
+    // and the status bar says why.
+    void keyPressEvent(QKeyEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -92,6 +98,7 @@ private:
     void ArrangeIcons();
 
     CommandTable commands_;
+    QString caption_ = "Sondrel";
     QMdiArea* mdi_;
     CAudioBar* audioBar_;
     CInfoBar* infoBar_;

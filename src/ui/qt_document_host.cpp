@@ -142,15 +142,16 @@ void QtDocumentHost::LetUiBreathe(unsigned ms)
 }
 
 template <typename Call>
-void QtDocumentHost::PostToFirstView(Call call)
+void QtDocumentHost::PostToViews(Call call)
 {
+    // Every window of the document shows the moving cursor.
     const std::uint64_t generation = generation_;
     QMetaObject::invokeMethod(
         this,
         [this, generation, call] {
             if (generation != generation_)
                 return;  // from a playback that has been stopped since
-            if (CSondrelView* view = FirstView())
+            for (CSondrelView* view : std::vector<CSondrelView*>(views_))
                 call(*view);
         },
         Qt::QueuedConnection);
@@ -158,17 +159,17 @@ void QtDocumentHost::PostToFirstView(Call call)
 
 void QtDocumentHost::SetPlayCursor(std::uint32_t frame)
 {
-    PostToFirstView([frame](CSondrelView& view) { view.SetPlayCursor(frame); });
+    PostToViews([frame](CSondrelView& view) { view.SetPlayCursor(frame); });
 }
 
 void QtDocumentHost::AdvancePlayCursor()
 {
-    PostToFirstView([](CSondrelView& view) { view.AdvancePlayCursor(); });
+    PostToViews([](CSondrelView& view) { view.AdvancePlayCursor(); });
 }
 
 void QtDocumentHost::PlaybackEnded()
 {
-    PostToFirstView([](CSondrelView& view) { view.PlaybackEnded(); });
+    PostToViews([](CSondrelView& view) { view.PlaybackEnded(); });
 }
 
 }  // namespace sondrel

@@ -64,7 +64,7 @@ public:
 
 private:
     template <typename Call>
-    void PostToFirstView(Call call);
+    void PostToViews(Call call);
     bool OnUiThread() const;
 
     std::vector<CSondrelView*> views_;

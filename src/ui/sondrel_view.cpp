@@ -808,7 +808,8 @@ void CSondrelView::StartPlay(std::int32_t mode)
         emit commandStateChanged();
         return;
     }
-    SetPlayCursor(m_nPlayFrom);
+    for (CSondrelView* view : std::vector<CSondrelView*>(host_.views()))
+        view->SetPlayCursor(m_nPlayFrom);  // the advances the playback posts go to every window
     emit commandStateChanged();
 }
 

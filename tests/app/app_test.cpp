@@ -18,6 +18,7 @@
 #include <QMimeData>
 #include <QPrinter>
 #include <QTemporaryDir>
+#include <QStatusBar>
 #include <QTreeWidget>
 #include <algorithm>
 #include <sstream>
@@ -438,6 +439,40 @@ TEST(Application, AStoredTableWarningIsSaidOnceADocument)
     h.trigger(ID_WINDOW_NEW);
     EXPECT_EQ(h.frame().Children().size(), 2u);
     EXPECT_EQ(h.dialogs.messages.size(), 1u);
+}
+
+TEST(Application, TitlesMarkAModifiedDocumentAndAnEditWhilePlayingSaysWhyItIsOff)
+{
+    AppHarness h({VirtualOutput::stereo_device("virtual")}, true);
+    CChildFrame* child = h.app->OpenDocumentFile(fixture("cbr-crc.mp3"));
+    ASSERT_NE(child, nullptr);
+    h.trigger(ID_WINDOW_NEW);
+    ASSERT_EQ(h.frame().Children().size(), 2u);
+    CChildFrame* second = h.frame().ActiveChild();
+    CSondrelView& view = *second->view();
+    EXPECT_TRUE(view.m_bFitted);  // a new window shows the file whole, as an opened one does
+    EXPECT_TRUE(view.IsVisible(148));
+    // The main window names the document once, with the mark of a change;
+    // the change and its undo leave it unmarked (and nothing to save).
+    EXPECT_EQ(h.frame().windowTitle(), "Sondrel - cbr-crc.mp3:2");
+    view.SelectFrames(10, 19);
+    h.trigger(ID_EDIT_CLEAR);
+    EXPECT_EQ(h.frame().windowTitle(), "Sondrel - cbr-crc.mp3:2 *");
+    EXPECT_EQ(child->windowTitle(), "cbr-crc.mp3:1 *");
+    h.trigger(ID_EDIT_UNDO);
+    EXPECT_EQ(h.frame().windowTitle(), "Sondrel - cbr-crc.mp3:2");
+    EXPECT_EQ(child->windowTitle(), "cbr-crc.mp3:1");
+    EXPECT_FALSE(child->document().doc.IsModified());
+
+    // While it plays, Delete erases nothing and the status bar says why.
+    ASSERT_TRUE(h.press(QKeySequence(Qt::Key_Space)));
+    ASSERT_NE(view.m_nPlayState, kStopped);
+    ASSERT_TRUE(view.HasSelection());
+    ASSERT_TRUE(h.press(QKeySequence(Qt::Key_Delete)));
+    EXPECT_EQ(child->document().doc.GetFrameCount(), 149u);
+    EXPECT_EQ(h.frame().statusBar()->currentMessage(), "Stop playback to edit");
+    ASSERT_TRUE(h.press(QKeySequence(Qt::Key_Space)));
+    EXPECT_EQ(view.m_nPlayState, kStopped);
 }
 
 TEST(Application, KeysMoveTheCursorSelectAndPlay)
@@ -1017,7 +1052,7 @@ TEST(Application, AFailedSaveSaysSoAndChangesNothing)
     const CSondrelDoc& doc = child->document().doc;
     EXPECT_TRUE(doc.IsModified());
     EXPECT_EQ(QString::fromStdString(doc.GetPathName()), work.path);
-    EXPECT_EQ(child->windowTitle(), "cbr-crc.mp3");
+    EXPECT_EQ(child->windowTitle(), "cbr-crc.mp3 *");
     EXPECT_TRUE(QFileInfo(folder).isDir());
     EXPECT_EQ(QDir(work.folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               (QStringList{"a-folder", "cbr-crc.mp3"}));

@@ -886,6 +886,29 @@ protected:
     }
 };
 
+TEST(SondrelDoc, ASaveOverAFileItCannotReadBackMakesItTheDocumentsFile)
+{
+    // The replaced file keeps its mode, write-only for its owner: the save
+    // succeeds, the frames stay those of the sources, and the document is
+    // the written file's (the next save goes there).
+    Docs docs;
+    auto doc = docs.open(numbered_stream(12));
+    test::TempFile target(numbered_stream(3), "write-only.mp3");
+    std::filesystem::permissions(target.path(), std::filesystem::perms::owner_write);
+    doc->EraseSelection(2, 3);
+    ASSERT_TRUE(doc->OnSaveDocument(target.path())) << doc->SaveError();
+    EXPECT_EQ(doc->GetPathName(), target.path());
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(levels(*doc), (std::vector<int>{100, 101, 104, 105, 106, 107, 108, 109, 110, 111}));
+    std::filesystem::permissions(target.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    auto reopened = docs.open_path(target.path());
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(levels(*reopened), levels(*doc));
+    doc->Undo();
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(doc->GetFrameCount(), 12u);
+}
+
 TEST(SondrelDoc, FailedSavesChangeNothing)
 {
     Docs docs;

@@ -296,6 +296,11 @@ TEST(ViewZoom, FitUsesTheWholeWidthAndSelectionFillsIt)
     s.view.ZoomToFrames(1000, 1002, s.bar);
     EXPECT_EQ(s.view.m_nVisibleFrames, 20u);
     EXPECT_TRUE(s.view.IsVisible(1000) && s.view.IsVisible(1002));
+    // At the very end too: the selection's start shows.
+    const std::uint32_t last = s.view.m_nLastFrame;
+    s.view.ZoomToFrames(last - 2, last, s.bar);
+    EXPECT_TRUE(s.view.IsVisible(last - 2));
+    EXPECT_GE(s.view.ColumnOf(last - 2), kLevelStripWidth);
 }
 
 }  // namespace

@@ -91,6 +91,29 @@ TEST(ViewPlay, PlaybackMovesTheCursorAndEndsByItself)
     EXPECT_FALSE(p.doc.isPlaying);
 }
 
+TEST(ViewPlay, EveryWindowOfTheDocumentFollowsThePlayback)
+{
+    // Played from the second of two windows: both cursors move, and the
+    // one that played stops by itself.
+    PlayingView p(true);
+    CSondrelView second(p.doc, p.host);
+    second.resize(650, 415);
+    second.show();
+    second.OnInitialUpdate();
+    second.SelectFrames(20, 60);
+    second.OnCommand(ID_PLAY_SELECTED);
+    std::uint32_t furthest_first = 0, furthest_second = 0;
+    ASSERT_TRUE(test::spin_until([&] {
+        furthest_first = std::max(furthest_first, p.view->m_nPlayPos);
+        furthest_second = std::max(furthest_second, second.m_nPlayPos);
+        return second.m_nPlayState == kStopped;
+    }));
+    EXPECT_GT(furthest_first, 40u);
+    EXPECT_GT(furthest_second, 40u);
+    EXPECT_LE(furthest_second, 62u);
+    EXPECT_FALSE(p.doc.isPlaying);
+}
+
 TEST(ViewPlay, StartFailsBackToStopped)
 {
     ViewHarness h(test::fixture_path("cbr-crc.mp3"));  // no audio attached: nothing can start
