@@ -114,7 +114,7 @@ bool SamePath(const std::string& a, const std::string& b)
 std::vector<SplitPart> PartsStartingAt(std::uint32_t frame_count, const std::map<std::uint32_t, std::string>& starts)
 {
     std::map<std::uint32_t, std::string> all = starts;
-    all.emplace(0, "");
+    all.emplace(0, kLeadInName);
     all.erase(all.lower_bound(frame_count), all.end());
     std::vector<SplitPart> parts;
     for (auto it = all.begin(); it != all.end(); ++it) {
@@ -177,10 +177,8 @@ CueDisc SourceDisc(const CSondrelDoc& doc)
 
 std::vector<CueTrack> MarkerTracks(const CSondrelDoc& doc)
 {
-    std::vector<CueTrack> tracks;
-    for (const MarkerRecord& m : doc.markers())
-        tracks.push_back({doc.GetTimeAt(static_cast<std::uint32_t>(std::max(m.position, 0))), m.name});
-    return tracks;
+    // The tracks are the parts a split writes, the lead-in the first.
+    return PartTracks(doc, PartsAtMarkers(doc));
 }
 
 std::vector<CueTrack> PartTracks(const CSondrelDoc& doc, const std::vector<SplitPart>& parts)

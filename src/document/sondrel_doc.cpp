@@ -452,16 +452,42 @@ bool CSondrelDoc::DeleteMarker(std::uint32_t k)
 
 bool CSondrelDoc::AddMarkers(const std::vector<std::pair<std::uint32_t, std::string>>& added)
 {
-    if (!CanEdit() || added.empty() || markers_.size() + added.size() > kMaxDocumentMarkers)
-        return false;
-    for (const auto& [frame, name] : added)
+    // Markers say where things are, so they may be set while the document
+    // plays. A frame holds one marker: one that has one already keeps it.
+    std::vector<std::pair<std::uint32_t, std::string>> fresh;
+    for (const auto& [frame, name] : added) {
         if (frame >= frames_.count())
             return false;
-    PushUndo(UndoKind::MarkersChanged, added.front().first, 0);
-    for (const auto& [frame, name] : added) {
+        const bool taken = MarkerAt(frame).has_value() ||
+                           std::any_of(fresh.begin(), fresh.end(), [frame = frame](const auto& f) { return f.first == frame; });
+        if (!taken)
+            fresh.emplace_back(frame, name);
+    }
+    if (added.empty() || markers_.size() + fresh.size() > kMaxDocumentMarkers)
+        return false;
+    if (fresh.empty())
+        return true;
+    PushUndo(UndoKind::MarkersChanged, fresh.front().first, 0);
+    for (const auto& [frame, name] : fresh) {
         const MarkerRecord m = marker_record(frame, markers_.size(), name);
         markers_.insert(std::upper_bound(markers_.begin(), markers_.end(), m, before), m);
     }
+    SetModifiedFlag();
+    host_.UpdateAllViews();
+    return true;
+}
+
+bool CSondrelDoc::MoveMarker(std::uint32_t k, std::uint32_t frame)
+{
+    if (!CanEdit() || k >= markers_.size() || frame >= frames_.count())
+        return false;
+    if (const auto there = MarkerAt(frame))
+        return *there == k;
+    PushUndo(UndoKind::MarkersChanged, frame, 0);
+    MarkerRecord m = markers_[k];
+    m.position = static_cast<std::int32_t>(frame);
+    markers_.erase(markers_.begin() + k);
+    markers_.insert(std::upper_bound(markers_.begin(), markers_.end(), m, before), m);
     SetModifiedFlag();
     host_.UpdateAllViews();
     return true;
@@ -892,7 +918,7 @@ bool CSondrelDoc::WriteTo(ByteSink& sink, const std::string& target, FrameSource
 {
     Writer writer(*this, segments_, 0);
     writer.save_cursor = 1;
-    writer.set_chapters(ChaptersIn(0, frames_.is_empty() ? 0 : frames_.last_index()));
+    writer.set_chapters(SavedChapters());
 
     const bool written = writer.WriteAll(sink, writer.segment_at(0), saved);
     carriers_before = writer.carriers_before();
@@ -917,6 +943,17 @@ std::vector<ChapterMark> CSondrelDoc::ChaptersIn(std::uint32_t first, std::uint3
     }
     std::stable_sort(chapters.begin(), chapters.end(),
                      [](const ChapterMark& a, const ChapterMark& b) { return a.document_frame < b.document_frame; });
+    return chapters;
+}
+
+std::vector<ChapterMark> CSondrelDoc::SavedChapters() const
+{
+    std::vector<ChapterMark> chapters = ChaptersIn(0, frames_.is_empty() ? 0 : frames_.last_index());
+    // The audio before the first marker is a chapter of its own, as it is
+    // the first part of a split and the first track of a cue sheet (unless
+    // the table of contents has no room left for it).
+    if (!chapters.empty() && chapters.front().document_frame != 0 && chapters.size() < kMaxDocumentMarkers)
+        chapters.insert(chapters.begin(), {0, kLeadInName});
     return chapters;
 }
 

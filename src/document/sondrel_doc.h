@@ -28,6 +28,9 @@ struct ChapterMark;
 // contents can name (its entry count is one byte). An L3-RIFF file's marker
 // records hold fewer (kMaxMarkers).
 inline constexpr std::size_t kMaxDocumentMarkers = 255;
+// The part before the first marker: the first part of a split, the first
+// chapter and cue track.
+inline constexpr const char* kLeadInName = "Part 1";
 
 
 // What a save is for: the document's own file, or a copy (the Send command's
@@ -104,12 +107,15 @@ public:
     // past the end.
     bool SetMarkers(const std::vector<std::pair<std::uint32_t, std::string>>& markers);
     // Marker edits, each a step of the history (as edits of frames are);
-    // false, changing nothing, while playing, past the end or beyond
-    // kMaxDocumentMarkers.
+    // false, changing nothing, while playing (adding excepted), past the end
+    // or beyond kMaxDocumentMarkers. A frame holds one marker: adding one
+    // where there is one leaves that.
     bool AddMarker(std::uint32_t frame, const std::string& name);
     bool AddMarkers(const std::vector<std::pair<std::uint32_t, std::string>>& markers);  // one step
     bool RenameMarker(std::uint32_t k, const std::string& name);
     bool DeleteMarker(std::uint32_t k);
+    // Marker k to another frame (not onto another marker).
+    bool MoveMarker(std::uint32_t k, std::uint32_t frame);
     // The marker at a frame, and the nearest after (or before) it.
     std::optional<std::uint32_t> MarkerAt(std::uint32_t frame) const;
     std::optional<std::uint32_t> NextMarker(std::uint32_t frame, bool forward) const;
@@ -177,6 +183,8 @@ public:
     // The markers on document frames first..last as the chapters of a file
     // that begins at first.
     std::vector<ChapterMark> ChaptersIn(std::uint32_t first, std::uint32_t last) const;
+    // The chapters a save writes: the markers', and the lead-in's before them.
+    std::vector<ChapterMark> SavedChapters() const;
     // The runs of document frames first..last (a part, a measured range).
     std::vector<Segment> SegmentsOf(std::uint32_t first, std::uint32_t last) const;
     const std::vector<MarkerRecord>& markers() const { return markers_; }

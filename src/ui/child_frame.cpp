@@ -119,7 +119,9 @@ bool CChildFrame::OnCommand(int id)
     case ID_MARKER_ADD: {
         CSondrelDoc& doc = document_->doc;
         const QString suggested = QString("Marker %1").arg(doc.GetMarkerCount() + 1);
-        const auto name = app_.dialogs().AskText(this, "Add marker", "Name", suggested);
+        // While playing, M marks the moment heard without stopping for a name.
+        const auto name = view_->m_nPlayState != kStopped ? std::optional<QString>(suggested)
+                                                           : app_.dialogs().AskText(this, "Add marker", "Name", suggested);
         if (name && !doc.AddMarker(view_->m_nPlayPos, (name->isEmpty() ? suggested : *name).toStdString()))
             app_.dialogs().Message(this, QString("A document holds at most %1 markers.").arg(kMaxDocumentMarkers), MessageButtons::ok);
         return true;
@@ -190,6 +192,7 @@ CommandState CChildFrame::QueryCommand(int id) const
     case ID_EDIT_SELECT_RANGE: return {view_ && document_->doc.GetFrameCount() > 0, false};
     case ID_PLAY_GO_TO: return {view_ && document_->doc.GetFrameCount() > 0 && view_->m_nPlayState == kStopped, false};
     case ID_MARKER_ADD:
+        return {view_ && view_->m_nPlayPos < document_->doc.GetFrameCount(), false};  // also while playing
     case ID_FILE_IMPORT_CUE:
     case ID_PLAY_FIND_PAUSES: return {view_ && document_->doc.CanEdit() && document_->doc.GetFrameCount() > 0, false};
     case ID_FILE_SPLIT:

@@ -176,25 +176,55 @@ void CSondrelView::OnDraw(QPainter& painter, const QRect& clip)
 
 void CSondrelView::DrawMarkers(QPainter& painter)
 {
-    // A line at each marker's frame across the curve, its name at the top.
+    // A line at each marker's frame across the curve, its name at the top,
+    // cut short (or left out) where the next marker's line comes: the
+    // whole name shows on hover.
     QFont font = painter.font();
     font.setPixelSize(11);
     painter.setFont(font);
-    for (const MarkerRecord& m : doc_.markers()) {
-        const auto frame = static_cast<std::uint32_t>(std::max(m.position, 0));
+    const QFontMetrics metrics = painter.fontMetrics();
+    struct Shown {
+        int x;
+        std::uint32_t k;
+    };
+    std::vector<Shown> shown;
+    const int wave_right = kLevelStripWidth + m_nWaveWidth;
+    for (std::uint32_t k = 0; k < doc_.markers().size(); ++k) {
+        const auto frame = draggedMarker_ == k ? draggedMarkerFrame_
+                                               : static_cast<std::uint32_t>(std::max(doc_.markers()[k].position, 0));
         if (m_nLastFrame == 0 || frame > m_nLastFrame || !IsVisible(frame))
             continue;
-        const int x = ColumnOf(frame);
-        if (x >= kLevelStripWidth + m_nWaveWidth)
-            continue;
-        painter.fillRect(QRect(x, 0, 1, m_nWaveHeight), kMarker);
-        const QString name = QString::fromUtf8(m.name);
-        const QRect box = painter.fontMetrics().boundingRect(name).adjusted(-2, 0, 2, 0);
-        const QRect label(x + 2, 2, box.width(), box.height());
-        painter.fillRect(label, kBackground);
-        painter.setPen(kMarker);
-        painter.drawText(label, Qt::AlignCenter, name);
+        if (const int x = ColumnOf(frame); x < wave_right)
+            shown.push_back({x, k});
     }
+    std::stable_sort(shown.begin(), shown.end(), [](const Shown& a, const Shown& b) { return a.x < b.x; });
+    markerLabels_.clear();
+    const int label_height = metrics.height();
+    for (std::size_t n = 0; n < shown.size(); ++n) {
+        const int x = shown[n].x;
+        painter.fillRect(QRect(x, 0, 1, m_nWaveHeight), kMarker);
+        const int room = (n + 1 < shown.size() ? shown[n + 1].x : wave_right) - (x + 2) - 2;
+        const QString name = metrics.elidedText(QString::fromUtf8(doc_.markers()[shown[n].k].name), Qt::ElideRight,
+                                                std::max(room - 4, 0));
+        QRect label(x + 2, 2, 0, label_height);
+        if (!name.isEmpty() && room >= metrics.horizontalAdvance(QStringLiteral("M…"))) {
+            label.setWidth(metrics.horizontalAdvance(name) + 4);
+            painter.fillRect(label, kBackground);
+            painter.setPen(kMarker);
+            painter.drawText(label, Qt::AlignCenter, name);
+        }
+        // The label, or a strip at the top of the line, takes the press that drags it.
+        markerLabels_.emplace_back(QRect(x - kGrabPixels, 0, kGrabPixels + 2, label_height + 2).united(label), shown[n].k);
+    }
+}
+
+std::optional<std::uint32_t> CSondrelView::MarkerLabelAt(QPoint at) const
+{
+    // The last drawn on top wins.
+    for (auto it = markerLabels_.rbegin(); it != markerLabels_.rend(); ++it)
+        if (it->first.contains(at) && it->second < doc_.markers().size())
+            return it->second;
+    return std::nullopt;
 }
 
 void CSondrelView::DrawBar(QPainter& painter, int x, int width, std::uint16_t level, bool selected)
@@ -361,6 +391,11 @@ void CSondrelView::mousePressEvent(QMouseEvent* event)
         if (at.y() > m_nWaveHeight || !m_bReady)
             return;
         captured_ = true;
+        if (const auto marker = MarkerLabelAt(at); marker && doc_.CanEdit() && !(event->modifiers() & Qt::ShiftModifier)) {
+            draggedMarker_ = marker;
+            draggedMarkerFrame_ = static_cast<std::uint32_t>(std::max(doc_.markers()[*marker].position, 0));
+            return;
+        }
         const bool had_selection = HasSelection();
         if (event->modifiers() & Qt::ShiftModifier) {
             // As in other editors: the selection reaches to the clicked frame.
@@ -410,6 +445,11 @@ void CSondrelView::MouseMoveSteps(Qt::MouseButtons buttons, Qt::KeyboardModifier
 void CSondrelView::mouseMoveEvent(QMouseEvent* event)
 {
     const int x = event->position().toPoint().x();
+    if (captured_ && draggedMarker_) {
+        draggedMarkerFrame_ = FrameAt(std::clamp(x, kLevelStripWidth, kLevelStripWidth + m_nWaveWidth - 1));
+        InvalidateWave();
+        return;
+    }
     if (captured_) {
         const bool had_selection = HasSelection();
         MouseMoveSteps(event->buttons(), event->modifiers(), x);
@@ -417,9 +457,12 @@ void CSondrelView::mouseMoveEvent(QMouseEvent* event)
             emit commandStateChanged();
         return;
     }
-    // Near an end of the selection the pointer shows that a press grabs it.
+    // Over a marker's label or near an end of the selection the pointer
+    // shows that a press grabs it; a label tells its whole name.
+    const auto marker = MarkerLabelAt(event->position().toPoint());
     const bool over_end = x >= kLevelStripWidth && event->position().y() < m_nWaveHeight && SelectionEndAt(x) != 0;
-    setCursor(over_end ? Qt::SizeHorCursor : Qt::ArrowCursor);
+    setCursor(marker || over_end ? Qt::SizeHorCursor : Qt::ArrowCursor);
+    setToolTip(marker ? QString::fromUtf8(doc_.markers()[*marker].name) : QString());
 }
 
 void CSondrelView::mouseReleaseEvent(QMouseEvent* event)
@@ -427,6 +470,21 @@ void CSondrelView::mouseReleaseEvent(QMouseEvent* event)
     if (!captured_)
         return;
     const int x = event->position().toPoint().x();
+    if (event->button() == Qt::LeftButton && draggedMarker_) {
+        // Dropped elsewhere it moves (a step of the history); a click on
+        // it puts the cursor there.
+        const std::uint32_t k = *draggedMarker_;
+        const std::uint32_t to = draggedMarkerFrame_;
+        draggedMarker_.reset();
+        captured_ = false;
+        if (k < doc_.markers().size() && static_cast<std::uint32_t>(std::max(doc_.markers()[k].position, 0)) != to)
+            doc_.MoveMarker(k, to);
+        else
+            GoToFrame(to);
+        InvalidateWave();
+        emit commandStateChanged();
+        return;
+    }
     if (event->button() == Qt::LeftButton) {
         MouseMoveSteps(event->buttons(), event->modifiers(), x);
         captured_ = false;

@@ -2,6 +2,9 @@
 
 #include <QWidget>
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "ui/command_ids.h"
 #include "ui/command_target.h"
@@ -123,9 +126,17 @@ private:
     // The frame one second of playing time after (or before) frame f.
     std::uint32_t SecondAway(std::uint32_t f, bool forward) const;
 
+    // The marker whose label (or grab strip at the top) is at a point.
+    std::optional<std::uint32_t> MarkerLabelAt(QPoint at) const;
+
     CSondrelDoc& doc_;
     QtDocumentHost& host_;
     bool captured_ = false;
+    // Where the last drawing put each marker's label, by marker index.
+    std::vector<std::pair<QRect, std::uint32_t>> markerLabels_;
+    // A marker dragged along the curve, and the frame it is over.
+    std::optional<std::uint32_t> draggedMarker_;
+    std::uint32_t draggedMarkerFrame_ = 0;
     LevelOverview overview_;
 };
 

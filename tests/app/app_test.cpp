@@ -471,6 +471,13 @@ TEST(Application, TitlesMarkAModifiedDocumentAndAnEditWhilePlayingSaysWhyItIsOff
     ASSERT_TRUE(h.press(QKeySequence(Qt::Key_Delete)));
     EXPECT_EQ(child->document().doc.GetFrameCount(), 149u);
     EXPECT_EQ(h.frame().statusBar()->currentMessage(), "Stop playback to edit");
+    // M marks the moment heard, without a question that would hold it up.
+    ASSERT_TRUE(test::spin_until([&] { return view.m_nPlayPos > 30; }));
+    ASSERT_TRUE(h.press(QKeySequence(Qt::Key_M)));
+    ASSERT_EQ(child->document().doc.GetMarkerCount(), 1u);
+    EXPECT_GT(child->document().doc.markers()[0].position, 30);
+    EXPECT_EQ(std::string(child->document().doc.markers()[0].name), "Marker 1");
+    EXPECT_TRUE(h.dialogs.text_questions.empty());
     ASSERT_TRUE(h.press(QKeySequence(Qt::Key_Space)));
     EXPECT_EQ(view.m_nPlayState, kStopped);
 }
@@ -745,7 +752,9 @@ TEST(Application, MarkersArePlacedNamedFoundListedAndSavedAsChapters)
     EXPECT_TRUE(h.dialogs.messages.empty());
     const std::string probed = test::run_command("ffprobe -v error -show_entries chapter_tags=title -of csv=p=0 '" +
                                                  work.path.toStdString() + "'");
-    EXPECT_EQ(probed, "Headlines\nPause 1\nPause 2\nMarker 2\n");  // both pauses lie between 40 and 100
+    // The audio before the first marker is the first chapter, as it is the
+    // first part of a split and the first track of a cue sheet.
+    EXPECT_EQ(probed, "Part 1\nHeadlines\nPause 1\nPause 2\nMarker 2\n");  // both pauses lie between 40 and 100
 }
 
 TEST(Application, SplitAtMarkersAndCueSheetsFromTheFileMenu)
@@ -786,10 +795,13 @@ TEST(Application, SplitAtMarkersAndCueSheetsFromTheFileMenu)
     doc.DeleteMarker(0);
     h.dialogs.open_answers = {sheet};
     h.trigger(ID_FILE_IMPORT_CUE);
-    ASSERT_EQ(doc.GetMarkerCount(), 2u);
-    EXPECT_EQ(doc.markers()[0].position, 30);
-    EXPECT_EQ(doc.markers()[1].position, 70);
-    EXPECT_EQ(std::string(doc.markers()[1].name), "News");
+    // Track 1 is the part before the first marker, as the split's part 1.
+    ASSERT_EQ(doc.GetMarkerCount(), 3u);
+    EXPECT_EQ(doc.markers()[0].position, 0);
+    EXPECT_EQ(std::string(doc.markers()[0].name), "Part 1");
+    EXPECT_EQ(doc.markers()[1].position, 30);
+    EXPECT_EQ(doc.markers()[2].position, 70);
+    EXPECT_EQ(std::string(doc.markers()[2].name), "News");
     // A sheet that cannot be read says why and adds nothing.
     const QString bad = work.folder.filePath("bad.cue");
     QFile file(bad);
@@ -799,7 +811,7 @@ TEST(Application, SplitAtMarkersAndCueSheetsFromTheFileMenu)
     h.dialogs.open_answers = {bad};
     h.trigger(ID_FILE_IMPORT_CUE);
     EXPECT_TRUE(h.dialogs.messages.back().contains("track 1 has no INDEX 01"));
-    EXPECT_EQ(doc.GetMarkerCount(), 2u);
+    EXPECT_EQ(doc.GetMarkerCount(), 3u);
 }
 
 TEST(Application, SaveAsGivesANameWithoutAnExtensionTheMp3One)

@@ -73,8 +73,9 @@ TEST(ChaptersKept, EveryCommandCarriesTheChaptersOnTheFramesItKeeps)
     };
     const std::vector<Case> cases = {
         {"cut '" + show + "' -o '" + out + "' --keep 0-", source},
+        // What comes before the first chapter kept is a chapter of its own.
         {"cut '" + show + "' -o '" + out + "' --keep 0.5s-3s",
-         {{source[1].start_ms - cut_start, "News"}, {source[2].start_ms - cut_start, "Outro"}}},
+         {{0, "Part 1"}, {source[1].start_ms - cut_start, "News"}, {source[2].start_ms - cut_start, "Outro"}}},
         {"join '" + show + "' '" + show + "' -o '" + out + "'",
          {source[0], source[1], source[2], {length_ms, "Intro"}, {length_ms + source[1].start_ms, "News"},
           {length_ms + source[2].start_ms, "Outro"}}},

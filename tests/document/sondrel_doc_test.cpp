@@ -811,6 +811,31 @@ TEST(ShowSplitter, PartsNamesAndGuards)
     EXPECT_FALSE(std::filesystem::exists(out.path()));
 }
 
+TEST(SondrelDoc, SplitCueSheetAndChaptersNumberTheSameParts)
+{
+    // With and without a marker on the first frame: part k of a split is
+    // track k of the cue sheet and chapter k of the saved file.
+    for (const bool lead_in : {true, false}) {
+        SCOPED_TRACE(lead_in ? "audio before the first marker" : "a marker on frame 0");
+        Docs docs;
+        auto doc = docs.open(numbered_stream(20));
+        ASSERT_TRUE(doc->AddMarkers({{lead_in ? 4u : 0u, "Intro"}, {12, "News"}}));
+        const std::vector<SplitPart> parts = PartsAtMarkers(*doc);
+        const std::vector<CueTrack> tracks = MarkerTracks(*doc);
+        const std::vector<ChapterMark> chapters = doc->SavedChapters();
+        ASSERT_EQ(parts.size(), lead_in ? 3u : 2u);
+        ASSERT_EQ(tracks.size(), parts.size());
+        ASSERT_EQ(chapters.size(), parts.size());
+        EXPECT_EQ(parts[0].name, lead_in ? "Part 1" : "Intro");
+        for (std::size_t k = 0; k < parts.size(); ++k) {
+            EXPECT_EQ(tracks[k].title, parts[k].name) << k;
+            EXPECT_EQ(tracks[k].start_ms, doc->GetTimeAt(parts[k].first)) << k;
+            EXPECT_EQ(chapters[k].title, parts[k].name) << k;
+            EXPECT_EQ(chapters[k].document_frame, parts[k].first) << k;
+        }
+    }
+}
+
 TEST(SondrelDoc, ClearUnselectedIsOneStepOfTheHistory)
 {
     Docs docs;
@@ -839,14 +864,22 @@ TEST(SondrelDoc, MarkerListsStayWithinTheirLimitsAndInOrder)
     // Previous from past the last goes to the nearest.
     EXPECT_EQ(doc->NextMarker(19, false), 2u);
     EXPECT_FALSE(doc->AddMarkers({{20, "past the end"}}));
+    // A frame holds one marker: one more there, or twice in one list, adds nothing.
+    EXPECT_TRUE(doc->AddMarkers({{9, "again"}, {4, "d"}, {4, "d again"}}));
+    EXPECT_EQ(doc->GetMarkerCount(), 4u);
+    EXPECT_EQ(std::string(doc->markers()[2].name), "b");
     // As many as one table of contents names: 255.
-    std::vector<std::pair<std::uint32_t, std::string>> many(kMaxDocumentMarkers - 2, {1, "m"});
-    EXPECT_FALSE(doc->AddMarkers(many));  // 3 + 253 > 255
-    EXPECT_EQ(doc->GetMarkerCount(), 3u);
+    auto long_one = docs.open(numbered_stream(300));
+    ASSERT_TRUE(long_one->SetMarkers({{15, "c"}, {3, "a"}, {9, "b"}}));
+    std::vector<std::pair<std::uint32_t, std::string>> many;
+    for (std::uint32_t f = 20; many.size() < kMaxDocumentMarkers - 2; ++f)
+        many.emplace_back(f, "m");
+    EXPECT_FALSE(long_one->AddMarkers(many));  // 3 + 253 > 255
+    EXPECT_EQ(long_one->GetMarkerCount(), 3u);
     many.pop_back();
-    EXPECT_TRUE(doc->AddMarkers(many));
-    EXPECT_EQ(doc->GetMarkerCount(), 255u);
-    EXPECT_FALSE(doc->AddMarker(0, "one more"));
+    EXPECT_TRUE(long_one->AddMarkers(many));
+    EXPECT_EQ(long_one->GetMarkerCount(), 255u);
+    EXPECT_FALSE(long_one->AddMarker(0, "one more"));
 }
 
 // A document whose saves fail after some bytes, as on a full disk.

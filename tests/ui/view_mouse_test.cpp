@@ -193,6 +193,41 @@ TEST(ViewMouse, WheelScrollsATenthOfTheWidthAndZoomsWithCtrl)
     EXPECT_GT(refreshes, 0);
 }
 
+TEST(ViewMouse, MarkersAreDraggedByTheirLabelsAndNamedOnHover)
+{
+    ViewHarness h(frames(300));  // zoom 1: frame f in column 50 + f
+    ASSERT_TRUE(h.doc.AddMarkers({{100, "The first marker, with a long name"}, {104, "B"}, {200, "Last"}}));
+    h.grab();  // the labels are where the drawing put them
+    // Four pixels to the next line: no room for the name, which the
+    // pointer shows instead.
+    h.move(148, 5, Qt::NoButton);
+    EXPECT_EQ(h.view->toolTip(), "The first marker, with a long name");
+    EXPECT_EQ(h.view->cursor().shape(), Qt::SizeHorCursor);
+    h.move(151, 200, Qt::NoButton);
+    EXPECT_EQ(h.view->toolTip(), "");
+    // Dragged by its label along the curve: one step of the history.
+    h.press(255, 5);
+    h.move(230, 5);
+    h.release(230, 5);
+    EXPECT_EQ(h.doc.markers()[2].position, 180);
+    EXPECT_FALSE(h.view->HasSelection());
+    h.doc.Undo();
+    EXPECT_EQ(h.doc.markers()[2].position, 200);
+    // Not onto another marker's frame; a click on a label puts the cursor there.
+    h.grab();
+    h.press(255, 5);
+    h.move(154, 5);
+    h.release(154, 5);
+    EXPECT_EQ(h.doc.markers()[2].position, 200);
+    h.grab();
+    h.click(252, 5);
+    EXPECT_EQ(h.view->m_nPlayPos, 200u);
+    // Two markers on one frame are one.
+    EXPECT_TRUE(h.doc.AddMarker(104, "again"));
+    EXPECT_EQ(h.doc.GetMarkerCount(), 3u);
+    EXPECT_EQ(std::string(h.doc.markers()[1].name), "B");
+}
+
 TEST(LevelScale, HandlesStartAtTheirRowsAndShowOneBelow)
 {
     ViewHarness h(frames(200));
