@@ -4,10 +4,15 @@
 # opened whole, the middle part selected through Edit > Select range... with
 # typed times, the time ruler above the curve and the info bar's start, end
 # and length. Needs a built tree (scripts/test or scripts/run) and runs
-# under its own Xvfb:
-#   bench/editor-screenshot.sh OUT.png
+# under its own Xvfb, on a screen of SIZE (1280x800) at QT_SCALE_FACTOR
+# SCALE (1):
+#   bench/editor-screenshot.sh OUT.png [SIZE [SCALE]]
 set -euo pipefail
-out=$(realpath -m "${1:?usage: bench/editor-screenshot.sh OUT.png}")
+out=$(realpath -m "${1:?usage: bench/editor-screenshot.sh OUT.png [SIZE [SCALE]]}")
+size=${2:-1280x800}
+scale=${3:-1}
+width=${size%x*}
+height=${size#*x}
 top=$(cd "$(dirname "$0")/.." && pwd)
 editor="$top/build/src/app/sondrel"
 [[ -x $editor ]] || { echo "build the editor first (scripts/run or scripts/test)" >&2; exit 2; }
@@ -21,20 +26,20 @@ cleanup() {
 trap cleanup EXIT
 
 cd "$work"
-talk() { sox -D -n -r 44100 -c 2 -b 16 "$1" synth "$2" pinknoise tremolo 2.5 70 vol 0.4; }
+talk() { sox -R -D -n -r 44100 -c 2 -b 16 "$1" synth "$2" pinknoise tremolo 2.5 70 vol 0.4; }
 pause() { sox -D -n -r 44100 -c 2 -b 16 "$1" trim 0 "$2"; }
 talk a.wav 18; pause p1.wav 4; talk b.wav 20; pause p2.wav 3; talk c.wav 15
 sox -D a.wav p1.wav b.wav p2.wav c.wav show.wav
 lame --quiet -V 2 show.wav show.mp3
 
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb "$display" -screen 0 "${size}x24" -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 export DISPLAY=$display
 for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
-XDG_CONFIG_HOME="$work/config" "$editor" show.mp3 >/dev/null 2>&1 &
+QT_SCALE_FACTOR=$scale XDG_CONFIG_HOME="$work/config" "$editor" show.mp3 >/dev/null 2>&1 &
 editor_pid=$!
 window=$(xdotool search --sync --limit 1 --name "Sondrel - show.mp3")
-xdotool windowsize "$window" 1280 800 windowmove "$window" 0 0 windowfocus --sync "$window"
+xdotool windowsize "$window" "$width" "$height" windowmove "$window" 0 0 windowfocus --sync "$window"
 sleep 1
 # From 0:22 (the first pause ends) to 0:42 (the second begins).
 xdotool key ctrl+r
@@ -45,5 +50,5 @@ xdotool type "00:42.000"
 sleep 0.5
 xdotool key Return
 sleep 1
-ffmpeg -loglevel error -y -f x11grab -video_size 1280x800 -i "$display" -frames:v 1 "$out"
+ffmpeg -loglevel error -y -f x11grab -video_size "$size" -i "$display" -frames:v 1 "$out"
 echo "wrote $out"

@@ -15,13 +15,13 @@ CAudioBar::CAudioBar(QWidget* parent) : QWidget(parent)
     row->setContentsMargins(4, 1, 4, 1);
     row->setSpacing(4);
     add_bar_label(row, "MPEG");
-    versionField_ = add_bar_field(row, kVersionField, 3);
+    versionField_ = add_bar_field(row, kVersionField, "2.5");
     add_bar_label(row, "Layer");
-    layerField_ = add_bar_field(row, kLayerField, 2);
-    modeField_ = add_bar_field(row, kModeField, 12);
-    bitrateField_ = add_bar_field(row, kBitrateField, 3);
+    layerField_ = add_bar_field(row, kLayerField, "3");
+    modeField_ = add_bar_field(row, kModeField, "joint stereo");
+    bitrateField_ = add_bar_field(row, kBitrateField, "320");
     add_bar_label(row, "kBit/s");
-    rateField_ = add_bar_field(row, kRateField, 5);
+    rateField_ = add_bar_field(row, kRateField, "44100");
     add_bar_label(row, "Hz");
 }
 

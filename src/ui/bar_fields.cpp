@@ -13,13 +13,13 @@ QLabel* add_bar_label(QHBoxLayout* row, const QString& text)
     return label;
 }
 
-QLabel* add_bar_field(QHBoxLayout* row, BarFieldId id, int chars)
+QLabel* add_bar_field(QHBoxLayout* row, BarFieldId id, const QString& widest)
 {
     auto* field = new QLabel;
     field->setObjectName(QString::number(id));
     field->setAlignment(Qt::AlignCenter);
     field->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    field->setMinimumWidth(field->fontMetrics().horizontalAdvance(QString(chars, '0')) + 8);
+    field->setMinimumWidth(field->fontMetrics().horizontalAdvance(widest) + 8);
     row->addWidget(field);
     return field;
 }

@@ -26,8 +26,10 @@ enum BarFieldId : int {
 
 // A centred caption.
 QLabel* add_bar_label(QHBoxLayout* row, const QString& text);
-// A sunken, centred value field of about the given width in characters.
-QLabel* add_bar_field(QHBoxLayout* row, BarFieldId id, int chars);
+// A sunken, centred value field as wide as the widest text it shows.
+QLabel* add_bar_field(QHBoxLayout* row, BarFieldId id, const QString& widest);
+// The widest time a field shows: an hour-long show's.
+inline const char* const kWidestTime = "00:00:00.000";
 // The text of a bar's field; empty when it has none of that ID.
 QString bar_field_text(const QWidget& bar, int id);
 

@@ -78,11 +78,15 @@ QString QtDialogs::FolderName(QWidget* parent, const QString& initial)
 std::optional<QString> QtDialogs::AskText(QWidget* parent, const QString& title, const QString& label,
                                           const QString& initial)
 {
-    bool ok = false;
-    const QString text = QInputDialog::getText(parent, title, label, QLineEdit::Normal, initial, &ok);
-    if (!ok)
+    // Wide enough for its title, which a narrow box would cut short.
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(label);
+    dialog.setTextValue(initial);
+    dialog.setMinimumWidth(std::max(320, dialog.fontMetrics().horizontalAdvance(title) * 2 + 120));
+    if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return text;
+    return dialog.textValue();
 }
 
 std::optional<PauseRule> QtDialogs::AskPauses(QWidget* parent, const PauseRule& initial, int typical)

@@ -31,14 +31,20 @@ CInfoBar::CInfoBar(QWidget* parent) : QWidget(parent)
     toggle->setToolTip("elapsed / remaining");
     connect(toggle, &QToolButton::clicked, this, &CInfoBar::OnRemainingToggle);
     row->addWidget(toggle);
-    positionField_ = add_bar_field(row, kPositionField, 12);
-    totalField_ = add_bar_field(row, kLengthField, 12);
-    add_bar_label(row, "Selected");
-    selBeginField_ = add_bar_field(row, kSelBeginField, 12);
-    add_bar_label(row, "to");
-    selEndField_ = add_bar_field(row, kSelEndField, 12);
-    add_bar_label(row, "length");
-    selLengthField_ = add_bar_field(row, kSelLengthField, 12);
+    positionField_ = add_bar_field(row, kPositionField, kWidestTime);
+    totalField_ = add_bar_field(row, kLengthField, kWidestTime);
+    // The selection's fields are a part of their own, which the window
+    // puts on a bar of its own so that both fit a small screen.
+    selection_ = new QWidget(this);
+    auto* selection_row = new QHBoxLayout(selection_);
+    selection_row->setContentsMargins(4, 1, 4, 1);
+    selection_row->setSpacing(4);
+    add_bar_label(selection_row, "Selected");
+    selBeginField_ = add_bar_field(selection_row, kSelBeginField, kWidestTime);
+    add_bar_label(selection_row, "to");
+    selEndField_ = add_bar_field(selection_row, kSelEndField, kWidestTime);
+    add_bar_label(selection_row, "length");
+    selLengthField_ = add_bar_field(selection_row, kSelLengthField, kWidestTime);
     for (QLabel* field : {positionField_, selBeginField_, selEndField_, selLengthField_}) {
         field->installEventFilter(this);
         field->setToolTip(field == positionField_ ? "Double-click to go to a time" : "Double-click to select a range");
@@ -107,9 +113,18 @@ void CInfoBar::WritePosition()
     positionField_->setText(time_text(remaining_ ? total_ - position_ : position_));
 }
 
+QLabel* CInfoBar::Field(int id) const
+{
+    for (const QWidget* part : {static_cast<const QWidget*>(this), static_cast<const QWidget*>(selection_.data())})
+        if (auto* field = part ? part->findChild<QLabel*>(QString::number(id)) : nullptr)
+            return field;
+    return nullptr;
+}
+
 QString CInfoBar::FieldText(int id) const
 {
-    return bar_field_text(*this, id);
+    const QLabel* field = Field(id);
+    return field ? field->text() : QString();
 }
 
 }  // namespace sondrel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 class QLabel;
@@ -23,6 +24,9 @@ public:
 
     // The field's text, by its BarFieldId (length, selection begin and length, position).
     QString FieldText(int id) const;
+    QLabel* Field(int id) const;
+    // The selection's start, end and length with their captions, for a bar of their own.
+    QWidget* selection_part() const { return selection_; }
     bool remaining() const { return remaining_; }
 
 signals:
@@ -41,6 +45,7 @@ private:
     std::int32_t selEnd_ = -1;
     std::int32_t position_ = -1;
     std::int32_t total_ = -1;
+    QPointer<QWidget> selection_;  // the bar it is put on owns it then
     QLabel* selBeginField_;
     QLabel* selLengthField_;
     QLabel* selEndField_;

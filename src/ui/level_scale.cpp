@@ -137,7 +137,6 @@ void CLevelScale::paintEvent(QPaintEvent*)
     painter.setFont(labelFont_);
     const int h = height();
     const int right = width();
-    const int span = upperShown_ - lowerShown_;
     // Each handle's own level beside it, in its colour; the scale's labels
     // give way to them. Labels use all of the strip left of the ticks, so
     // three digits and a sign are never cut.
@@ -149,10 +148,8 @@ void CLevelScale::paintEvent(QPaintEvent*)
         painter.drawLine(right - 5, y, right - 1, y);
         if (near_handle(y))
             continue;
-        const int value =
-            static_cast<int>(static_cast<float>(upperShown_) - static_cast<float>(y) / static_cast<float>(h) * static_cast<float>(span));
-        painter.drawText(QRect(0, y - 4, text_right, 20), Qt::AlignRight | Qt::AlignTop | Qt::TextSingleLine,
-                         QString::asprintf("%+d", value));
+        painter.drawText(QRect(0, std::max(y - 4, 0), text_right, 20), Qt::AlignRight | Qt::AlignTop | Qt::TextSingleLine,
+                         QString::asprintf("%+d", ScaleValueAt(y)));
     }
     const int handle_right = upperHolder_->x() + kHandleWidth;
     QFont bold = labelFont_;

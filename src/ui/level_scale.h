@@ -30,6 +30,8 @@ public:
     void PlaceUpperHandle(int y);
     void PlaceLowerHandle(int y);
 
+    // The level the scale marks at row y: the scale the handles stand on.
+    int ScaleValueAt(int y) const { return ValueForRow(y); }
     int upper_value_shown() const { return upperShown_; }
     int lower_value_shown() const { return lowerShown_; }
     QWidget* upper_handle() const { return upperHolder_; }

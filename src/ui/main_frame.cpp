@@ -59,6 +59,11 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     infoBand_ = addToolBar("Info");
     infoBand_->setObjectName("infobar");
     infoBand_->addWidget(infoBar_);
+    // The selection on a row of its own: the rows fit an 800 x 600 screen.
+    addToolBarBreak();
+    selectionBand_ = addToolBar("Selection");
+    selectionBand_->setObjectName("selectionbar");
+    selectionBand_->addWidget(infoBar_->selection_part());
     markerList_ = new CMarkerList(this);
     addDockWidget(Qt::RightDockWidgetArea, markerList_);
     connect(markerList_, &CMarkerList::renameAsked, this, [this] { TriggerIfEnabled(ID_MARKER_RENAME); });
@@ -452,6 +457,27 @@ QWidget* CMainFrame::BarWidget(int id) const
     }
 }
 
+void CMainFrame::Cascade()
+{
+    // Each window three quarters of the area, each a title bar lower and
+    // to the right (the area's own cascade shrinks maximized ones to
+    // their title bars).
+    const QList<QMdiSubWindow*> windows = mdi_->subWindowList();
+    const QSize area = mdi_->viewport()->size();
+    const QSize size(std::max(area.width() * 3 / 4, 300), std::max(area.height() * 3 / 4, 200));
+    int k = 0;
+    for (QMdiSubWindow* window : windows) {
+        if (window->isHidden())
+            continue;
+        window->showNormal();
+        const int step = 24 * k++;
+        window->setGeometry(QRect(QPoint(step % std::max(area.width() - size.width(), 1), step % std::max(area.height() - size.height(), 1)), size));
+        window->raise();
+    }
+    if (QMdiSubWindow* active = mdi_->activeSubWindow())
+        active->raise();
+}
+
 void CMainFrame::ArrangeIcons()
 {
     // Minimised windows in a row along the bottom.
@@ -468,6 +494,8 @@ bool CMainFrame::OnCommand(int id)
 {
     if (QWidget* bar = BarWidget(id)) {
         bar->setVisible(bar->isHidden());
+        if (bar == infoBand_)
+            selectionBand_->setVisible(infoBand_->isVisible());  // the info bar's two rows go together
         return true;
     }
     switch (id) {
@@ -480,7 +508,7 @@ bool CMainFrame::OnCommand(int id)
                 child->view()->OnCommand(ID_ZOOM_FIT);
         }
         return true;
-    case ID_WINDOW_CASCADE: mdi_->cascadeSubWindows(); return true;
+    case ID_WINDOW_CASCADE: Cascade(); return true;
     case ID_WINDOW_TILE_HORZ: mdi_->tileSubWindows(); return true;
     case ID_WINDOW_ARRANGE: ArrangeIcons(); return true;
     case ID_NEXT_PANE: mdi_->activateNextSubWindow(); return true;

@@ -96,6 +96,7 @@ private:
     void UpdateCaption();
     QWidget* BarWidget(int id) const;
     void ArrangeIcons();
+    void Cascade();
 
     CommandTable commands_;
     QString caption_ = "Sondrel";
@@ -105,6 +106,7 @@ private:
     QToolBar* standardBar_;
     QToolBar* playBar_;
     QToolBar* zoomBar_;
+    QToolBar* selectionBand_;
     QToolBar* audioBand_;
     QToolBar* infoBand_;
     CMarkerList* markerList_;

@@ -21,6 +21,16 @@ QLineEdit* time_field(const QString& text)
     return field;
 }
 
+// The line under the fields that says where a time lands: room for two
+// lines, so an hour-long show's frames and times are never cut.
+QLabel* landing_line()
+{
+    auto* line = new QLabel;
+    line->setWordWrap(true);
+    line->setMinimumHeight(2 * line->fontMetrics().lineSpacing());
+    return line;
+}
+
 // The landing line under the fields, and OK only while it is good.
 void show_landing(QLabel* line, QDialogButtonBox* buttons, const Landing& landing)
 {
@@ -41,7 +51,7 @@ std::optional<TypedRange> AskRangeDialog(QWidget* parent, const TypedRange& init
     kind->addItems({"End", "Length"});
     kind->setCurrentIndex(initial.end_is_length ? 1 : 0);
     QLineEdit* end = time_field(initial.end);
-    auto* line = new QLabel;
+    QLabel* line = landing_line();
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     form->addRow("Start", start);
     form->addRow(kind, end);
@@ -67,7 +77,7 @@ std::optional<QString> AskTimeDialog(QWidget* parent, const QString& initial, co
     dialog.setWindowTitle("Go to");
     auto* form = new QFormLayout(&dialog);
     QLineEdit* time = time_field(initial);
-    auto* line = new QLabel;
+    QLabel* line = landing_line();
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     form->addRow("Time", time);
     form->addRow(line);

@@ -75,7 +75,10 @@ void CTimeRuler::paintEvent(QPaintEvent*)
     const int h = height();
     for (const Tick& tick : Ticks()) {
         p.drawLine(tick.x, h - 6, tick.x, h - 1);
-        p.drawText(QRect(tick.x + 3, 0, kLabelSpacing, h - 2), Qt::AlignLeft | Qt::AlignVCenter, tick.label);
+        // A label with no room right of its tick stands left of it, whole.
+        const int w = p.fontMetrics().horizontalAdvance(tick.label);
+        const bool fits = tick.x + 3 + w <= width();
+        p.drawText(QRect(fits ? tick.x + 3 : tick.x - 3 - w, 0, w, h - 2), Qt::AlignLeft | Qt::AlignVCenter, tick.label);
     }
 }
 

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <set>
+#include <QMdiArea>
+#include <QDockWidget>
 
 #include <map>
 
@@ -278,6 +281,66 @@ TEST(MainFrame, WindowsOpenMaximizedFittedListedAndWhereTheyWereLeft)
     QMainWindow probe;
     ASSERT_TRUE(probe.restoreGeometry(saved));
     EXPECT_EQ(probe.geometry().size(), left_at.size());
+}
+
+TEST(MainFrame, CascadeGivesWindowsOfAUsableSize)
+{
+    AppHarness h;
+    h.app->InitInstance({QString::fromStdString(test::fixture_path("cbr-crc.mp3")),
+                         QString::fromStdString(test::fixture_path("vbr-xing.mp3"))});
+    h.frame().resize(900, 600);
+    h.frame().show();
+    QCoreApplication::processEvents();
+    h.trigger(ID_WINDOW_CASCADE);
+    const QSize area = h.frame().findChild<QMdiArea*>()->viewport()->size();
+    std::set<int> lefts;
+    for (CChildFrame* child : h.frame().Children()) {
+        const QWidget* window = child->parentWidget();
+        EXPECT_FALSE(window->isMaximized());
+        EXPECT_GE(window->width(), area.width() / 2);
+        EXPECT_GE(window->height(), area.height() / 2);
+        lefts.insert(window->x());
+    }
+    EXPECT_EQ(lefts.size(), 2u);  // one beside the other, not on top of it
+}
+
+TEST(MainFrame, EverythingFitsASmallScreen)
+{
+    // 800 x 600 at scale 1, and 1280 x 800 at QT_SCALE_FACTOR=2, which is
+    // 640 x 400 of the window's own pixels: the bars, the selection fields,
+    // the Markers dock and the whole file fit in the window.
+    AppHarness h;
+    CChildFrame* child = h.app->OpenDocumentFile(QString::fromStdString(test::fixture_path("cbr-crc.mp3")));
+    ASSERT_NE(child, nullptr);
+    CMainFrame& f = h.frame();
+    for (const QSize screen : {QSize(800, 600), QSize(640, 400)}) {
+        SCOPED_TRACE(testing::Message() << screen.width() << "x" << screen.height());
+        f.resize(screen);
+        f.show();
+        QCoreApplication::processEvents();
+        EXPECT_LE(f.minimumSizeHint().width(), screen.width());
+        EXPECT_LE(f.minimumSizeHint().height(), screen.height());
+        EXPECT_EQ(f.size(), screen);
+        const QRect window = f.rect();
+        auto on_screen = [&](const QWidget* w) {
+            return w->isVisible() && window.contains(QRect(w->mapTo(&f, QPoint(0, 0)), w->size()));
+        };
+        for (int field : {kPositionField, kLengthField, kSelBeginField, kSelEndField, kSelLengthField}) {
+            const QLabel* label = f.info_bar().Field(field);
+            ASSERT_NE(label, nullptr);
+            EXPECT_TRUE(on_screen(label)) << field;
+            // A time of an hour-long show is not cut off.
+            EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance("10:00:00.000")) << field;
+        }
+        const auto* markers = f.findChild<QDockWidget*>();
+        ASSERT_NE(markers, nullptr);
+        EXPECT_TRUE(on_screen(markers));
+        CSondrelView& view = *child->view();
+        EXPECT_TRUE(on_screen(&view));
+        EXPECT_TRUE(view.IsVisible(view.m_nLastFrame));
+        EXPECT_GE(view.m_nWaveWidth, 200);
+        EXPECT_GE(view.m_nWaveHeight, 120);
+    }
 }
 
 TEST(MainFrame, OpenDialogFilterAndAFileThatCannotBeOpened)

@@ -236,6 +236,10 @@ TEST(LevelScale, HandlesStartAtTheirRowsAndShowOneBelow)
     EXPECT_EQ(scale.lower_handle()->y() + CLevelScale::kReferenceRow, 196);
     EXPECT_EQ(scale.upper_value_shown(), 219);
     EXPECT_EQ(scale.lower_value_shown(), 129);
+    // Each handle stands at its own level on the scale beside it.
+    EXPECT_EQ(scale.ScaleValueAt(55), 219);
+    EXPECT_EQ(scale.ScaleValueAt(196), 129);
+    EXPECT_EQ(scale.ScaleValueAt(0), 255);
     const QImage image = h.grab();
     // Upper: silver bar in its top rows, green chevron below; lower mirrored in red.
     EXPECT_EQ(image.pixelColor(10, 49), QColor(192, 192, 192));
