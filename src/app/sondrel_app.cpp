@@ -210,6 +210,19 @@ void CSondrelApp::RunDialog(QDialog& dialog)
         dialog.exec();
 }
 
+QString CSondrelApp::OpenFolder() const
+{
+    // The active document's folder, else the last file's (the recent list
+    // outlives the program), else home.
+    if (const CChildFrame* active = frame_->ActiveChild())
+        if (const std::string path = active->document().doc.GetPathName(); !path.empty())
+            return QFileInfo(QString::fromStdString(path)).absolutePath();
+    for (const QString& recent : recent_)
+        if (const QFileInfo file(recent); file.absoluteDir().exists())
+            return file.absolutePath();
+    return QDir::homePath();
+}
+
 bool CSondrelApp::OnCommand(int id)
 {
     switch (id) {
@@ -217,7 +230,7 @@ bool CSondrelApp::OnCommand(int id)
     case ID_FILE_OPEN: {
         if (!CanOpenAnother())
             return true;
-        const QString path = dialogs_->OpenFileName(frame_.get(), kOpenFilter);
+        const QString path = dialogs_->OpenFileName(frame_.get(), AudioFileFilter(true), OpenFolder());
         if (!path.isEmpty())
             OpenDocumentFile(path);
         return true;

@@ -35,8 +35,6 @@ class CSondrelApp : public QObject, public AppServices, public CommandTarget {
     Q_OBJECT
 public:
     static constexpr int kMaxDocuments = 3;
-    static constexpr const char* kOpenFilter =
-        "MPEG-Dateien (*.mp2;*.mp3;*.l3)|*.mp2;*.mp3;*.l3|L3-RIFF (*.rif)|*.rif|Alle Dateien (*.*)|*.*||";
     static constexpr const char* kRecentGroup = "Recent File List";
     // The main window's place and bars, as Qt saves them.
     static constexpr const char* kWindowGeometry = "Window/geometry";
@@ -57,6 +55,8 @@ public:
     // The list as read at start and kept since (the menus ask for it on
     // every refresh).
     QStringList RecentFiles() const { return recent_; }
+    // Where Open starts.
+    QString OpenFolder() const;
 
     Dialogs& dialogs() override { return *dialogs_; }
     void AddToRecentFileList(const QString& path) override;

@@ -153,7 +153,7 @@ bool CChildFrame::OnCommand(int id)
             return true;
         const std::vector<std::pair<std::uint32_t, std::string>> markers = PauseMarkers(doc, *rule);
         if (markers.empty())
-            app_.dialogs().Message(this, "No pause found.", MessageButtons::ok);
+            app_.dialogs().Inform(this, "No pause found.", "Find pauses");
         else if (!doc.AddMarkers(markers))
             app_.dialogs().Message(this, QString("%1 pauses found: more than the %2 markers a document holds.")
                                              .arg(markers.size())
@@ -256,7 +256,7 @@ bool CChildFrame::DoSaveAs(const QString& proposed)
     QString initial = proposed.isEmpty() ? QString::fromStdString(document_->doc.GetPathName()) : proposed;
     Dialogs& dialogs = app_.dialogs();
     while (true) {
-        QString path = dialogs.SaveFileName(this, initial, kSaveFilter);
+        QString path = dialogs.SaveFileName(this, initial, AudioFileFilter(false));
         if (path.isEmpty())
             return false;
         // A name typed without an extension is an MP3's.
@@ -374,10 +374,10 @@ void CChildFrame::Split()
     host.ShowProgress(true);
     const Result<bool> written = WriteParts(doc, parts);
     host.ShowProgress(false);
-    dialogs.Message(this,
-                    written ? QString("Wrote %1 parts into\n%2").arg(parts.size()).arg(folder)
-                            : QString::fromStdString("The split stopped at " + written.error()),
-                    MessageButtons::ok);
+    if (written)
+        dialogs.Inform(this, QString("Wrote %1 parts into\n%2").arg(parts.size()).arg(folder), "Split at markers");
+    else
+        dialogs.Message(this, QString::fromStdString("The split stopped at " + written.error()), MessageButtons::ok);
 }
 
 std::pair<std::uint32_t, std::uint32_t> CChildFrame::GainFrames() const
@@ -400,7 +400,7 @@ void CChildFrame::AskGain()
 
 void CChildFrame::Fade(CSondrelDoc::Fade fade)
 {
-    const auto floor = app_.dialogs().AskFadeFloor(this, fade_floor_db_);
+    const auto floor = app_.dialogs().AskFadeFloor(this, fade_floor_db_, fade == CSondrelDoc::Fade::in ? "Fade in" : "Fade out");
     if (!floor)
         return;
     fade_floor_db_ = *floor;
@@ -435,13 +435,13 @@ void CChildFrame::ShowLoudness()
     if (!loudness)
         return;
     const QString what = view_->HasSelection() ? "The selection" : "The document";
-    app_.dialogs().Message(this,
-                           QString("%1:\nIntegrated loudness: %2 LUFS\nLoudness range: %3 LU\nTrue peak: %4 dBTP")
-                               .arg(what)
-                               .arg(loudness->integrated_lufs, 0, 'f', 1)
-                               .arg(loudness->range_lu, 0, 'f', 1)
-                               .arg(loudness->true_peak_dbtp, 0, 'f', 1),
-                           MessageButtons::ok, "Loudness");
+    app_.dialogs().Inform(this,
+                          QString("%1:\nIntegrated loudness: %2 LUFS\nLoudness range: %3 LU\nTrue peak: %4 dBTP")
+                              .arg(what)
+                              .arg(loudness->integrated_lufs, 0, 'f', 1)
+                              .arg(loudness->range_lu, 0, 'f', 1)
+                              .arg(loudness->true_peak_dbtp, 0, 'f', 1),
+                          "Loudness");
 }
 
 void CChildFrame::Normalize()
@@ -456,15 +456,15 @@ void CChildFrame::Normalize()
         return;
     const auto plan = PlanNormalize(*loudness, target->lufs, target->peak_dbtp);
     if (!plan) {
-        app_.dialogs().Message(this, "There is only silence: no loudness to move.", MessageButtons::ok, "Normalize");
+        app_.dialogs().Inform(this, "There is only silence: no loudness to move.", "Normalize");
         return;
     }
     if (plan->steps != 0 && document_->doc.ChangeGain(first, last, plan->steps))
         document_->host.UpdateAllViews();
-    app_.dialogs().Message(this,
-                           QString::fromStdString(DescribeNormalize(*plan) +
-                                                  (plan->held_by_peak ? "\nNot at the target: " + DescribeHeldBack(*plan) : "")),
-                           MessageButtons::ok, "Normalize");
+    app_.dialogs().Inform(this,
+                          QString::fromStdString(DescribeNormalize(*plan) +
+                                                 (plan->held_by_peak ? "\nNot at the target: " + DescribeHeldBack(*plan) : "")),
+                          "Normalize");
 }
 
 void CChildFrame::ExportCueSheet()
@@ -472,7 +472,7 @@ void CChildFrame::ExportCueSheet()
     CSondrelDoc& doc = document_->doc;
     const QString audio = QString::fromStdString(doc.GetPathName());
     const QString target = app_.dialogs().SaveFileName(this, cue_path_beside(audio.isEmpty() ? document_->title : audio),
-                                                       kCueFilter);
+                                                       kCueFilter, "Export cue sheet");
     if (target.isEmpty())
         return;
     if (!audio.isEmpty() && SamePath(target.toStdString(), audio.toStdString())) {
@@ -490,7 +490,8 @@ void CChildFrame::ExportCueSheet()
 void CChildFrame::ImportCueSheet()
 {
     CSondrelDoc& doc = document_->doc;
-    const QString source = app_.dialogs().OpenFileName(this, kCueFilter);
+    const QString path = QString::fromStdString(doc.GetPathName());
+    const QString source = app_.dialogs().OpenFileName(this, kCueFilter, path.isEmpty() ? QString() : QFileInfo(path).absolutePath());
     if (source.isEmpty())
         return;
     const Result<std::vector<CueTrack>> tracks = read_cue_sheet_file(source.toStdString());

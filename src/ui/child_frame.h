@@ -30,7 +30,6 @@ class Dialogs;
 class CChildFrame : public QWidget, public CommandTarget {
     Q_OBJECT
 public:
-    static constexpr const char* kSaveFilter = "MPEG audio (*.mp3 *.mp2 *.mpa)|*.mp3;*.mp2;*.mpa|raw bitstream|*.*||";
 
     CChildFrame(std::shared_ptr<OpenDocument> document, AppServices& app, QWidget* parent = nullptr);
     ~CChildFrame() override;

@@ -37,16 +37,27 @@ QString QtNameFilters(const QString& filter)
     return filters.join(";;");
 }
 
-QString QtDialogs::OpenFileName(QWidget* parent, const QString& filter)
+QString AudioFileFilter(bool with_riff)
 {
-    return QFileDialog::getOpenFileName(parent, "Open", QString(), QtNameFilters(filter));
+    return QString("MPEG audio (*.mp3 *.mp2 *.mpa *.l3)|*.mp3;*.mp2;*.mpa;*.l3|") +
+           (with_riff ? "L3-RIFF (*.rif)|*.rif|" : "") + "All files|*.*||";
 }
 
-QString QtDialogs::SaveFileName(QWidget* parent, const QString& initial, const QString& filter)
+QString QtDialogs::OpenFileName(QWidget* parent, const QString& filter, const QString& folder)
+{
+    return QFileDialog::getOpenFileName(parent, "Open", folder, QtNameFilters(filter));
+}
+
+QString QtDialogs::SaveFileName(QWidget* parent, const QString& initial, const QString& filter, const QString& title)
 {
     // The overwrite question is the program's own.
-    return QFileDialog::getSaveFileName(parent, "Save As", initial, QtNameFilters(filter), nullptr,
+    return QFileDialog::getSaveFileName(parent, title, initial, QtNameFilters(filter), nullptr,
                                         QFileDialog::DontConfirmOverwrite);
+}
+
+void QtDialogs::Inform(QWidget* parent, const QString& text, const QString& caption)
+{
+    QMessageBox::information(parent, caption.isEmpty() ? QString("Sondrel") : caption, text, QMessageBox::Ok);
 }
 
 MessageAnswer QtDialogs::Message(QWidget* parent, const QString& text, MessageButtons buttons, const QString& caption)
@@ -171,14 +182,16 @@ std::optional<int> QtDialogs::AskGain(QWidget* parent, double initial_db,
     return gain_steps_of_db(db->value());
 }
 
-std::optional<double> QtDialogs::AskFadeFloor(QWidget* parent, double initial_db)
+std::optional<double> QtDialogs::AskFadeFloor(QWidget* parent, double initial_db, const QString& title)
 {
     QDialog dialog(parent);
-    dialog.setWindowTitle("Fade");
+    dialog.setWindowTitle(title);
     auto* form = new QFormLayout(&dialog);
     auto* db = db_box(-90, -kGainStepDb, initial_db, " dB");
-    form->addRow("From (or to)", db);
-    form->addRow(new QLabel("The gain ramps in steps of 1.5 dB over the selection."));
+    const bool in = title == "Fade in";
+    form->addRow(in ? "Start at" : "End at", db);
+    form->addRow(new QLabel(QString("The selection's gain ramps %1 in steps of 1.5 dB.")
+                                .arg(in ? "up from this level" : "down to this level")));
     if (!run_form(dialog, form))
         return std::nullopt;
     return db->value();

@@ -25,12 +25,19 @@ struct LoudnessTarget {
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
-    // filter: "text|patterns|text|patterns||"; empty on cancel.
-    virtual QString OpenFileName(QWidget* parent, const QString& filter) = 0;
-    virtual QString SaveFileName(QWidget* parent, const QString& initial, const QString& filter) = 0;
-    // caption: the box's title, "Sondrel" when empty.
+    // filter: "text|patterns|text|patterns||"; empty on cancel. Open starts
+    // in folder; Save in the folder of initial, which it proposes.
+    virtual QString OpenFileName(QWidget* parent, const QString& filter, const QString& folder) = 0;
+    virtual QString SaveFileName(QWidget* parent, const QString& initial, const QString& filter,
+                                 const QString& title = "Save As") = 0;
+    // caption: the box's title, "Sondrel" when empty. A warning, or a question with Cancel.
     virtual MessageAnswer Message(QWidget* parent, const QString& text, MessageButtons buttons,
                                   const QString& caption = QString()) = 0;
+    // A result to take note of (the information icon, not the warning).
+    virtual void Inform(QWidget* parent, const QString& text, const QString& caption = QString())
+    {
+        Message(parent, text, MessageButtons::ok, caption);
+    }
     virtual CloseAnswer AskSaveChanges(QWidget* parent, const QString& text) = 0;
     // Typed times; nothing on cancel.
     virtual std::optional<TypedRange> AskRange(QWidget* parent, const TypedRange& initial, const RangeLanding& landing) = 0;
@@ -46,8 +53,9 @@ public:
     // clipped(steps) tells how many frames such a raise would clip at 255.
     virtual std::optional<int> AskGain(QWidget* parent, double initial_db,
                                        const std::function<std::uint32_t(int)>& clipped) = 0;
-    // Where a fade starts or ends, in dB below the sound (negative).
-    virtual std::optional<double> AskFadeFloor(QWidget* parent, double initial_db) = 0;
+    // Where a fade starts or ends, in dB below the sound (negative); title
+    // names the fade.
+    virtual std::optional<double> AskFadeFloor(QWidget* parent, double initial_db, const QString& title) = 0;
     // A loudness target and the true-peak limit it stays under.
     virtual std::optional<LoudnessTarget> AskNormalize(QWidget* parent, const LoudnessTarget& initial) = 0;
 };
@@ -55,10 +63,12 @@ public:
 // The desktop's own dialogs.
 class QtDialogs : public Dialogs {
 public:
-    QString OpenFileName(QWidget* parent, const QString& filter) override;
-    QString SaveFileName(QWidget* parent, const QString& initial, const QString& filter) override;
+    QString OpenFileName(QWidget* parent, const QString& filter, const QString& folder) override;
+    QString SaveFileName(QWidget* parent, const QString& initial, const QString& filter,
+                         const QString& title = "Save As") override;
     MessageAnswer Message(QWidget* parent, const QString& text, MessageButtons buttons,
                           const QString& caption = QString()) override;
+    void Inform(QWidget* parent, const QString& text, const QString& caption = QString()) override;
     CloseAnswer AskSaveChanges(QWidget* parent, const QString& text) override;
     std::optional<TypedRange> AskRange(QWidget* parent, const TypedRange& initial, const RangeLanding& landing) override
     {
@@ -74,9 +84,14 @@ public:
     std::optional<PauseRule> AskPauses(QWidget* parent, const PauseRule& initial, int typical) override;
     std::optional<int> AskGain(QWidget* parent, double initial_db,
                                const std::function<std::uint32_t(int)>& clipped) override;
-    std::optional<double> AskFadeFloor(QWidget* parent, double initial_db) override;
+    std::optional<double> AskFadeFloor(QWidget* parent, double initial_db, const QString& title) override;
     std::optional<LoudnessTarget> AskNormalize(QWidget* parent, const LoudnessTarget& initial) override;
 };
+
+// The file types the dialogs offer: MPEG audio, as Open and Save As list
+// it, then L3-RIFF, which only Open reads (a save writes plain MPEG), then
+// all files.
+QString AudioFileFilter(bool with_riff);
 
 // "text (*.a;*.b)|*.a;*.b|...||" as a Qt name filter list "text (*.a *.b);;...".
 QString QtNameFilters(const QString& filter);

@@ -22,16 +22,23 @@ namespace sondrel::test {
 
 // Dialogs answered from scripts, with a record of what was asked.
 struct ScriptedDialogs : Dialogs {
-    QString OpenFileName(QWidget*, const QString& filter) override
+    QString OpenFileName(QWidget*, const QString& filter, const QString& folder) override
     {
         open_filters.push_back(filter);
+        open_folders.push_back(folder);
         return take(open_answers);
     }
-    QString SaveFileName(QWidget*, const QString& initial, const QString& filter) override
+    QString SaveFileName(QWidget*, const QString& initial, const QString& filter, const QString& title) override
     {
         save_initials.push_back(initial);
         save_filters.push_back(filter);
+        save_titles.push_back(title);
         return take(save_answers);
+    }
+    void Inform(QWidget* parent, const QString& text, const QString& caption) override
+    {
+        informed.push_back(text);
+        Message(parent, text, MessageButtons::ok, caption);
     }
     MessageAnswer Message(QWidget*, const QString& text, MessageButtons, const QString& caption) override
     {
@@ -103,9 +110,10 @@ struct ScriptedDialogs : Dialogs {
         clipped_asked.push_back(clipped(answer));
         return answer;
     }
-    std::optional<double> AskFadeFloor(QWidget*, double initial_db) override
+    std::optional<double> AskFadeFloor(QWidget*, double initial_db, const QString& title) override
     {
         fade_floor_initials.push_back(initial_db);
+        fade_titles.push_back(title);
         if (fade_floor_answers.empty())
             return std::nullopt;
         const double answer = fade_floor_answers.front();
@@ -146,6 +154,7 @@ struct ScriptedDialogs : Dialogs {
     std::deque<MessageAnswer> message_answers;
     std::deque<CloseAnswer> close_answers;
     std::vector<QString> open_filters, save_initials, save_filters, messages, captions, close_questions;
+    std::vector<QString> open_folders, save_titles, fade_titles, informed;
 };
 
 // The application with a virtual sound device and scripted dialogs; modal

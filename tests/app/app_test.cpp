@@ -216,8 +216,8 @@ TEST(Application, SaveAsOverAnExistingFileAsksAgainOnCancel)
     ASSERT_EQ(h.dialogs.save_initials.size(), 2u);
     EXPECT_EQ(h.dialogs.save_initials[0], work.path);
     EXPECT_EQ(h.dialogs.save_initials[1], other.path);  // the chosen file, after Cancel
-    EXPECT_EQ(h.dialogs.save_filters[0], CChildFrame::kSaveFilter);
-    EXPECT_EQ(QtNameFilters(h.dialogs.save_filters[0]), "MPEG audio (*.mp3 *.mp2 *.mpa);;raw bitstream (*)");
+    EXPECT_EQ(h.dialogs.save_filters[0], AudioFileFilter(false));
+    EXPECT_EQ(QtNameFilters(h.dialogs.save_filters[0]), "MPEG audio (*.mp3 *.mp2 *.mpa *.l3);;All files (*)");
     ASSERT_EQ(h.dialogs.messages.size(), 2u);
     EXPECT_EQ(h.dialogs.messages[0], other.path + "\nalready exists.\nOk to overwrite?");
 
@@ -632,12 +632,14 @@ TEST(Application, GainFadesAndLoudnessFromTheEditMenuAndTheKeys)
     EXPECT_EQ(doc.GetGainSteps(40), -2);
     EXPECT_EQ(doc.GetGainSteps(79), -2 - 20);
     EXPECT_EQ(h.dialogs.fade_floor_initials, (std::vector<double>{-30}));
+    EXPECT_EQ(h.dialogs.fade_titles, (std::vector<QString>{"Fade out"}));
 
     // Loudness of the selection, then the whole document brought to -23 LUFS.
     h.trigger(ID_ANALYSE_LOUDNESS);
     ASSERT_FALSE(h.dialogs.messages.empty());
     EXPECT_TRUE(h.dialogs.messages.back().startsWith("The selection:\nIntegrated loudness: ")) << h.dialogs.messages.back().toStdString();
     EXPECT_EQ(h.dialogs.captions.back(), "Loudness");
+    EXPECT_EQ(h.dialogs.informed.back(), h.dialogs.messages.back());  // a result, not a warning
     view.SelectFrames(0, 0);
     h.trigger(ID_EDIT_UNDO);
     h.trigger(ID_EDIT_UNDO);
@@ -777,6 +779,7 @@ TEST(Application, SplitAtMarkersAndCueSheetsFromTheFileMenu)
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files),
               QStringList({"01 - Part 1.mp3", "02 - Opening.mp3", "03 - News.mp3"}));
     EXPECT_TRUE(h.dialogs.messages.back().startsWith("Wrote 3 parts")) << h.dialogs.messages.back().toStdString();
+    EXPECT_EQ(h.dialogs.informed.back(), h.dialogs.messages.back());
     std::size_t frames = 0;
     for (const QString& name : QDir(out.path()).entryList(QDir::Files))
         frames += test::decode_with_mpg123(out.filePath(name).toStdString()).frames.size();
@@ -789,6 +792,7 @@ TEST(Application, SplitAtMarkersAndCueSheetsFromTheFileMenu)
     const QString sheet = work.folder.filePath("take.cue");
     h.dialogs.save_answers = {sheet};
     h.trigger(ID_FILE_EXPORT_CUE);
+    EXPECT_EQ(h.dialogs.save_titles.back(), "Export cue sheet");
     EXPECT_EQ(h.dialogs.save_initials.back(), work.folder.filePath("id3v2.cue"));
     ASSERT_TRUE(QFileInfo::exists(sheet));
     doc.DeleteMarker(1);

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <QDir>
+#include <QFileInfo>
 #include <set>
 #include <QMdiArea>
 #include <QDockWidget>
@@ -349,13 +351,25 @@ TEST(MainFrame, OpenDialogFilterAndAFileThatCannotBeOpened)
     h.dialogs.open_answers.push_back("/nonexistent/file.mp3");
     h.trigger(ID_FILE_OPEN);
     ASSERT_EQ(h.dialogs.open_filters.size(), 1u);
-    EXPECT_EQ(h.dialogs.open_filters[0], CSondrelApp::kOpenFilter);
+    // In English, the MPEG type as Save As lists it; no document and no
+    // recent file yet: it starts at home.
     EXPECT_EQ(QtNameFilters(h.dialogs.open_filters[0]),
-              "MPEG-Dateien (*.mp2 *.mp3 *.l3);;L3-RIFF (*.rif);;Alle Dateien (*)");
+              "MPEG audio (*.mp3 *.mp2 *.mpa *.l3);;L3-RIFF (*.rif);;All files (*)");
+    EXPECT_EQ(h.dialogs.open_folders[0], QDir::homePath());
     ASSERT_EQ(h.dialogs.messages.size(), 1u);
     EXPECT_EQ(h.dialogs.messages[0], "/nonexistent/file.mp3\ncan't open!\nNo such file or directory");
     EXPECT_EQ(h.frame().DocumentCount(), 0);
     EXPECT_TRUE(h.app->RecentFiles().isEmpty());
+    // With a document open, Open starts in its folder; with none, in the
+    // last file's.
+    const QString fixture = QString::fromStdString(test::fixture_path("cbr-crc.mp3"));
+    ASSERT_NE(h.app->OpenDocumentFile(fixture), nullptr);
+    h.trigger(ID_FILE_OPEN);
+    EXPECT_EQ(h.dialogs.open_folders.back(), QFileInfo(fixture).absolutePath());
+    h.trigger(ID_FILE_CLOSE);
+    ASSERT_TRUE(test::spin_until([&] { return h.frame().DocumentCount() == 0; }, 5000));
+    h.trigger(ID_FILE_OPEN);
+    EXPECT_EQ(h.dialogs.open_folders.back(), QFileInfo(fixture).absolutePath());
 }
 
 TEST(InfoBars, FieldsTextsAndCaching)
