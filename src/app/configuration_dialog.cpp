@@ -1,6 +1,7 @@
 #include "app/configuration_dialog.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -28,19 +29,24 @@ ConfigurationDialog::ConfigurationDialog(WaveOutput& output, Settings& settings,
             list_->insertItem(0, QString::fromStdString(caps.name));
     }
     layout->addWidget(list_, 0, 1);
-    auto* ok = new QPushButton("OK");
-    ok->setObjectName("1");
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    layout->addWidget(ok, 1, 1, Qt::AlignRight);
+    // The choice counts with OK; Cancel leaves the device as it was.
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    buttons->button(QDialogButtonBox::Ok)->setObjectName("1");
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName("2");
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons, 1, 0, 1, 2);
     // With nothing stored playback takes the first device that can play,
     // and so the list shows.
     const int stored = settings.GetInt(kSettingsSection, kAudioDeviceEntry).value_or(list_->count() - 1);
     list_->setCurrentIndex(stored >= 0 && stored < list_->count() ? stored : -1);
-    connect(list_, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (index >= 0)
-            settings_.SetInt(kSettingsSection, kAudioDeviceEntry, index);
-    });
+}
+
+void ConfigurationDialog::accept()
+{
+    if (list_->currentIndex() >= 0)
+        settings_.SetInt(kSettingsSection, kAudioDeviceEntry, list_->currentIndex());
+    QDialog::accept();
 }
 
 }  // namespace sondrel

@@ -9,8 +9,8 @@ namespace sondrel {
 class Settings;
 class WaveOutput;
 
-// "Configuration": the output device playback tries first. A choice is
-// written to the settings at once; OK only closes.
+// "Configuration": the output device playback tries first, written to the
+// settings by OK; Cancel changes nothing.
 class ConfigurationDialog : public QDialog {
     Q_OBJECT
 public:
@@ -18,6 +18,7 @@ public:
 
     ConfigurationDialog(WaveOutput& output, Settings& settings, QWidget* parent = nullptr);
     QComboBox* device_list() const { return list_; }
+    void accept() override;
 
 private:
     Settings& settings_;

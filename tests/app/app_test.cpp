@@ -951,7 +951,8 @@ TEST(Application, AboutBoxWebPageAndConfiguration)
             for (int k = 0; k < list->count(); ++k)
                 devices << list->itemText(k);
             selected = list->currentIndex();
-            list->setCurrentIndex(1);  // the choice is written at once
+            list->setCurrentIndex(1);  // the choice counts with OK
+            dialog.accept();
         }
     };
     h.trigger(ID_APP_ABOUT);
@@ -965,6 +966,16 @@ TEST(Application, AboutBoxWebPageAndConfiguration)
     EXPECT_EQ(h.shown, (std::vector<QString>{"100", "147"}));
     EXPECT_EQ(devices, QStringList({"Speakers", "Headphones", "first available device"}));
     EXPECT_EQ(selected, 2);  // nothing stored yet: the first that can play, as playback takes it
+    EXPECT_EQ(h.app->settings().GetInt("Settings", "audio device"), 1);
+
+    // Cancel leaves the device as it was.
+    h.on_dialog = [&](QDialog& dialog) {
+        if (auto* list = dialog.findChild<QComboBox*>("1025")) {
+            list->setCurrentIndex(0);
+            dialog.reject();
+        }
+    };
+    h.trigger(ID_CONFIGURATION);
     EXPECT_EQ(h.app->settings().GetInt("Settings", "audio device"), 1);
 
     h.app->settings().SetInt("Settings", "audio device", 9);
