@@ -27,6 +27,7 @@ const char* theme_name(int id)
     case ID_PLAY_COMPLETE: return "media-playback-start";
     case ID_PLAY_STOP: return "media-playback-stop";
     case ID_PLAY_PAUSE: return "media-playback-pause";
+    case ID_PLAY_LOOP: return "media-playlist-repeat";
     case ID_ZOOM_IN: return "zoom-in";
     case ID_ZOOM_NORMAL: return "zoom-original";
     case ID_ZOOM_OUT: return "zoom-out";
@@ -112,6 +113,15 @@ QPixmap drawn(int id)
         p.fillRect(QRect(4, 3, 3, 9), QColor(0, 0, 0));
         p.fillRect(QRect(9, 3, 3, 9), QColor(0, 0, 0));
         break;
+    case ID_PLAY_LOOP: {  // an arrow round a ring
+        p.setPen(QPen(play, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(2.5, 3, 11, 9), 30 * 16, 300 * 16);
+        p.setPen(Qt::NoPen);
+        p.setBrush(play);
+        p.drawPolygon(QPolygonF({QPointF(10, 1), QPointF(15, 4.5), QPointF(10, 7)}));
+        break;
+    }
     case ID_FILE_NEW: page(p, 3, 1); break;
     case ID_FILE_OPEN:  // a folder
         p.setBrush(QColor(200, 160, 60));

@@ -48,7 +48,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
                                  ID_EDIT_UNDO, ID_EDIT_REDO, 0, ID_FILE_PRINT, 0, ID_APP_ABOUT, ID_CONTEXT_HELP});
     playBar_ = BuildToolBar(kPlayToolBar, "Play",
                             {ID_PLAY_FROM_BEGINNING, ID_PLAY_BEHIND_SELECTION, 0, ID_PLAY_SELECTED, ID_PLAY_UNSELECTED, 0,
-                             ID_PLAY_FROM_POSITION, ID_PLAY_COMPLETE, 0, ID_PLAY_STOP, ID_PLAY_PAUSE});
+                             ID_PLAY_FROM_POSITION, ID_PLAY_COMPLETE, 0, ID_PLAY_STOP, ID_PLAY_PAUSE, 0, ID_PLAY_LOOP});
     zoomBar_ = BuildToolBar(kZoomToolBar, "Zoom", {ID_ZOOM_IN, 0, ID_ZOOM_NORMAL, 0, ID_ZOOM_OUT, 0, ID_ZOOM_FIT, ID_ZOOM_SELECTION});
     audioBar_ = new CAudioBar;
     infoBar_ = new CInfoBar;
@@ -112,24 +112,24 @@ void CMainFrame::AddFrameCommands()
     t.Add(ID_FILE_CLOSE, "&Close", "Close the active document\nClose");
     t.Add(ID_FILE_SAVE, "&Save\tCtrl+S", "Save the active document\nSave", {QKeySequence(Qt::CTRL | Qt::Key_S)});
     t.Add(ID_FILE_SAVE_AS, "Save &As...", "Save the active document with a new name\nSave As");
-    t.Add(ID_FILE_SPLIT, "Spli&t at markers...", "Write the parts between the markers, each a file of its own\nSplit");
-    t.Add(ID_FILE_EXPORT_CUE, "&Export cue sheet...", "Write the markers as a cue sheet\nExport cue sheet");
-    t.Add(ID_FILE_IMPORT_CUE, "&Import cue sheet...", "Make a cue sheet's tracks markers\nImport cue sheet");
+    t.Add(ID_FILE_SPLIT, "Spli&t at Markers...", "Write the parts between the markers, each a file of its own\nSplit");
+    t.Add(ID_FILE_EXPORT_CUE, "&Export Cue Sheet...", "Write the markers as a cue sheet\nExport cue sheet");
+    t.Add(ID_FILE_IMPORT_CUE, "&Import Cue Sheet...", "Make a cue sheet's tracks markers\nImport cue sheet");
     t.Add(ID_FILE_PRINT, "&Print...\tCtrl+P", "Print the active document\nPrint", {QKeySequence(Qt::CTRL | Qt::Key_P)});
     t.Add(ID_FILE_PRINT_PREVIEW, "Print Pre&view", "Display full pages\nPrint Preview");
     t.Add(ID_FILE_PRINT_SETUP, "P&rint Setup...", "Change the printer and printing options\nPrint Setup");
-    t.Add(ID_CONFIGURATION, "Configuration...", "Choose the audio output device\nConfiguration");
+    t.Add(ID_CONFIGURATION, "Con&figuration...", "Choose the audio output device\nConfiguration");
     t.Add(ID_FILE_SEND_MAIL, "Sen&d...", "Send the active document through electronic mail\nSend Mail");
     for (int k = 0; k < kRecentFiles; ++k)
         t.Add(ID_FILE_MRU_FILE1 + k, QString(), "Open this document")->setVisible(false);
     t.Add(ID_APP_EXIT, "E&xit", "Quit the application; prompts to save documents\nExit");
-    t.Add(ID_VIEW_TOOLBAR, "&Toolbar", "Show or hide the toolbar\nToggle ToolBar")->setCheckable(true);
-    t.Add(ID_VIEW_STATUS_BAR, "&Statusbar", "Show or hide the statusbar\nToggle Statusbar")->setCheckable(true);
-    t.Add(ID_VIEW_PLAYBAR, "&Playbar", "Show or hide the playbar\nToggle PlayBar")->setCheckable(true);
-    t.Add(ID_VIEW_ZOOMBAR, "&Zoombar", "Show or hide the zoombar\nToggle Zoombar")->setCheckable(true);
+    t.Add(ID_VIEW_TOOLBAR, "&Tool Bar", "Show or hide the toolbar\nToggle ToolBar")->setCheckable(true);
+    t.Add(ID_VIEW_STATUS_BAR, "&Status Bar", "Show or hide the statusbar\nToggle Statusbar")->setCheckable(true);
+    t.Add(ID_VIEW_PLAYBAR, "&Play Bar", "Show or hide the playbar\nToggle PlayBar")->setCheckable(true);
+    t.Add(ID_VIEW_ZOOMBAR, "&Zoom Bar", "Show or hide the zoombar\nToggle Zoombar")->setCheckable(true);
     t.Add(ID_VIEW_MARKERS, "&Markers", "Show or hide the list of markers\nToggle Markers")->setCheckable(true);
-    t.Add(ID_VIEW_AUDIOBAR, "&Audiobar", "Show or hide the audiobar\nToggle Audiobar")->setCheckable(true);
-    t.Add(ID_VIEW_INFOBAR, "&Infobar", "Show or hide the infobar\nToggle Infobar")->setCheckable(true);
+    t.Add(ID_VIEW_AUDIOBAR, "&Audio Bar", "Show or hide the audiobar\nToggle Audiobar")->setCheckable(true);
+    t.Add(ID_VIEW_INFOBAR, "&Info Bar", "Show or hide the infobar\nToggle Infobar")->setCheckable(true);
     t.Add(ID_WINDOW_NEW, "&New Window", "Open another window for the active document\nNew Window");
     t.Add(ID_WINDOW_CASCADE, "&Cascade", "Arrange windows so they overlap\nCascade Windows");
     t.Add(ID_WINDOW_TILE_HORZ, "&Tile", "Arrange windows as non-overlapping tiles\nTile Windows");
@@ -146,7 +146,7 @@ void CMainFrame::AddFrameCommands()
     for (int id : std::initializer_list<int>{ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE,
                    ID_EDIT_UNDO, ID_EDIT_REDO, ID_FILE_PRINT,
                    ID_APP_ABOUT, ID_CONTEXT_HELP, ID_PLAY_FROM_BEGINNING, ID_PLAY_BEHIND_SELECTION, ID_PLAY_SELECTED,
-                   ID_PLAY_UNSELECTED, ID_PLAY_FROM_POSITION, ID_PLAY_COMPLETE, ID_PLAY_STOP, ID_PLAY_PAUSE, ID_ZOOM_IN,
+                   ID_PLAY_UNSELECTED, ID_PLAY_FROM_POSITION, ID_PLAY_COMPLETE, ID_PLAY_STOP, ID_PLAY_PAUSE, ID_PLAY_LOOP, ID_ZOOM_IN,
                    ID_ZOOM_NORMAL, ID_ZOOM_OUT, ID_ZOOM_FIT, ID_ZOOM_SELECTION})
         t.action(id)->setIcon(CommandIcon(id));
 }
@@ -187,7 +187,7 @@ void CMainFrame::BuildMenus()
     };
     auto help = [&](QList<QMenu*>& into) {
         QMenu* m = menu("&Help", {ID_HELP_FINDER}, into);
-        QMenu* sites = m->addMenu("&WebSites");
+        QMenu* sites = m->addMenu("&Web Sites");
         sites->addAction(commands_.action(ID_WEBSITE_KARVO));
         m->addSeparator();
         m->addAction(commands_.action(ID_APP_ABOUT));
@@ -205,9 +205,14 @@ void CMainFrame::BuildMenus()
          documentMenus_);
     menu("&Edit", {ID_EDIT_UNDO, ID_EDIT_REDO, 0, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, 0, ID_EDIT_CLEAR, ID_EDIT_CLEAR_ALL, 0,
                    ID_EDIT_SELECT_ALL, ID_EDIT_SELECT_NONE, ID_EDIT_SELECT_RANGE, 0, ID_EDIT_LOUDER, ID_EDIT_SOFTER, ID_EDIT_GAIN,
-                   ID_EDIT_FADE_IN, ID_EDIT_FADE_OUT, 0, ID_MARKER_ADD, ID_MARKER_RENAME, ID_MARKER_DELETE,
-                   ID_MARKER_NEXT, ID_MARKER_PREVIOUS},
+                   ID_EDIT_FADE_IN, ID_EDIT_FADE_OUT, 0},
          documentMenus_);
+    // The marker commands in a submenu of their own, so that every entry of
+    // Edit keeps a mnemonic of its own.
+    QMenu* markers = documentMenus_.back()->addMenu("&Markers");
+    for (int id : {ID_MARKER_ADD, ID_MARKER_RENAME, ID_MARKER_DELETE, ID_MARKER_NEXT, ID_MARKER_PREVIOUS})
+        markers->addAction(commands_.action(id));
+    connect(markers, &QMenu::aboutToShow, &commands_, &CommandTable::Refresh);
     menu("&View",
          {ID_VIEW_TOOLBAR, 0, ID_VIEW_PLAYBAR, ID_VIEW_ZOOMBAR, 0, ID_VIEW_AUDIOBAR, ID_VIEW_INFOBAR, ID_VIEW_MARKERS, 0,
           ID_VIEW_STATUS_BAR},

@@ -5,6 +5,7 @@
 #include <QMdiArea>
 #include <QDockWidget>
 
+#include <functional>
 #include <map>
 
 #include <QGuiApplication>
@@ -78,15 +79,18 @@ TEST(MainFrame, StartMenuToolBarsAndStatusBar)
                                 ID_EDIT_UNDO, ID_EDIT_REDO, 0, ID_FILE_PRINT, 0, ID_APP_ABOUT, ID_CONTEXT_HELP}));
     EXPECT_EQ(entries(f.tool_bar(kPlayToolBar)->actions()),
               (std::vector<int>{ID_PLAY_FROM_BEGINNING, ID_PLAY_BEHIND_SELECTION, 0, ID_PLAY_SELECTED, ID_PLAY_UNSELECTED,
-                                0, ID_PLAY_FROM_POSITION, ID_PLAY_COMPLETE, 0, ID_PLAY_STOP, ID_PLAY_PAUSE}));
+                                0, ID_PLAY_FROM_POSITION, ID_PLAY_COMPLETE, 0, ID_PLAY_STOP, ID_PLAY_PAUSE, 0,
+                                ID_PLAY_LOOP}));
     EXPECT_EQ(entries(f.tool_bar(kZoomToolBar)->actions()),
               (std::vector<int>{ID_ZOOM_IN, 0, ID_ZOOM_NORMAL, 0, ID_ZOOM_OUT, 0, ID_ZOOM_FIT, ID_ZOOM_SELECTION}));
-    for (int id : std::initializer_list<int>{ID_FILE_NEW, ID_PLAY_SELECTED, ID_ZOOM_IN})
+    for (int id : std::initializer_list<int>{ID_FILE_NEW, ID_PLAY_SELECTED, ID_PLAY_LOOP, ID_ZOOM_IN})
         EXPECT_FALSE(h.action(id)->icon().isNull()) << id;
+    for (int id : std::initializer_list<int>{ID_PLAY_PAUSE, ID_PLAY_LOOP})
+        EXPECT_TRUE(h.action(id)->isCheckable()) << id;
 
     EXPECT_EQ(h.action(ID_PLAY_FROM_BEGINNING)->statusTip(), "Play audio from beginning to selected area");
-    EXPECT_EQ(h.action(ID_ZOOM_NORMAL)->statusTip(), "Normal");
-    EXPECT_EQ(h.action(ID_ZOOM_NORMAL)->toolTip(), "normal");
+    EXPECT_EQ(h.action(ID_ZOOM_NORMAL)->statusTip(), "Show one frame per pixel");
+    EXPECT_EQ(h.action(ID_ZOOM_NORMAL)->toolTip(), "Zoom normal");
     EXPECT_EQ(h.action(ID_WEBSITE_KARVO)->toolTip(), "KARVO site");
     EXPECT_EQ(h.action(ID_VIEW_TOOLBAR)->toolTip(), "Toggle ToolBar");
     EXPECT_EQ(h.action(ID_FILE_OPEN)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
@@ -115,9 +119,9 @@ TEST(MainFrame, DocumentMenuWhileADocumentWindowIsActive)
     EXPECT_EQ(entries(m[1]->actions()), (std::vector<int>{ID_EDIT_UNDO, ID_EDIT_REDO, 0, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, 0,
                                                           ID_EDIT_CLEAR, ID_EDIT_CLEAR_ALL, 0, ID_EDIT_SELECT_ALL,
                                                           ID_EDIT_SELECT_NONE, ID_EDIT_SELECT_RANGE, 0, ID_EDIT_LOUDER, ID_EDIT_SOFTER,
-                                                          ID_EDIT_GAIN, ID_EDIT_FADE_IN, ID_EDIT_FADE_OUT, 0,
-                                                          ID_MARKER_ADD, ID_MARKER_RENAME,
-                                                          ID_MARKER_DELETE, ID_MARKER_NEXT, ID_MARKER_PREVIOUS}));
+                                                          ID_EDIT_GAIN, ID_EDIT_FADE_IN, ID_EDIT_FADE_OUT, 0, -2}));
+    EXPECT_EQ(entries(m[1]->actions().back()->menu()->actions()),
+              (std::vector<int>{ID_MARKER_ADD, ID_MARKER_RENAME, ID_MARKER_DELETE, ID_MARKER_NEXT, ID_MARKER_PREVIOUS}));
     EXPECT_EQ(entries(m[2]->actions()), (std::vector<int>{ID_VIEW_TOOLBAR, 0, ID_VIEW_PLAYBAR, ID_VIEW_ZOOMBAR, 0,
                                                           ID_VIEW_AUDIOBAR, ID_VIEW_INFOBAR, ID_VIEW_MARKERS, 0, ID_VIEW_STATUS_BAR}));
     EXPECT_EQ(entries(m[3]->actions()), (std::vector<int>{ID_ZOOM_IN, ID_ZOOM_NORMAL, ID_ZOOM_OUT, 0, ID_ZOOM_FIT,
@@ -131,16 +135,32 @@ TEST(MainFrame, DocumentMenuWhileADocumentWindowIsActive)
               (std::vector<int>{ID_WINDOW_NEW, ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ, ID_WINDOW_ARRANGE}));
     EXPECT_EQ(h.action(ID_FILE_MRU_FILE1)->text(),
               QString("&1 %1").arg(QString::fromStdString(test::fixture_path("cbr-crc.mp3"))));
-    // Each entry of the File menu has a mnemonic of its own (E&xit's x too).
-    std::map<QChar, QString> taken;
-    for (const QAction* action : m[0]->actions()) {
-        const QString text = action->text();
-        const auto at = text.indexOf('&');
-        if (action->isSeparator() || !action->isVisible() || at < 0 || at + 1 >= text.size())
-            continue;
-        const QChar key = text[at + 1].toLower();
-        EXPECT_TRUE(taken.emplace(key, text).second) << text.toStdString() << " and " << taken[key].toStdString();
-    }
+    // In every menu each entry has a mnemonic of its own (E&xit's x too),
+    // and the entries are in title case.
+    const QStringList small_words = {"a", "an", "and", "at", "of", "or", "per", "to"};
+    std::function<void(const QMenu*)> check = [&](const QMenu* menu) {
+        std::map<QChar, QString> taken;
+        for (const QAction* action : menu->actions()) {
+            const QString text = action->text();
+            const int id = action->data().typeId() == QMetaType::Int ? action->data().toInt() : 0;
+            if (action->isSeparator() || !action->isVisible() || (id == 0 && !action->menu()))
+                continue;
+            if (action->menu())
+                check(action->menu());
+            const QString label = QString(text).remove('&').section('\t', 0, 0);
+            for (const QString& word : label.split(' ', Qt::SkipEmptyParts))
+                EXPECT_TRUE(word[0].isUpper() || !word[0].isLetter() || small_words.contains(word))
+                    << label.toStdString();
+            if (id >= ID_FILE_MRU_FILE1 && id < ID_FILE_MRU_FILE1 + kRecentFiles)
+                continue;
+            const auto at = text.indexOf('&');
+            ASSERT_TRUE(at >= 0 && at + 1 < text.size()) << text.toStdString();
+            const QChar key = text[at + 1].toLower();
+            EXPECT_TRUE(taken.emplace(key, text).second) << text.toStdString() << " and " << taken[key].toStdString();
+        }
+    };
+    for (const QMenu* menu : m)
+        check(menu);
     EXPECT_EQ(f.windowTitle(), "Sondrel - cbr-crc.mp3");
 
     // Closing the last document window brings the start menu back.

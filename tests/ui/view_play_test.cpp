@@ -236,11 +236,17 @@ TEST(ViewPlay, CommandsEnableByPlayState)
         EXPECT_FALSE(enabled(id)) << id;
     EXPECT_TRUE(enabled(ID_PLAY_STOP));
     EXPECT_TRUE(enabled(ID_PLAY_PAUSE));
+    EXPECT_FALSE(table.action(ID_PLAY_PAUSE)->isChecked());
     table.action(ID_PLAY_PAUSE)->trigger();
+    EXPECT_TRUE(table.action(ID_PLAY_PAUSE)->isChecked());  // the button stays pressed while paused
     EXPECT_TRUE(enabled(ID_PLAY_STOP));
+    table.action(ID_PLAY_PAUSE)->trigger();
+    EXPECT_FALSE(table.action(ID_PLAY_PAUSE)->isChecked());
+    table.action(ID_PLAY_PAUSE)->trigger();
     table.action(ID_PLAY_STOP)->trigger();
     EXPECT_TRUE(enabled(ID_PLAY_COMPLETE));
     EXPECT_FALSE(enabled(ID_PLAY_PAUSE));
+    EXPECT_FALSE(table.action(ID_PLAY_PAUSE)->isChecked());
 
     table.action(ID_EDIT_CLEAR)->trigger();
     EXPECT_TRUE(enabled(ID_EDIT_UNDO));
