@@ -241,8 +241,18 @@ bool CChildFrame::DoSave()
 {
     const QString path = QString::fromStdString(document_->doc.GetPathName());
     const QFileInfo file(path);
-    if (path.isEmpty() || !file.exists() || !file.isWritable())
+    if (path.isEmpty())
         return DoSaveAs();
+    // The save replaces the file through a new one beside it: a read-only
+    // file is asked about when it is written, a folder that takes no new
+    // file is said before Save As is offered.
+    if (!QFileInfo(file.absolutePath()).isWritable()) {
+        if (app_.dialogs().Message(this, path + "\ncan't be replaced: its folder can't be written to.\n"
+                                              "Save it under another name?",
+                                   MessageButtons::ok_cancel) != MessageAnswer::ok)
+            return false;
+        return DoSaveAs();
+    }
     // A save writes plain MPEG: an L3-RIFF file's name is not given to it
     // unasked; Save As proposes the name with .mp3 (its markers go along
     // as chapters).

@@ -896,6 +896,38 @@ TEST(Application, SavingOverAReadOnlyFileAsksFirst)
     EXPECT_FALSE(child->document().doc.IsModified());
 }
 
+TEST(Application, SavingWhereNoFileCanBeReplacedSaysWhyBeforeSaveAs)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root writes into any folder";
+    AppHarness h;
+    WorkCopy work("mono-crc.mp3");
+    CChildFrame* child = h.app->OpenDocumentFile(work.path);
+    ASSERT_NE(child, nullptr);
+    child->view()->SelectFrames(0, 48);
+    h.trigger(ID_EDIT_CUT);
+    const QFileDevice::Permissions writable = QFile::permissions(work.folder.path());
+    QFile::setPermissions(work.folder.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    // Cancel: nothing is asked further, nothing written.
+    h.dialogs.message_answers = {MessageAnswer::cancel};
+    h.trigger(ID_FILE_SAVE);
+    ASSERT_EQ(h.dialogs.messages.size(), 1u);
+    EXPECT_EQ(h.dialogs.messages[0],
+              work.path + "\ncan't be replaced: its folder can't be written to.\nSave it under another name?");
+    EXPECT_TRUE(h.dialogs.save_initials.empty());
+    // OK: Save As, and the document takes the new file.
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath("saved.mp3");
+    h.dialogs.message_answers = {MessageAnswer::ok};
+    h.dialogs.save_answers = {target};
+    h.trigger(ID_FILE_SAVE);
+    QFile::setPermissions(work.folder.path(), writable);
+    ASSERT_EQ(h.dialogs.save_initials.size(), 1u);
+    EXPECT_EQ(QString::fromStdString(child->document().doc.GetPathName()), target);
+    EXPECT_FALSE(child->document().doc.IsModified());
+    EXPECT_EQ(test::decode_with_mpg123(target.toStdString()).frames.size(), child->document().doc.GetFrameCount());
+}
+
 TEST(Application, ClosingAModifiedDocumentAsks)
 {
     AppHarness h;
