@@ -76,11 +76,19 @@ public:
         Run("xdotool", arguments);
         QThread::msleep(150);
     }
-    QImage Screenshot(const QString& path)
+    // A screenshot, also kept as keep_as to look at where that can be
+    // written (an older one there must not stand in for it).
+    QImage Screenshot(const QString& keep_as)
     {
+        const QString shot = home_.filePath("shot.png");
+        QFile::remove(shot);
         Run("ffmpeg", {"-loglevel", "error", "-y", "-f", "x11grab", "-video_size", "1280x800", "-i", display_,
-                       "-frames:v", "1", path});
-        return QImage(path).convertToFormat(QImage::Format_RGB32);
+                       "-frames:v", "1", shot});
+        const QImage image = QImage(shot).convertToFormat(QImage::Format_RGB32);
+        EXPECT_FALSE(image.isNull()) << "no screenshot";
+        QFile::remove(keep_as);
+        QFile::copy(shot, keep_as);
+        return image;
     }
 
 private:
@@ -112,58 +120,124 @@ Box pixels_of(const QImage& image, QColor colour)
     return box;
 }
 
+// The editor opened on a copy of cbr-crc.mp3 (149 frames), with where its
+// level curve and frames are on the screen.
+struct OpenedEditor {
+    QTemporaryDir work;
+    QString file = work.filePath("take.mp3");
+    Desktop desktop;
+    QString window;
+    Box bars;
+    int frame0 = -1;
+    double frame_width = 0;
+
+    // Whether it opened, with the curve on the screen (failures said).
+    bool Open()
+    {
+        if (!QFile::copy(QString::fromStdString(sondrel::test::fixture_path("cbr-crc.mp3")), file)) {
+            ADD_FAILURE() << "no copy of the fixture";
+            return false;
+        }
+        if (!desktop.ok()) {
+            ADD_FAILURE() << "Xvfb did not start";
+            return false;
+        }
+        desktop.Start(SONDREL_APP_PATH, {file});
+        window = desktop.Run("xdotool", {"search", "--sync", "--limit", "1", "--name", "Sondrel - take.mp3"});
+        if (window.isEmpty()) {
+            ADD_FAILURE() << "the editor's window did not appear";
+            return false;
+        }
+        desktop.Tool({"windowfocus", "--sync", window});
+        // The level curve, its cursor at frame 0 and the white edit point at the end.
+        QImage shot;
+        Box cursor;
+        if (!wait_for(
+                [&] {
+                    shot = desktop.Screenshot(Keep("e2e-opened.png"));
+                    bars = pixels_of(shot, QColor(0, 192, 192));
+                    cursor = pixels_of(shot, QColor(255, 0, 0));
+                    return bars.count > 1000 && cursor.count > 0;
+                },
+                15000)) {
+            ADD_FAILURE() << "no level curve on the screen";
+            return false;
+        }
+        EXPECT_GT(pixels_of(shot, QColor(255, 255, 255)).count, 0);
+        // Frame 0 is the cursor's column, red over the curve's whole height
+        // (the lower level handle is red too, but small); the file opens
+        // zoomed to fit, its 149 frames across the window.
+        for (int x = 0; x < shot.width() && frame0 < 0; ++x) {
+            int red = 0;
+            for (int y = bars.top; y <= bars.bottom; ++y)
+                red += shot.pixel(x, y) == QColor(255, 0, 0).rgb();
+            if (red > (bars.bottom - bars.top) / 2)
+                frame0 = x;
+        }
+        if (frame0 < 0) {
+            ADD_FAILURE() << "no cursor column";
+            return false;
+        }
+        frame_width = (bars.right + 1 - frame0) / 149.0;
+        EXPECT_GE(frame_width, 4.0) << "the file did not open zoomed to fit";
+        return true;
+    }
+
+    static QString Keep(const QString& name) { return QDir(SONDREL_SCREENSHOT_DIR).filePath(name); }
+    QString MiddleOf(int frame) const { return QString::number(frame0 + static_cast<int>((frame + 0.5) * frame_width)); }
+    QString CurveY() const { return QString::number((bars.top + bars.bottom) / 2); }
+    int SelectedBars() { return pixels_of(desktop.Screenshot(Keep("e2e-now.png")), QColor(0, 255, 255)).count; }
+    // A key for the editor's window (with no window manager here, the focus
+    // does not come back to it by itself when a dialog closes).
+    void Key(const QString& key)
+    {
+        desktop.Tool({"windowfocus", "--sync", window});
+        desktop.Tool({"key", key});
+    }
+    QString Title() { return desktop.Run("xdotool", {"getwindowname", window}); }
+    bool TitleBecomes(const QString& title)
+    {
+        return wait_for([&] { return Title() == title; }, 5000);
+    }
+    void Drag(int from, int to)
+    {
+        desktop.Tool({"mousemove", MiddleOf(from), CurveY()});
+        desktop.Tool({"mousedown", "1"});
+        desktop.Tool({"mousemove", MiddleOf((from + to) / 2), CurveY()});
+        desktop.Tool({"mousemove", MiddleOf(to), CurveY()});
+        desktop.Tool({"mouseup", "1"});
+    }
+    // Ctrl+S, and the file's bytes once they changed.
+    bool Save()
+    {
+        const auto before = sondrel::test::read_file_bytes(file.toStdString());
+        Key("ctrl+s");
+        if (wait_for([&] { return sondrel::test::read_file_bytes(file.toStdString()) != before; }, 15000))
+            return true;
+        desktop.Screenshot(Keep("e2e-not-saved.png"));
+        return false;
+    }
+    // The rows of sondrel-cli's answer, without its header.
+    QStringList Cli(const QString& command)
+    {
+        QStringList rows = desktop.Run(SONDREL_CLI_PATH, {command, file}).split('\n', Qt::SkipEmptyParts);
+        if (!rows.isEmpty())
+            rows.removeFirst();
+        return rows;
+    }
+};
+
 TEST(EndToEnd, SelectEraseAndSaveWithTheMouseAndKeys)
 {
-    QTemporaryDir work;
-    const QString file = work.filePath("take.mp3");
-    ASSERT_TRUE(QFile::copy(QString::fromStdString(sondrel::test::fixture_path("cbr-crc.mp3")), file));
+    OpenedEditor editor;
+    ASSERT_TRUE(editor.Open());
+    Desktop& desktop = editor.desktop;
+    const QString& file = editor.file;
     const auto original = sondrel::test::read_file_bytes(file.toStdString());
 
-    Desktop desktop;
-    ASSERT_TRUE(desktop.ok()) << "Xvfb did not start";
-    desktop.Start(SONDREL_APP_PATH, {file});
-    const QString window = desktop.Run("xdotool", {"search", "--sync", "--limit", "1", "--name", "Sondrel - take.mp3"});
-    ASSERT_FALSE(window.isEmpty()) << "the editor's window did not appear";
-    desktop.Tool({"windowfocus", "--sync", window});
-
-    // The level curve, its cursor at frame 0 and the white edit point at the end.
-    const QString first = QDir(SONDREL_SCREENSHOT_DIR).filePath("e2e-opened.png");
-    QImage shot;
-    Box bars, cursor;
-    ASSERT_TRUE(wait_for(
-        [&] {
-            shot = desktop.Screenshot(first);
-            bars = pixels_of(shot, QColor(0, 192, 192));
-            cursor = pixels_of(shot, QColor(255, 0, 0));
-            return bars.count > 1000 && cursor.count > 0;
-        },
-        15000))
-        << "no level curve on the screen";
-    EXPECT_GT(pixels_of(shot, QColor(255, 255, 255)).count, 0);
-    // Frame 0 is the cursor's column, red over the curve's whole height (the
-    // lower level handle is red too, but small); the file opens zoomed to
-    // fit, its 149 frames across the window.
-    int frame0 = -1;
-    for (int x = 0; x < shot.width() && frame0 < 0; ++x) {
-        int red = 0;
-        for (int y = bars.top; y <= bars.bottom; ++y)
-            red += shot.pixel(x, y) == QColor(255, 0, 0).rgb();
-        if (red > (bars.bottom - bars.top) / 2)
-            frame0 = x;
-    }
-    ASSERT_GE(frame0, 0) << "no cursor column";
-    const double frame_width = (bars.right + 1 - frame0) / 149.0;
-    EXPECT_GE(frame_width, 4.0) << "the file did not open zoomed to fit";
-    auto middle_of = [&](int frame) { return QString::number(frame0 + static_cast<int>((frame + 0.5) * frame_width)); };
-
     // Drag frames 40..90 with the left button.
-    const int y = (bars.top + bars.bottom) / 2;
-    desktop.Tool({"mousemove", middle_of(40), QString::number(y)});
-    desktop.Tool({"mousedown", "1"});
-    desktop.Tool({"mousemove", middle_of(65), QString::number(y)});
-    desktop.Tool({"mousemove", middle_of(90), QString::number(y)});
-    desktop.Tool({"mouseup", "1"});
-    const QImage selected = desktop.Screenshot(QDir(SONDREL_SCREENSHOT_DIR).filePath("e2e-selected.png"));
+    editor.Drag(40, 90);
+    const QImage selected = desktop.Screenshot(OpenedEditor::Keep("e2e-selected.png"));
     EXPECT_GT(pixels_of(selected, QColor(0, 255, 255)).count, 100) << "no selected bars";
     EXPECT_GT(pixels_of(selected, QColor(192, 192, 192)).count, 1000) << "no selection ground";
 
@@ -179,7 +253,7 @@ TEST(EndToEnd, SelectEraseAndSaveWithTheMouseAndKeys)
         desktop.Tool({"key", "e"});
         erased = wait_for(
             [&] {
-                return pixels_of(desktop.Screenshot(QDir(SONDREL_SCREENSHOT_DIR).filePath("e2e-erased.png")),
+                return pixels_of(desktop.Screenshot(OpenedEditor::Keep("e2e-erased.png")),
                                  QColor(0, 255, 255))
                            .count == 0;
             },
@@ -189,8 +263,7 @@ TEST(EndToEnd, SelectEraseAndSaveWithTheMouseAndKeys)
 
     // Ctrl+Z puts the frames back, selected; Delete erases them again;
     // Ctrl+Z and Ctrl+Y take that back and forth.
-    const QString history_shot = QDir(SONDREL_SCREENSHOT_DIR).filePath("e2e-history.png");
-    auto selected_bars = [&] { return pixels_of(desktop.Screenshot(history_shot), QColor(0, 255, 255)).count; };
+    auto selected_bars = [&] { return editor.SelectedBars(); };
     desktop.Tool({"key", "ctrl+z"});
     EXPECT_TRUE(wait_for([&] { return selected_bars() > 100; }, 4000)) << "undo did not bring the frames back";
     desktop.Tool({"key", "Delete"});
@@ -203,7 +276,7 @@ TEST(EndToEnd, SelectEraseAndSaveWithTheMouseAndKeys)
     ASSERT_TRUE(wait_for([&] { return sondrel::test::read_file_bytes(file.toStdString()) != original; }, 15000))
         << "the file was not saved";
     EXPECT_TRUE(desktop.running()) << desktop.exit_text().toStdString();
-    desktop.Screenshot(QDir(SONDREL_SCREENSHOT_DIR).filePath("e2e-saved.png"));
+    desktop.Screenshot(OpenedEditor::Keep("e2e-saved.png"));
 
     const sondrel::test::Decoded decoded = sondrel::test::decode_with_mpg123(file.toStdString());
     EXPECT_TRUE(decoded.ok);
@@ -213,6 +286,92 @@ TEST(EndToEnd, SelectEraseAndSaveWithTheMouseAndKeys)
     EXPECT_LE(decoded.frames.size(), 99u);
     // No temporary file is left beside it.
     EXPECT_TRUE(QFileInfo(file).dir().entryList({"." + QFileInfo(file).fileName() + ".*"}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST(EndToEnd, NothingHiddenMarkersAppendAndUndoPastASave)
+{
+    OpenedEditor editor;
+    ASSERT_TRUE(editor.Open());
+    Desktop& desktop = editor.desktop;
+    const QStringList source_frames = editor.Cli("frames");
+    ASSERT_EQ(source_frames.size(), 149);
+    auto level = [](const QString& row) { return row.section('\t', 2, 2); };
+
+    // A file opens with nothing selected: Delete takes nothing.
+    EXPECT_EQ(editor.Title(), "Sondrel - take.mp3");
+    editor.Key("Delete");
+    EXPECT_EQ(editor.SelectedBars(), 0);
+    QThread::msleep(300);
+    EXPECT_EQ(editor.Title(), "Sondrel - take.mp3") << "Delete changed the document";
+
+    // A click places the cursor; M names a marker there (Enter takes the
+    // proposed name); the title marks the change and a save takes it off.
+    desktop.Tool({"mousemove", editor.MiddleOf(60), editor.CurveY()});
+    desktop.Tool({"click", "1"});
+    EXPECT_EQ(editor.SelectedBars(), 0) << "a click selected";
+    editor.Key("m");
+    const QString dialog = desktop.Run("xdotool", {"search", "--sync", "--limit", "1", "--name", "Add marker"});
+    ASSERT_FALSE(dialog.isEmpty());
+    desktop.Tool({"windowfocus", "--sync", dialog});
+    desktop.Tool({"key", "Return"});
+    ASSERT_TRUE(editor.TitleBecomes("Sondrel - take.mp3 *")) << editor.Title().toStdString();
+    ASSERT_TRUE(editor.Save());
+    EXPECT_TRUE(editor.TitleBecomes("Sondrel - take.mp3")) << editor.Title().toStdString();
+    // The part before the marker is the first chapter.
+    EXPECT_EQ(editor.Cli("markers").size(), 2) << editor.Cli("markers").join('\n').toStdString();
+
+    // Delete in the Markers list deletes the marker, not audio. The list is
+    // the white area right of the curve; its first row is at its top.
+    const QImage shot = desktop.Screenshot(OpenedEditor::Keep("e2e-marker.png"));
+    Box list;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = editor.bars.right + 20; x < shot.width(); ++x)
+            if (shot.pixel(x, y) == QColor(255, 255, 255).rgb())
+                list.add(x, y);
+    ASSERT_GT(list.count, 1000) << "no Markers list on the screen";
+    desktop.Tool({"mousemove", QString::number(list.left + 20), QString::number(list.top + 8)});
+    desktop.Tool({"click", "1"});
+    // Everything selected while the list keeps the focus: Delete there
+    // still takes only the marker.
+    editor.Key("ctrl+a");
+    ASSERT_TRUE(wait_for([&] { return editor.SelectedBars() > 1000; }, 4000)) << "Ctrl+A selected nothing";
+    editor.Key("Delete");
+    ASSERT_TRUE(editor.TitleBecomes("Sondrel - take.mp3 *")) << editor.Title().toStdString();
+    ASSERT_TRUE(editor.Save());
+    EXPECT_TRUE(editor.Cli("markers").isEmpty());
+    EXPECT_EQ(editor.Cli("frames").size(), 149) << "Delete in the list erased audio";
+
+    // Undo past the save brings the marker back, and the document is
+    // modified again.
+    editor.Key("ctrl+z");
+    ASSERT_TRUE(editor.TitleBecomes("Sondrel - take.mp3 *")) << editor.Title().toStdString();
+    ASSERT_TRUE(editor.Save());
+    EXPECT_EQ(editor.Cli("markers").size(), 2);
+
+    // Copy frames 40..90, End, Paste: they are appended after the last frame.
+    editor.Drag(40, 90);
+    EXPECT_GT(editor.SelectedBars(), 100) << "the drag selected nothing";
+    editor.Key("ctrl+c");
+    editor.Key("End");
+    editor.Key("ctrl+v");
+    ASSERT_TRUE(editor.TitleBecomes("Sondrel - take.mp3 *")) << editor.Title().toStdString();
+    ASSERT_TRUE(editor.Save());
+    const QStringList saved = editor.Cli("frames");
+    // The drag took frames 40..89 or 40..90 (where in the frame's column the
+    // pointer stops); a silent carrier may stand at the join.
+    ASSERT_GE(saved.size(), 149 + 50);
+    ASSERT_LE(saved.size(), 149 + 52);
+    for (int k = 0; k < 149; ++k)
+        EXPECT_EQ(level(saved[k]), level(source_frames[k])) << "frame " << k;
+    auto ends_with_copy_of = [&](int count) {
+        for (int k = 0; k < count; ++k)
+            if (level(saved[saved.size() - count + k]) != level(source_frames[40 + k]))
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(ends_with_copy_of(51) || ends_with_copy_of(50)) << saved.join('\n').toStdString();
+    EXPECT_TRUE(sondrel::test::decode_with_mpg123(editor.file.toStdString()).ok);
+    EXPECT_TRUE(desktop.running()) << desktop.exit_text().toStdString();
 }
 
 }  // namespace
