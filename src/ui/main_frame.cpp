@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
@@ -12,14 +14,17 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
-#include <QMessageBox>
+#include <QScreen>
 #include <QStatusBar>
+#include <QTextBrowser>
 #include <QToolBar>
+#include <QVBoxLayout>
 #include <QWhatsThis>
 #include <set>
 
 #include "ui/audio_bar.h"
 #include "ui/bar_fields.h"
+#include "ui/help_text.h"
 #include "ui/info_bar.h"
 #include "ui/marker_list.h"
 #include "ui/child_frame.h"
@@ -520,20 +525,32 @@ bool CMainFrame::OnCommand(int id)
     case ID_PREV_PANE: mdi_->activatePreviousSubWindow(); return true;
     case ID_CONTEXT_HELP: QWhatsThis::enterWhatsThisMode(); return true;
     case ID_HELP_FINDER:
-    case ID_HELP:
-        QMessageBox::information(
-            this, "Sondrel Help",
-            "Open an MPEG audio file (File, Open). The window shows one bar per frame.\n\n"
-            "Left button: select frames (drag). Right button: place the play cursor.\n"
-            "The two handles left of the curve set the levels shown at its top and bottom.\n"
-            "Edit: cut, copy, paste (at the cursor), erase (Del), clear unselected, undo and redo (200 steps),\n"
-            "select all or a range of typed times.\n"
-            "Play: the six play modes (Space plays from the cursor and stops), pause, loop mode, go to a time.\n"
-            "Zoom: in, normal, out, fit, selection; Ctrl+wheel zooms around the pointer.\n"
-            "File, Save writes a plain MPEG stream without re-encoding.");
-        return true;
+    case ID_HELP: ShowHelp(); return true;
     default: return false;
     }
+}
+
+void CMainFrame::ShowHelp()
+{
+    // A window beside the editor, not in its way: it stays open while the
+    // user tries what it says.
+    if (!help_) {
+        help_ = new QDialog(this);
+        help_->setObjectName("help");
+        help_->setWindowTitle("Sondrel Help");
+        auto* text = new QTextBrowser(help_);
+        text->setOpenExternalLinks(false);
+        auto* close = new QDialogButtonBox(QDialogButtonBox::Close, help_);
+        connect(close, &QDialogButtonBox::rejected, help_, &QDialog::hide);
+        auto* layout = new QVBoxLayout(help_);
+        layout->addWidget(text);
+        layout->addWidget(close);
+        const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 800, 600);
+        help_->resize(std::min(720, screen.width() * 9 / 10), std::min(560, screen.height() * 9 / 10));
+    }
+    help_->findChild<QTextBrowser*>()->setHtml(HelpText(documentMenus_));
+    help_->show();
+    help_->raise();
 }
 
 CommandState CMainFrame::QueryCommand(int id) const

@@ -13,6 +13,7 @@
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
+class QDialog;
 class QToolBar;
 
 namespace sondrel {
@@ -96,11 +97,14 @@ private:
     void UpdateCaption();
     QWidget* BarWidget(int id) const;
     void ArrangeIcons();
+    // Help Topics: every command with its keys, in a window of its own.
+    void ShowHelp();
     void Cascade();
 
     CommandTable commands_;
     QString caption_ = "Sondrel";
     QMdiArea* mdi_;
+    QDialog* help_ = nullptr;
     CAudioBar* audioBar_;
     CInfoBar* infoBar_;
     QToolBar* standardBar_;

@@ -4,6 +4,8 @@
 #include <set>
 #include <QMdiArea>
 #include <QDockWidget>
+#include <QDialog>
+#include <QTextBrowser>
 
 #include <functional>
 #include <map>
@@ -363,6 +365,46 @@ TEST(MainFrame, EverythingFitsASmallScreen)
         EXPECT_GE(view.m_nWaveWidth, 200);
         EXPECT_GE(view.m_nWaveHeight, 120);
     }
+}
+
+TEST(MainFrame, HelpTopicsNameEveryCommandAndItsKeys)
+{
+    AppHarness h;
+    ASSERT_NE(h.app->OpenDocumentFile(QString::fromStdString(test::fixture_path("cbr-crc.mp3"))), nullptr);
+    CMainFrame& f = h.frame();
+    h.trigger(ID_HELP_FINDER);
+    auto* help = f.findChild<QDialog*>("help");
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
+    auto* browser = help->findChild<QTextBrowser*>();
+    ASSERT_NE(browser, nullptr);
+    const QString text = browser->toPlainText();
+    std::function<void(const QMenu*)> check = [&](const QMenu* menu) {
+        for (const QAction* action : menu->actions()) {
+            if (action->menu()) {
+                check(action->menu());
+                continue;
+            }
+            const int id = action->data().typeId() == QMetaType::Int ? action->data().toInt() : 0;
+            if (action->isSeparator() || !action->isVisible() || id == 0 ||
+                (id >= ID_FILE_MRU_FILE1 && id < ID_FILE_MRU_FILE1 + kRecentFiles))
+                continue;
+            const QString label = QString(action->text()).remove('&').section('\t', 0, 0);
+            EXPECT_TRUE(text.contains(label)) << label.toStdString();
+            for (const QKeySequence& key : action->shortcuts())
+                EXPECT_TRUE(text.contains(key.toString(QKeySequence::NativeText))) << label.toStdString();
+        }
+    };
+    for (const QMenu* menu : f.menus())
+        check(menu);
+    // And what no menu says: the mouse and the keys of the curve.
+    for (const char* said : {"Drag in the curve", "Shift+click", "Escape", "Home, End", "Markers list"})
+        EXPECT_TRUE(text.contains(said)) << said;
+    // A second ask shows the same window again.
+    help->hide();
+    h.trigger(ID_HELP);
+    EXPECT_EQ(f.findChildren<QDialog*>("help").size(), 1);
+    EXPECT_TRUE(help->isVisible());
 }
 
 TEST(MainFrame, OpenDialogFilterAndAFileThatCannotBeOpened)
