@@ -397,11 +397,16 @@ std::pair<std::uint32_t, std::uint32_t> CChildFrame::GainFrames() const
     return {0, document_->doc.GetFrameCount() - 1};
 }
 
+QString CChildFrame::ScopeText() const
+{
+    return view_->HasSelection() ? "The selection" : "The document";
+}
+
 void CChildFrame::AskGain()
 {
     CSondrelDoc& doc = document_->doc;
     const auto [first, last] = GainFrames();
-    const auto steps = app_.dialogs().AskGain(this, 0.0, [&doc, first = first, last = last](int n) {
+    const auto steps = app_.dialogs().AskGain(this, 0.0, ScopeText(), [&doc, first = first, last = last](int n) {
         return doc.FramesClippedBy(first, last, n);
     });
     if (steps && doc.ChangeGain(first, last, *steps))
@@ -444,10 +449,9 @@ void CChildFrame::ShowLoudness()
     const auto loudness = MeasureWithProgress(first, last);
     if (!loudness)
         return;
-    const QString what = view_->HasSelection() ? "The selection" : "The document";
     app_.dialogs().Inform(this,
                           QString("%1:\nIntegrated loudness: %2 LUFS\nLoudness range: %3 LU\nTrue peak: %4 dBTP")
-                              .arg(what)
+                              .arg(ScopeText())
                               .arg(loudness->integrated_lufs, 0, 'f', 1)
                               .arg(loudness->range_lu, 0, 'f', 1)
                               .arg(loudness->true_peak_dbtp, 0, 'f', 1),
@@ -456,7 +460,8 @@ void CChildFrame::ShowLoudness()
 
 void CChildFrame::Normalize()
 {
-    const auto target = app_.dialogs().AskNormalize(this, loudness_target_);
+    const QString scope = ScopeText();
+    const auto target = app_.dialogs().AskNormalize(this, loudness_target_, scope);
     if (!target)
         return;
     loudness_target_ = *target;
@@ -466,14 +471,15 @@ void CChildFrame::Normalize()
         return;
     const auto plan = PlanNormalize(*loudness, target->lufs, target->peak_dbtp);
     if (!plan) {
-        app_.dialogs().Inform(this, "There is only silence: no loudness to move.", "Normalize");
+        app_.dialogs().Inform(this, scope + " is only silence: no loudness to move.", "Normalize");
         return;
     }
     if (plan->steps != 0 && document_->doc.ChangeGain(first, last, plan->steps))
         document_->host.UpdateAllViews();
     app_.dialogs().Inform(this,
-                          QString::fromStdString(DescribeNormalize(*plan) +
-                                                 (plan->held_by_peak ? "\nNot at the target: " + DescribeHeldBack(*plan) : "")),
+                          scope + ": " +
+                              QString::fromStdString(DescribeNormalize(*plan) +
+                                                     (plan->held_by_peak ? "\nNot at the target: " + DescribeHeldBack(*plan) : "")),
                           "Normalize");
 }
 

@@ -73,6 +73,8 @@ private:
     // Measured with a progress dialog; nothing when cancelled or failed
     // (which it says).
     std::optional<Loudness> MeasureWithProgress(std::uint32_t first, std::uint32_t last);
+    // What the gain and loudness commands act on, as they say it.
+    QString ScopeText() const;
     void AskGain();
     void Fade(CSondrelDoc::Fade fade);
     void ShowLoudness();

@@ -154,7 +154,7 @@ QDoubleSpinBox* db_box(double low, double high, double value, const QString& suf
 
 }  // namespace
 
-std::optional<int> QtDialogs::AskGain(QWidget* parent, double initial_db,
+std::optional<int> QtDialogs::AskGain(QWidget* parent, double initial_db, const QString& scope,
                                       const std::function<std::uint32_t(int)>& clipped)
 {
     QDialog dialog(parent);
@@ -174,6 +174,7 @@ std::optional<int> QtDialogs::AskGain(QWidget* parent, double initial_db,
     };
     QObject::connect(db, &QDoubleSpinBox::valueChanged, &dialog, show);
     show();
+    form->addRow("Acts on", new QLabel(scope));
     form->addRow("Change by", db);
     form->addRow(step);
     form->addRow(warning);
@@ -197,7 +198,8 @@ std::optional<double> QtDialogs::AskFadeFloor(QWidget* parent, double initial_db
     return db->value();
 }
 
-std::optional<LoudnessTarget> QtDialogs::AskNormalize(QWidget* parent, const LoudnessTarget& initial)
+std::optional<LoudnessTarget> QtDialogs::AskNormalize(QWidget* parent, const LoudnessTarget& initial,
+                                                      const QString& scope)
 {
     QDialog dialog(parent);
     dialog.setWindowTitle("Normalize");
@@ -214,6 +216,7 @@ std::optional<LoudnessTarget> QtDialogs::AskNormalize(QWidget* parent, const Lou
         if (k < 2)
             lufs->setValue(preset->itemData(k).toDouble());
     });
+    form->addRow("Acts on", new QLabel(scope));
     form->addRow("Target", preset);
     form->addRow("Loudness", lufs);
     form->addRow("True peak at most", peak);

@@ -50,14 +50,16 @@ public:
     // What counts as a pause; typical is the document's usual level.
     virtual std::optional<PauseRule> AskPauses(QWidget* parent, const PauseRule& initial, int typical) = 0;
     // A gain change in dB, answered as the whole steps it rounds to;
+    // scope says what it acts on ("The selection", "The document");
     // clipped(steps) tells how many frames such a raise would clip at 255.
-    virtual std::optional<int> AskGain(QWidget* parent, double initial_db,
+    virtual std::optional<int> AskGain(QWidget* parent, double initial_db, const QString& scope,
                                        const std::function<std::uint32_t(int)>& clipped) = 0;
     // Where a fade starts or ends, in dB below the sound (negative); title
     // names the fade.
     virtual std::optional<double> AskFadeFloor(QWidget* parent, double initial_db, const QString& title) = 0;
     // A loudness target and the true-peak limit it stays under.
-    virtual std::optional<LoudnessTarget> AskNormalize(QWidget* parent, const LoudnessTarget& initial) = 0;
+    virtual std::optional<LoudnessTarget> AskNormalize(QWidget* parent, const LoudnessTarget& initial,
+                                                       const QString& scope) = 0;
 };
 
 // The desktop's own dialogs.
@@ -82,10 +84,11 @@ public:
     std::optional<QString> AskText(QWidget* parent, const QString& title, const QString& label,
                                    const QString& initial) override;
     std::optional<PauseRule> AskPauses(QWidget* parent, const PauseRule& initial, int typical) override;
-    std::optional<int> AskGain(QWidget* parent, double initial_db,
+    std::optional<int> AskGain(QWidget* parent, double initial_db, const QString& scope,
                                const std::function<std::uint32_t(int)>& clipped) override;
     std::optional<double> AskFadeFloor(QWidget* parent, double initial_db, const QString& title) override;
-    std::optional<LoudnessTarget> AskNormalize(QWidget* parent, const LoudnessTarget& initial) override;
+    std::optional<LoudnessTarget> AskNormalize(QWidget* parent, const LoudnessTarget& initial,
+                                               const QString& scope) override;
 };
 
 // The file types the dialogs offer: MPEG audio, as Open and Save As list

@@ -101,8 +101,10 @@ struct ScriptedDialogs : Dialogs {
         pause_answers.pop_front();
         return answer;
     }
-    std::optional<int> AskGain(QWidget*, double, const std::function<std::uint32_t(int)>& clipped) override
+    std::optional<int> AskGain(QWidget*, double, const QString& scope,
+                               const std::function<std::uint32_t(int)>& clipped) override
     {
+        scopes.push_back(scope);
         if (gain_answers.empty())
             return std::nullopt;
         const int answer = gain_answers.front();
@@ -120,8 +122,9 @@ struct ScriptedDialogs : Dialogs {
         fade_floor_answers.pop_front();
         return answer;
     }
-    std::optional<LoudnessTarget> AskNormalize(QWidget*, const LoudnessTarget&) override
+    std::optional<LoudnessTarget> AskNormalize(QWidget*, const LoudnessTarget&, const QString& scope) override
     {
+        scopes.push_back(scope);
         if (normalize_answers.empty())
             return std::nullopt;
         const LoudnessTarget answer = normalize_answers.front();
@@ -142,6 +145,7 @@ struct ScriptedDialogs : Dialogs {
     std::vector<QString> text_questions;
     std::deque<PauseRule> pause_answers;
     std::deque<int> gain_answers;
+    std::vector<QString> scopes;  // what Gain and Normalize said they act on
     std::vector<std::uint32_t> clipped_asked;
     std::deque<double> fade_floor_answers;
     std::vector<double> fade_floor_initials;

@@ -625,6 +625,7 @@ TEST(Application, GainFadesAndLoudnessFromTheEditMenuAndTheKeys)
     h.trigger(ID_EDIT_GAIN);
     EXPECT_EQ(level(50), before - 2);
     EXPECT_EQ(h.dialogs.clipped_asked, (std::vector<std::uint32_t>{0}));
+    EXPECT_EQ(h.dialogs.scopes, (std::vector<QString>{"The selection"}));
 
     // A fade out over the selection ends 20 steps (-30 dB) down.
     h.dialogs.fade_floor_answers = {-30};
@@ -647,10 +648,11 @@ TEST(Application, GainFadesAndLoudnessFromTheEditMenuAndTheKeys)
     h.trigger(ID_EDIT_UNDO);
     EXPECT_FALSE(doc.CanUndo());
     h.dialogs.normalize_answers = {LoudnessTarget{-23, -1}};
-    h.trigger(ID_EDIT_SELECT_ALL);
+    h.trigger(ID_EDIT_SELECT_NONE);
     h.trigger(ID_ANALYSE_NORMALIZE);
-    // The fixture is -18.2 LUFS: three steps down.
-    EXPECT_EQ(h.dialogs.messages.back().toStdString(), "-22.7 LUFS, peak -6.7 dBTP, -4.5 dB");
+    // The fixture is -18.2 LUFS: three steps down, for the whole document.
+    EXPECT_EQ(h.dialogs.scopes, (std::vector<QString>{"The selection", "The document"}));
+    EXPECT_EQ(h.dialogs.messages.back().toStdString(), "The document: -22.7 LUFS, peak -6.7 dBTP, -4.5 dB");
     h.trigger(ID_FILE_SAVE);
     const std::string measured = test::run_command("'" SONDREL_CLI_PATH "' loudness '" + work.path.toStdString() + "'");
     const auto at = measured.find("integrated_lufs: ");
