@@ -72,6 +72,13 @@ CSondrelApp::~CSondrelApp()
 {
     // Document windows (and their players) go before the sound output.
     frame_.reset();
+    for (const QString& folder : removeAtExit_)
+        QDir(folder).removeRecursively();
+}
+
+void CSondrelApp::RemoveAtExit(const QString& folder)
+{
+    removeAtExit_ << folder;
 }
 
 void CSondrelApp::InitInstance(const QStringList& files)

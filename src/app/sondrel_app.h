@@ -61,6 +61,7 @@ public:
     Dialogs& dialogs() override { return *dialogs_; }
     void AddToRecentFileList(const QString& path) override;
     QPrinter& printer() override;
+    void RemoveAtExit(const QString& folder) override;
 
     bool OnCommand(int id) override;
     CommandState QueryCommand(int id) const override;
@@ -87,6 +88,7 @@ private:
     std::unique_ptr<QPrinter> printer_;
     std::unique_ptr<CMainFrame> frame_;
     QStringList recent_;
+    QStringList removeAtExit_;
     int untitled_ = 0;
 };
 

@@ -15,6 +15,9 @@ public:
     virtual Dialogs& dialogs() = 0;
     virtual void AddToRecentFileList(const QString& path) = 0;
     virtual QPrinter& printer() = 0;
+    // A folder of copies handed to another program, removed when the
+    // application ends (that program may read them until then).
+    virtual void RemoveAtExit(const QString& folder) = 0;
 };
 
 }  // namespace sondrel

@@ -328,6 +328,7 @@ void CChildFrame::Send()
         QDir(folder.path()).removeRecursively();
         return;
     }
+    app_.RemoveAtExit(folder.path());
     QProcess::startDetached(program, {"--attach", path});
 }
 

@@ -1153,8 +1153,12 @@ TEST(Application, SendMailsACopyAndKeepsTheDocumentsFile)
     EXPECT_TRUE(doc.IsModified());
     EXPECT_EQ(QString::fromStdString(doc.GetPathName()), fixture("cbr-crc.mp3"));
     EXPECT_EQ(doc.GetFrameCount(), 49u);
-    QDir(QFileInfo(arguments[1]).absolutePath()).removeRecursively();
     qputenv("PATH", old_path);
+    // The copy stays while the mail program may read it, and goes at exit.
+    EXPECT_TRUE(QFile::exists(arguments[1]));
+    h.frame().close();
+    h.app.reset();
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(arguments[1]).absolutePath()));
 }
 
 }  // namespace
