@@ -10,12 +10,14 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QProgressDialog>
+#include <QScreen>
 #include <QCoreApplication>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "document/display_text.h"
 #include "document/pause_finder.h"
 #include "document/show_splitter.h"
 #include "formats/cue_sheet.h"
@@ -103,6 +105,9 @@ bool CChildFrame::OnCommand(int id)
     case ID_FILE_PRINT_PREVIEW: {
         QPrintPreviewDialog preview(&app_.printer(), this);
         connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* printer) { PrintTo(*printer); });
+        // Big enough to read the page.
+        if (const QScreen* screen = window()->screen())
+            preview.resize(screen->availableGeometry().size() * 4 / 5);
         preview.exec();
         return true;
     }
@@ -335,14 +340,38 @@ void CChildFrame::Send()
 void CChildFrame::PrintTo(QPrinter& printer)
 {
     QPainter painter(&printer);
-    if (!painter.isActive())
-        return;
-    // The view as it is on screen, scaled to fill the page's width.
-    const QRect page = painter.viewport();
-    const double scale = std::min(static_cast<double>(page.width()) / std::max(view_->width(), 1),
-                                  static_cast<double>(page.height()) / std::max(view_->height(), 1));
+    if (painter.isActive())
+        PaintPage(painter, painter.viewport());
+}
+
+void CChildFrame::PaintPage(QPainter& painter, const QRect& page)
+{
+    // The file's name and length over the window as it shows the document
+    // (ruler, level scale and curve), in paper's colours, across the page.
+    painter.fillRect(page, Qt::white);
+    const CSondrelDoc& doc = document_->doc;
+    const QString path = QString::fromStdString(doc.GetPathName());
+    QFont font = painter.font();
+    font.setPointSizeF(10);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    const QString heading = QString("%1    %2")
+                                .arg(path.isEmpty() ? document_->title : path)
+                                .arg(QString::fromStdString(format_time_ms(doc.GetTimeAt(doc.GetFrameCount()))));
+    const QRect heading_box = painter.boundingRect(page, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, heading);
+    painter.drawText(page, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, heading);
+    const int top = heading_box.height() * 3 / 2;
+    // The curve without the scroll bar under it.
+    const QRect curve(0, 0, view_->width(), view_->m_nWaveHeight);
+    const QSize shown(width(), ruler_->height() + curve.height());
+    const double scale = std::min(static_cast<double>(page.width()) / std::max(shown.width(), 1),
+                                  static_cast<double>(page.height() - top) / std::max(shown.height(), 1));
+    view_->SetColours(ViewColours::Print());
+    painter.translate(page.left(), page.top() + top);
     painter.scale(scale, scale);
-    view_->render(&painter);
+    ruler_->render(&painter);
+    view_->render(&painter, QPoint(0, ruler_->height()), QRegion(curve));
+    view_->SetColours(ViewColours::Screen());
 }
 
 namespace {

@@ -15,7 +15,9 @@
 #include "ui/open_document.h"
 #include "ui/qt_document_host.h"
 
+class QPainter;
 class QPrinter;
+class QRect;
 
 namespace sondrel {
 
@@ -49,6 +51,8 @@ public:
     bool DoSaveAs(const QString& proposed = QString());
     // Draws the view onto the printer's page.
     void PrintTo(QPrinter& printer);
+    // One printed page: the file's name and length over the ruler and the curve.
+    void PaintPage(QPainter& painter, const QRect& page);
     // Window titles of every window of this document ("name", "name:2").
     void UpdateTitles();
     // The program that mails a file (xdg-email); empty when there is none.

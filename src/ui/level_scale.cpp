@@ -132,8 +132,8 @@ void CLevelScale::mouseReleaseEvent(QMouseEvent* event)
 void CLevelScale::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::black);
-    painter.setPen(QPen(Qt::white, 1));
+    painter.fillRect(rect(), colours_->scale_ground);
+    painter.setPen(QPen(colours_->scale_marks, 1));
     painter.setFont(labelFont_);
     const int h = height();
     const int right = width();
@@ -155,8 +155,8 @@ void CLevelScale::paintEvent(QPaintEvent*)
     QFont bold = labelFont_;
     bold.setBold(true);
     painter.setFont(bold);
-    for (const auto& [row, value, colour] : {std::tuple{upper_row, upperShown_, QColor(0, 255, 0)},
-                                            std::tuple{lower_row, lowerShown_, QColor(255, 80, 80)}}) {
+    for (const auto& [row, value, colour] : {std::tuple{upper_row, upperShown_, colours_->upper_level},
+                                            std::tuple{lower_row, lowerShown_, colours_->lower_level}}) {
         painter.setPen(colour);
         painter.drawText(QRect(handle_right + 1, row - 7, text_right - handle_right - 1, 14),
                          Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, QString::number(value));

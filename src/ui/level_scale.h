@@ -3,6 +3,8 @@
 #include <QFont>
 #include <QWidget>
 
+#include "ui/view_colours.h"
+
 namespace sondrel {
 
 // Who decides the level window: the view beside the scale.
@@ -24,6 +26,11 @@ public:
     static constexpr int kReferenceRow = 6;  // the row that stands for a handle's value
 
     CLevelScale(LevelTarget& view, QWidget* parent);
+    void SetColours(const ViewColours& colours)
+    {
+        colours_ = &colours;
+        update();
+    }
 
     // Size of the strip and its value range (bottom, top).
     bool Create(int width, int height, int bottom_value, int top_value);
@@ -52,6 +59,7 @@ private:
     int ValueForRow(int y) const;
 
     LevelTarget& view_;
+    const ViewColours* colours_ = &ViewColours::Screen();
     int dragState_ = 0;  // 0 none, 1 upper handle, 2 lower handle
     int width_ = 0;
     int height_ = 0;

@@ -16,14 +16,6 @@
 namespace sondrel {
 namespace {
 
-const QColor kBackground(0, 0, 0);
-const QColor kBar(0, 192, 192);
-const QColor kSelectedBar(0, 255, 255);
-const QColor kSelectedBackground(192, 192, 192);
-const QColor kCursor(255, 0, 0);
-const QColor kEditPoint(255, 255, 255);
-const QColor kMarker(255, 170, 0);
-
 CSondrelView* g_pActiveView = nullptr;
 InfoBars* g_pInfoBars = nullptr;
 
@@ -154,6 +146,14 @@ void CSondrelView::InvalidateWave()
 
 // Drawing
 
+void CSondrelView::SetColours(const ViewColours& colours)
+{
+    colours_ = &colours;
+    if (m_pLevelScale)
+        m_pLevelScale->SetColours(colours);
+    update();
+}
+
 void CSondrelView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
@@ -162,14 +162,14 @@ void CSondrelView::paintEvent(QPaintEvent* event)
 
 void CSondrelView::OnDraw(QPainter& painter, const QRect& clip)
 {
-    painter.fillRect(QRect(0, m_nWaveHeight, kLevelStripWidth, height() - m_nWaveHeight), kBackground);
+    painter.fillRect(QRect(0, m_nWaveHeight, kLevelStripWidth, height() - m_nWaveHeight), colours_->background);
     TakeFrameCount(doc_.GetFrameCount());
     // Only the columns in the clip are drawn.
     const int left = std::max(clip.left(), kLevelStripWidth);
     const int right = std::min(clip.right(), kLevelStripWidth + m_nWaveWidth - 1);
     const int drawn_to = left <= right ? DrawFrames(painter, left, right) : left;
     if (drawn_to <= right)
-        painter.fillRect(QRect(drawn_to, 0, right + 1 - drawn_to, m_nWaveHeight), kBackground);
+        painter.fillRect(QRect(drawn_to, 0, right + 1 - drawn_to, m_nWaveHeight), colours_->background);
     DrawMarkers(painter);
     PaintCursor(painter);
 }
@@ -202,15 +202,15 @@ void CSondrelView::DrawMarkers(QPainter& painter)
     const int label_height = metrics.height();
     for (std::size_t n = 0; n < shown.size(); ++n) {
         const int x = shown[n].x;
-        painter.fillRect(QRect(x, 0, 1, m_nWaveHeight), kMarker);
+        painter.fillRect(QRect(x, 0, 1, m_nWaveHeight), colours_->marker);
         const int room = (n + 1 < shown.size() ? shown[n + 1].x : wave_right) - (x + 2) - 2;
         const QString name = metrics.elidedText(QString::fromUtf8(doc_.markers()[shown[n].k].name), Qt::ElideRight,
                                                 std::max(room - 4, 0));
         QRect label(x + 2, 2, 0, label_height);
         if (!name.isEmpty() && room >= metrics.horizontalAdvance(QStringLiteral("M…"))) {
             label.setWidth(metrics.horizontalAdvance(name) + 4);
-            painter.fillRect(label, kBackground);
-            painter.setPen(kMarker);
+            painter.fillRect(label, colours_->background);
+            painter.setPen(colours_->marker);
             painter.drawText(label, Qt::AlignCenter, name);
         }
         // The label, or a strip at the top of the line, takes the press that drags it.
@@ -236,10 +236,10 @@ void CSondrelView::DrawBar(QPainter& painter, int x, int width, std::uint16_t le
     if (v < 0)
         v = 0;
     const int top = static_cast<int>(static_cast<float>(h) - v);
-    const QColor& bar = edit_point ? kEditPoint : selected ? kSelectedBar : kBar;
+    const QColor& bar = edit_point ? colours_->edit_point : selected ? colours_->selected_bar : colours_->bar;
     painter.fillRect(QRect(x, top, width, h - top), bar);
     if (top > 0)
-        painter.fillRect(QRect(x, 0, width, top), selected ? kSelectedBackground : kBackground);
+        painter.fillRect(QRect(x, 0, width, top), selected ? colours_->selected_background : colours_->background);
 }
 
 int CSondrelView::DrawFrames(QPainter& painter, int left, int right)
@@ -282,7 +282,7 @@ void CSondrelView::PaintCursor(QPainter& painter)
 {
     if (m_nLastFrame == 0 || !IsVisible(m_nPlayPos))
         return;
-    painter.fillRect(QRect(ColumnOf(m_nPlayPos), 0, ColumnWidthOf(m_nPlayPos), m_nWaveHeight), kCursor);
+    painter.fillRect(QRect(ColumnOf(m_nPlayPos), 0, ColumnWidthOf(m_nPlayPos), m_nWaveHeight), colours_->cursor);
 }
 
 void CSondrelView::MovePlayCursor(std::uint32_t frame)

@@ -12,6 +12,7 @@
 #include "ui/level_scale.h"
 #include "ui/scaled_scroll_bar.h"
 #include "ui/time_dialogs.h"
+#include "ui/view_colours.h"
 #include "ui/view_state.h"
 
 namespace sondrel {
@@ -58,6 +59,10 @@ public:
     QString CursorAsTyped() const;
     // The cursor to frame f, the view following it.
     void GoToFrame(std::uint32_t f) { KeyMove(f, false); }
+    // The colours it and its level scale draw in (the screen's, or paper's
+    // while printing).
+    const ViewColours& colours() const { return *colours_; }
+    void SetColours(const ViewColours& colours);
     void UpdateSelectionInfo();
     void UpdateAllInfo();
     void SetLevelHighFromY(int y) override;
@@ -79,6 +84,7 @@ public:
 
     CScaledScrollBar m_wndScrollBar;
     std::unique_ptr<CLevelScale> m_pLevelScale;
+    const ViewColours* colours_ = &ViewColours::Screen();
 
 signals:
     // Something the commands' enabled or checked state depends on changed.

@@ -10,12 +10,6 @@
 #include "ui/sondrel_view.h"
 
 namespace sondrel {
-namespace {
-
-const QColor kGround(40, 40, 40);
-const QColor kMarks(200, 200, 200);
-
-}  // namespace
 
 CTimeRuler::CTimeRuler(CSondrelView& view, QWidget* parent) : QWidget(parent), view_(view)
 {
@@ -67,8 +61,8 @@ std::vector<CTimeRuler::Tick> CTimeRuler::Ticks() const
 void CTimeRuler::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), kGround);
-    p.setPen(kMarks);
+    p.fillRect(rect(), view_.colours().ruler_ground);
+    p.setPen(view_.colours().ruler_marks);
     QFont font = p.font();
     font.setPixelSize(11);
     p.setFont(font);

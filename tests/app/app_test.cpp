@@ -16,11 +16,13 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMimeData>
+#include <QPainter>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QStatusBar>
 #include <QTreeWidget>
 #include <algorithm>
+#include <map>
 #include <sstream>
 
 #include "../ui/view_harness.h"
@@ -38,6 +40,7 @@
 #include "support/test_files.h"
 #include "ui/marker_list.h"
 #include "ui/system_clipboard.h"
+#include "ui/view_colours.h"
 
 namespace sondrel {
 namespace {
@@ -1051,6 +1054,45 @@ TEST(Application, PrintsTheViewToAFile)
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     EXPECT_TRUE(pdf.read(5).startsWith("%PDF"));
     EXPECT_GT(pdf.size(), 1000);
+
+    // The page as printed: on white, the file's name in black at the top,
+    // the ruler's ticks and the curve in paper's colours below it, none of
+    // the screen's black ground.
+    QImage page(1200, 900, QImage::Format_RGB32);
+    const QColor unpainted(1, 2, 3);
+    page.fill(unpainted);
+    {
+        QPainter painter(&page);
+        child->PaintPage(painter, page.rect());
+    }
+    std::map<QRgb, int> colours;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            ++colours[page.pixel(x, y)];
+    const auto count = [&](QColor c) { return colours.count(c.rgb()) ? colours[c.rgb()] : 0; };
+    EXPECT_GT(count(Qt::white), page.width() * page.height() / 3);
+    EXPECT_GT(count(ViewColours::Print().bar), 1000);
+    EXPECT_EQ(count(ViewColours::Screen().bar), 0);
+    EXPECT_EQ(count(unpainted), 0);  // the whole page is painted
+    // The curve's top is where the cursor's column starts; the ruler's
+    // ticks and labels stand right above it, the heading above those.
+    int curve_top = -1;
+    for (int y = 0; y < page.height() && curve_top < 0; ++y)
+        for (int x = 0; x < page.width() && curve_top < 0; ++x)
+            if (page.pixel(x, y) == ViewColours::Print().cursor.rgb())
+                curve_top = y;
+    ASSERT_GT(curve_top, 40);
+    auto dark_in = [&](int from, int to) {
+        int dark = 0;
+        for (int y = std::max(from, 0); y < to; ++y)
+            for (int x = 0; x < page.width(); ++x)
+                dark += qGray(page.pixel(x, y)) < 100;
+        return dark;
+    };
+    EXPECT_GT(dark_in(curve_top - 25, curve_top), 100) << "no ruler";
+    EXPECT_GT(dark_in(0, 18), 50) << "no file name at the top";
+    // The window shows the screen's colours again.
+    EXPECT_EQ(child->view()->grab().toImage().pixelColor(child->view()->width() - 2, 2), ViewColours::Screen().background);
 }
 
 TEST(DesktopEntry, InstallAndRemoveInTheUsersFolders)

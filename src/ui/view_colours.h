@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QColor>
+
+namespace sondrel {
+
+// The colours a document window draws in: on the screen, light on dark;
+// on paper, dark on white.
+struct ViewColours {
+    QColor background;
+    QColor bar;
+    QColor selected_bar;
+    QColor selected_background;
+    QColor cursor;
+    QColor edit_point;
+    QColor marker;
+    QColor ruler_ground;
+    QColor ruler_marks;
+    QColor scale_ground;
+    QColor scale_marks;
+    QColor upper_level;  // the handles' values beside them
+    QColor lower_level;
+
+    static const ViewColours& Screen();
+    static const ViewColours& Print();
+};
+
+}  // namespace sondrel
