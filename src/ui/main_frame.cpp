@@ -54,7 +54,6 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     playBar_ = BuildToolBar(kPlayToolBar, "Play",
                             {ID_PLAY_FROM_BEGINNING, ID_PLAY_BEHIND_SELECTION, 0, ID_PLAY_SELECTED, ID_PLAY_UNSELECTED, 0,
                              ID_PLAY_FROM_POSITION, ID_PLAY_COMPLETE, 0, ID_PLAY_STOP, ID_PLAY_PAUSE, 0, ID_PLAY_LOOP});
-    zoomBar_ = BuildToolBar(kZoomToolBar, "Zoom", {ID_ZOOM_IN, 0, ID_ZOOM_NORMAL, 0, ID_ZOOM_OUT, 0, ID_ZOOM_FIT, ID_ZOOM_SELECTION});
     audioBar_ = new CAudioBar;
     infoBar_ = new CInfoBar;
     addToolBarBreak();
@@ -69,6 +68,9 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     selectionBand_ = addToolBar("Selection");
     selectionBand_->setObjectName("selectionbar");
     selectionBand_->addWidget(infoBar_->selection_part());
+    // The zoom buttons beside the selection (the first row is full at 640
+    // pixels).
+    zoomBar_ = BuildToolBar(kZoomToolBar, "Zoom", {ID_ZOOM_IN, 0, ID_ZOOM_NORMAL, 0, ID_ZOOM_OUT, 0, ID_ZOOM_FIT, ID_ZOOM_SELECTION});
     markerList_ = new CMarkerList(this);
     addDockWidget(Qt::RightDockWidgetArea, markerList_);
     connect(markerList_, &CMarkerList::renameAsked, this, [this] { TriggerIfEnabled(ID_MARKER_RENAME); });

@@ -4,6 +4,8 @@
 #include <set>
 #include <QMdiArea>
 #include <QDockWidget>
+#include <QToolBar>
+#include <QToolButton>
 #include <QDialog>
 #include <QTextBrowser>
 
@@ -355,6 +357,11 @@ TEST(MainFrame, EverythingFitsASmallScreen)
             EXPECT_TRUE(on_screen(label)) << field;
             // A time of an hour-long show is not cut off.
             EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance("10:00:00.000")) << field;
+        }
+        // No tool bar hides buttons behind its extension arrow.
+        for (const QToolBar* bar : f.findChildren<QToolBar*>()) {
+            const auto* more = bar->findChild<QToolButton*>("qt_toolbar_ext_button");
+            EXPECT_TRUE(more == nullptr || !more->isVisible()) << bar->windowTitle().toStdString();
         }
         const auto* markers = f.findChild<QDockWidget*>();
         ASSERT_NE(markers, nullptr);
