@@ -237,7 +237,11 @@ void CSondrelDoc::TakeChapters()
     if (!source.file())
         return;
     // A chapter becomes a marker at the first frame that starts at its time.
-    for (const Chapter& chapter : read_file_chapters(*source.file(), source.id3v2_size())) {
+    const std::vector<Chapter> chapters = read_file_chapters(*source.file(), source.id3v2_size());
+    for (std::size_t k = 0; k < chapters.size(); ++k) {
+        const Chapter& chapter = chapters[k];
+        if (IsWrittenLeadIn(k, chapter.start_ms, chapter.title, chapters.size()))
+            continue;
         if (markers_.size() >= kMaxDocumentMarkers)
             break;
         MarkerRecord marker;

@@ -31,7 +31,13 @@ inline constexpr std::size_t kMaxDocumentMarkers = 255;
 // The part before the first marker: the first part of a split, the first
 // chapter and cue track.
 inline constexpr const char* kLeadInName = "Part 1";
-
+// Whether the first of count chapters (or cue tracks) is the lead-in a save
+// or an export wrote before the first marker: read back, it is no marker of
+// its own (the next save writes it again).
+inline bool IsWrittenLeadIn(std::size_t index, std::uint64_t start_ms, const std::string& name, std::size_t count)
+{
+    return index == 0 && start_ms == 0 && name == kLeadInName && count > 1;
+}
 
 // What a save is for: the document's own file, or a copy (the Send command's
 // temporary file) that leaves the document as it is.

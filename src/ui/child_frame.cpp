@@ -546,12 +546,18 @@ void CChildFrame::ImportCueSheet()
         return;
     }
     std::vector<std::pair<std::uint32_t, std::string>> markers;
-    for (const CueTrack& track : tracks.value())
+    std::size_t past_the_end = 0;
+    for (std::size_t k = 0; k < tracks.value().size(); ++k) {
+        const CueTrack& track = tracks.value()[k];
+        if (IsWrittenLeadIn(k, track.start_ms, track.title, tracks.value().size()))
+            continue;
         if (const std::uint32_t frame = doc.FirstFrameStartingAt(track.start_ms); frame < doc.GetFrameCount())
             markers.emplace_back(frame, track.title);
-    if (markers.size() < tracks.value().size())
-        app_.dialogs().Message(this, QString("%1 of the sheet's tracks start past the end of the document.")
-                                         .arg(tracks.value().size() - markers.size()),
+        else
+            ++past_the_end;
+    }
+    if (past_the_end > 0)
+        app_.dialogs().Message(this, QString("%1 of the sheet's tracks start past the end of the document.").arg(past_the_end),
                                MessageButtons::ok);
     if (!markers.empty() && !doc.AddMarkers(markers))
         app_.dialogs().Message(this, QString("A document holds at most %1 markers.").arg(kMaxDocumentMarkers), MessageButtons::ok);

@@ -762,6 +762,20 @@ TEST(Application, MarkersArePlacedNamedFoundListedAndSavedAsChapters)
     // The audio before the first marker is the first chapter, as it is the
     // first part of a split and the first track of a cue sheet.
     EXPECT_EQ(probed, "Part 1\nHeadlines\nPause 1\nPause 2\nMarker 2\n");  // both pauses lie between 40 and 100
+
+    // Opened again, the file holds the markers that were saved, no more:
+    // the lead-in chapter is written by every save, not read as a marker.
+    std::vector<std::pair<std::int32_t, std::string>> saved;
+    for (const MarkerRecord& m : doc.markers())
+        saved.emplace_back(m.position, m.name);
+    h.trigger(ID_FILE_CLOSE);
+    ASSERT_TRUE(test::spin_until([&] { return h.frame().DocumentCount() == 0; }, 5000));
+    CChildFrame* again = h.app->OpenDocumentFile(work.path);
+    ASSERT_NE(again, nullptr);
+    std::vector<std::pair<std::int32_t, std::string>> reopened;
+    for (const MarkerRecord& m : again->document().doc.markers())
+        reopened.emplace_back(m.position, m.name);
+    EXPECT_EQ(reopened, saved);
 }
 
 TEST(Application, SplitAtMarkersAndCueSheetsFromTheFileMenu)
@@ -804,13 +818,13 @@ TEST(Application, SplitAtMarkersAndCueSheetsFromTheFileMenu)
     doc.DeleteMarker(0);
     h.dialogs.open_answers = {sheet};
     h.trigger(ID_FILE_IMPORT_CUE);
-    // Track 1 is the part before the first marker, as the split's part 1.
-    ASSERT_EQ(doc.GetMarkerCount(), 3u);
-    EXPECT_EQ(doc.markers()[0].position, 0);
-    EXPECT_EQ(std::string(doc.markers()[0].name), "Part 1");
-    EXPECT_EQ(doc.markers()[1].position, 30);
-    EXPECT_EQ(doc.markers()[2].position, 70);
-    EXPECT_EQ(std::string(doc.markers()[2].name), "News");
+    // Track 1 is the part before the first marker, as the split's part 1;
+    // read back it is no marker of its own: the markers come back as they
+    // were.
+    ASSERT_EQ(doc.GetMarkerCount(), 2u);
+    EXPECT_EQ(doc.markers()[0].position, 30);
+    EXPECT_EQ(doc.markers()[1].position, 70);
+    EXPECT_EQ(std::string(doc.markers()[1].name), "News");
     // A sheet that cannot be read says why and adds nothing.
     const QString bad = work.folder.filePath("bad.cue");
     QFile file(bad);
@@ -820,7 +834,7 @@ TEST(Application, SplitAtMarkersAndCueSheetsFromTheFileMenu)
     h.dialogs.open_answers = {bad};
     h.trigger(ID_FILE_IMPORT_CUE);
     EXPECT_TRUE(h.dialogs.messages.back().contains("track 1 has no INDEX 01"));
-    EXPECT_EQ(doc.GetMarkerCount(), 3u);
+    EXPECT_EQ(doc.GetMarkerCount(), 2u);
 }
 
 TEST(Application, SaveAsGivesANameWithoutAnExtensionTheMp3One)
