@@ -126,7 +126,7 @@ bool CChildFrame::OnCommand(int id)
         const QString suggested = QString("Marker %1").arg(doc.GetMarkerCount() + 1);
         // While playing, M marks the moment heard without stopping for a name.
         const auto name = view_->m_nPlayState != kStopped ? std::optional<QString>(suggested)
-                                                           : app_.dialogs().AskText(this, "Add marker", "Name", suggested);
+                                                           : app_.dialogs().AskText(this, "Add Marker", "Name", suggested);
         if (name && !doc.AddMarker(view_->m_nPlayPos, (name->isEmpty() ? suggested : *name).toStdString()))
             app_.dialogs().Message(this, QString("A document holds at most %1 markers.").arg(kMaxDocumentMarkers), MessageButtons::ok);
         return true;
@@ -136,7 +136,7 @@ bool CChildFrame::OnCommand(int id)
         const auto k = doc.MarkerAt(view_->m_nPlayPos);
         if (!k)
             return true;
-        const auto name = app_.dialogs().AskText(this, "Rename marker", "Name", QString::fromUtf8(doc.markers()[*k].name));
+        const auto name = app_.dialogs().AskText(this, "Rename Marker", "Name", QString::fromUtf8(doc.markers()[*k].name));
         if (name && !name->isEmpty())
             doc.RenameMarker(*k, name->toStdString());
         return true;
@@ -398,7 +398,7 @@ void CChildFrame::Split()
     const QString folder = dialogs.FolderName(this, path.isEmpty() ? QDir::homePath() : QFileInfo(path).absolutePath());
     if (folder.isEmpty())
         return;
-    const auto pattern = dialogs.AskText(this, "Split at markers", "File names ({n}, {n:02}, {N}, {name})",
+    const auto pattern = dialogs.AskText(this, "Split at Markers", "File names ({n}, {n:02}, {N}, {name})",
                                          QString(kDefaultPartPattern));
     if (!pattern || pattern->isEmpty())
         return;
@@ -415,7 +415,7 @@ void CChildFrame::Split()
     const Result<bool> written = WriteParts(doc, parts);
     host.ShowProgress(false);
     if (written)
-        dialogs.Inform(this, QString("Wrote %1 parts into\n%2").arg(parts.size()).arg(folder), "Split at markers");
+        dialogs.Inform(this, QString("Wrote %1 parts into\n%2").arg(parts.size()).arg(folder), "Split at Markers");
     else
         dialogs.Message(this, QString::fromStdString("The split stopped at " + written.error()), MessageButtons::ok);
 }
@@ -445,7 +445,7 @@ void CChildFrame::AskGain()
 
 void CChildFrame::Fade(CSondrelDoc::Fade fade)
 {
-    const auto floor = app_.dialogs().AskFadeFloor(this, fade_floor_db_, fade == CSondrelDoc::Fade::in ? "Fade in" : "Fade out");
+    const auto floor = app_.dialogs().AskFadeFloor(this, fade_floor_db_, fade == CSondrelDoc::Fade::in ? "Fade In" : "Fade Out");
     if (!floor)
         return;
     fade_floor_db_ = *floor;
@@ -518,7 +518,7 @@ void CChildFrame::ExportCueSheet()
     CSondrelDoc& doc = document_->doc;
     const QString audio = QString::fromStdString(doc.GetPathName());
     const QString target = app_.dialogs().SaveFileName(this, cue_path_beside(audio.isEmpty() ? document_->title : audio),
-                                                       kCueFilter, "Export cue sheet");
+                                                       kCueFilter, "Export Cue Sheet");
     if (target.isEmpty())
         return;
     if (!audio.isEmpty() && SamePath(target.toStdString(), audio.toStdString())) {

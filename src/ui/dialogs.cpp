@@ -94,7 +94,7 @@ std::optional<QString> QtDialogs::AskText(QWidget* parent, const QString& title,
     dialog.setWindowTitle(title);
     dialog.setLabelText(label);
     dialog.setTextValue(initial);
-    dialog.setMinimumWidth(std::max(320, dialog.fontMetrics().horizontalAdvance(title) * 2 + 120));
+    dialog.setMinimumWidth(std::max(360, dialog.fontMetrics().horizontalAdvance(title) * 2 + 160));
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.textValue();
@@ -189,7 +189,7 @@ std::optional<double> QtDialogs::AskFadeFloor(QWidget* parent, double initial_db
     dialog.setWindowTitle(title);
     auto* form = new QFormLayout(&dialog);
     auto* db = db_box(-90, -kGainStepDb, initial_db, " dB");
-    const bool in = title == "Fade in";
+    const bool in = title == "Fade In";
     form->addRow(in ? "Start at" : "End at", db);
     form->addRow(new QLabel(QString("The selection's gain ramps %1 in steps of 1.5 dB.")
                                 .arg(in ? "up from this level" : "down to this level")));

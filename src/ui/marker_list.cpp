@@ -63,6 +63,9 @@ void CMarkerList::Refresh()
                     QString::fromUtf8(m.name)});
         item->setData(0, Qt::UserRole, frame);
     }
+    // Rebuilt inside the list's own key press (Delete), the view repaints
+    // only the current row by itself: the rows below showed the old list.
+    tree_->viewport()->update();
 }
 
 void CMarkerList::GoTo(QTreeWidgetItem* item)

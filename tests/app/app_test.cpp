@@ -636,7 +636,7 @@ TEST(Application, GainFadesAndLoudnessFromTheEditMenuAndTheKeys)
     EXPECT_EQ(doc.GetGainSteps(40), -2);
     EXPECT_EQ(doc.GetGainSteps(79), -2 - 20);
     EXPECT_EQ(h.dialogs.fade_floor_initials, (std::vector<double>{-30}));
-    EXPECT_EQ(h.dialogs.fade_titles, (std::vector<QString>{"Fade out"}));
+    EXPECT_EQ(h.dialogs.fade_titles, (std::vector<QString>{"Fade Out"}));
 
     // Loudness of the selection, then the whole document brought to -23 LUFS.
     h.trigger(ID_ANALYSE_LOUDNESS);
@@ -684,7 +684,7 @@ TEST(Application, MarkersArePlacedNamedFoundListedAndSavedAsChapters)
     view.GoToFrame(100);
     h.dialogs.text_answers = {""};
     ASSERT_TRUE(h.press(QKeySequence(Qt::Key_M)));
-    EXPECT_EQ(h.dialogs.text_questions, (std::vector<QString>{"Add marker: Marker 1", "Add marker: Marker 2"}));
+    EXPECT_EQ(h.dialogs.text_questions, (std::vector<QString>{"Add Marker: Marker 1", "Add Marker: Marker 2"}));
     EXPECT_EQ(names(), QStringList({"40:News", "100:Marker 2"}));
 
     // Drawn in their own colour across the curve.
@@ -811,7 +811,7 @@ TEST(Application, SplitAtMarkersAndCueSheetsFromTheFileMenu)
     const QString sheet = work.folder.filePath("take.cue");
     h.dialogs.save_answers = {sheet};
     h.trigger(ID_FILE_EXPORT_CUE);
-    EXPECT_EQ(h.dialogs.save_titles.back(), "Export cue sheet");
+    EXPECT_EQ(h.dialogs.save_titles.back(), "Export Cue Sheet");
     EXPECT_EQ(h.dialogs.save_initials.back(), work.folder.filePath("id3v2.cue"));
     ASSERT_TRUE(QFileInfo::exists(sheet));
     doc.DeleteMarker(1);

@@ -44,11 +44,19 @@ public:
         environment_.insert("QT_QPA_PLATFORM", "xcb");
         environment_.insert("XDG_CONFIG_HOME", home_.filePath("config"));
         environment_.insert("XDG_DATA_HOME", home_.filePath("data"));
+        // A window manager, as on a desktop: without one some repaints
+        // that a user would miss are never asked for.
+        window_manager_.setProcessEnvironment(environment_);
+        window_manager_.start("openbox", {});
+        window_manager_.waitForStarted(5000);
+        QThread::msleep(300);
     }
     ~Desktop()
     {
         app_.kill();
         app_.waitForFinished(5000);
+        window_manager_.kill();
+        window_manager_.waitForFinished(5000);
         xvfb_.terminate();
         xvfb_.waitForFinished(5000);
     }
@@ -94,6 +102,7 @@ public:
 private:
     QTemporaryDir home_;
     QProcess xvfb_;
+    QProcess window_manager_;
     QProcess app_;
     QString display_;
     QProcessEnvironment environment_;
@@ -306,30 +315,57 @@ TEST(EndToEnd, NothingHiddenMarkersAppendAndUndoPastASave)
 
     // A click places the cursor; M names a marker there (Enter takes the
     // proposed name); the title marks the change and a save takes it off.
-    desktop.Tool({"mousemove", editor.MiddleOf(60), editor.CurveY()});
-    desktop.Tool({"click", "1"});
-    EXPECT_EQ(editor.SelectedBars(), 0) << "a click selected";
-    editor.Key("m");
-    const QString dialog = desktop.Run("xdotool", {"search", "--sync", "--limit", "1", "--name", "Add marker"});
-    ASSERT_FALSE(dialog.isEmpty());
-    desktop.Tool({"windowfocus", "--sync", dialog});
-    desktop.Tool({"key", "Return"});
+    auto add_marker_at = [&](int frame) {
+        desktop.Tool({"mousemove", editor.MiddleOf(frame), editor.CurveY()});
+        desktop.Tool({"click", "1"});
+        EXPECT_EQ(editor.SelectedBars(), 0) << "a click selected";
+        editor.Key("m");
+        const QString dialog = desktop.Run("xdotool", {"search", "--sync", "--limit", "1", "--name", "Add Marker"});
+        ASSERT_FALSE(dialog.isEmpty());
+        desktop.Tool({"windowfocus", "--sync", dialog});
+        desktop.Tool({"key", "Return"});
+        ASSERT_TRUE(wait_for([&] { return desktop.Run("xdotool", {"search", "--name", "Add Marker"}).isEmpty(); }, 5000));
+    };
+    add_marker_at(60);
+    add_marker_at(100);
     ASSERT_TRUE(editor.TitleBecomes("Sondrel - take.mp3 *")) << editor.Title().toStdString();
     ASSERT_TRUE(editor.Save());
     EXPECT_TRUE(editor.TitleBecomes("Sondrel - take.mp3")) << editor.Title().toStdString();
-    // Read back, the file holds the one marker (the chapter before it, which
-    // every save writes, is none).
-    EXPECT_EQ(editor.Cli("markers").size(), 1) << editor.Cli("markers").join('\n').toStdString();
+    // Read back, the file holds the two markers (the chapter before them,
+    // which every save writes, is none).
+    EXPECT_EQ(editor.Cli("markers").size(), 2) << editor.Cli("markers").join('\n').toStdString();
 
     // Delete in the Markers list deletes the marker, not audio. The list is
-    // the white area right of the curve; its first row is at its top.
-    const QImage shot = desktop.Screenshot(OpenedEditor::Keep("e2e-marker.png"));
+    // the white area right of the curve (rows mostly white, unlike a title
+    // bar's text); its first row is at its top.
+    QImage shot = desktop.Screenshot(OpenedEditor::Keep("e2e-marker.png"));
     Box list;
-    for (int y = 0; y < shot.height(); ++y)
+    for (int y = 0; y < shot.height(); ++y) {
+        Box row;
         for (int x = editor.bars.right + 20; x < shot.width(); ++x)
             if (shot.pixel(x, y) == QColor(255, 255, 255).rgb())
-                list.add(x, y);
-    ASSERT_GT(list.count, 1000) << "no Markers list on the screen";
+                row.add(x, y);
+        if (row.count > 150) {
+            list.add(row.left, y);
+            list.add(row.right, y);
+        }
+    }
+    ASSERT_GT(list.bottom - list.top, 100) << "no Markers list on the screen";
+    // The rows of text the list shows (its header's too): runs of pixel
+    // rows with dark pixels.
+    auto text_rows = [&](const QImage& image) {
+        int rows = 0;
+        bool in_row = false;
+        for (int y = list.top; y <= list.bottom; ++y) {
+            bool dark = false;
+            for (int x = list.left; x <= list.right && !dark; ++x)
+                dark = qGray(image.pixel(x, y)) < 100;
+            rows += dark && !in_row;
+            in_row = dark;
+        }
+        return rows;
+    };
+    const int rows_before = text_rows(shot);
     desktop.Tool({"mousemove", QString::number(list.left + 20), QString::number(list.top + 8)});
     desktop.Tool({"click", "1"});
     // Everything selected while the list keeps the focus: Delete there
@@ -338,8 +374,14 @@ TEST(EndToEnd, NothingHiddenMarkersAppendAndUndoPastASave)
     ASSERT_TRUE(wait_for([&] { return editor.SelectedBars() > 1000; }, 4000)) << "Ctrl+A selected nothing";
     editor.Key("Delete");
     ASSERT_TRUE(editor.TitleBecomes("Sondrel - take.mp3 *")) << editor.Title().toStdString();
+    // The list shows the one marker left (no row of the old list stays);
+    // the pointer is moved off it, where it would join two rows of text.
+    desktop.Tool({"mousemove", "1", "1"});
+    EXPECT_TRUE(wait_for(
+        [&] { return text_rows(desktop.Screenshot(OpenedEditor::Keep("e2e-marker-deleted.png"))) == rows_before - 1; },
+        4000));
     ASSERT_TRUE(editor.Save());
-    EXPECT_TRUE(editor.Cli("markers").isEmpty());
+    EXPECT_EQ(editor.Cli("markers").size(), 1);
     EXPECT_EQ(editor.Cli("frames").size(), 149) << "Delete in the list erased audio";
 
     // Undo past the save brings the marker back, and the document is
@@ -347,7 +389,7 @@ TEST(EndToEnd, NothingHiddenMarkersAppendAndUndoPastASave)
     editor.Key("ctrl+z");
     ASSERT_TRUE(editor.TitleBecomes("Sondrel - take.mp3 *")) << editor.Title().toStdString();
     ASSERT_TRUE(editor.Save());
-    EXPECT_EQ(editor.Cli("markers").size(), 1);
+    EXPECT_EQ(editor.Cli("markers").size(), 2);
 
     // Copy frames 40..90, End, Paste: they are appended after the last frame.
     editor.Drag(40, 90);
