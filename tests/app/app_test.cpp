@@ -1247,5 +1247,18 @@ TEST(Program, RegistersWithoutADisplayAndExplainsItself)
     EXPECT_FALSE(QFile::exists(entry));
 }
 
+
+TEST(Application, AddMarkerIsOffWithTheCursorAfterTheLastFrame)
+{
+    AppHarness h;
+    CChildFrame* child = h.app->OpenDocumentFile(QString::fromStdString(test::fixture_path("cbr-crc.mp3")));
+    ASSERT_NE(child, nullptr);
+    QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+    QApplication::sendEvent(child->view(), &end);
+    ASSERT_EQ(child->view()->m_nPlayPos, child->document().doc.GetFrameCount());
+    EXPECT_FALSE(child->QueryCommand(ID_MARKER_ADD).enabled);
+    h.frame().commands().Refresh();
+    EXPECT_FALSE(h.action(ID_MARKER_ADD)->isEnabled());
+}
 }  // namespace
 }  // namespace sondrel

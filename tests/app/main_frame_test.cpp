@@ -31,6 +31,9 @@
 #include "ui/info_bar.h"
 #include "ui/dialogs.h"
 #include "../ui/view_harness.h"
+#include <QTemporaryDir>
+#include <QFile>
+#include "ui/help_text.h"
 
 namespace sondrel {
 namespace {
@@ -524,5 +527,45 @@ TEST(InfoBars, TheActiveViewWritesThem)
               QString::fromStdString(format_time_ms(doc.GetTimeAt(doc.GetFrameCount()) - doc.GetTimeAt(40))));
 }
 
+
+TEST(MainFrame, OpenStartsInTheActiveDocumentsFolderNotTheLastFilesOne)
+{
+    AppHarness h;
+    QTemporaryDir a, b;
+    const QString fixture = QString::fromStdString(test::fixture_path("cbr-crc.mp3"));
+    ASSERT_TRUE(QFile::copy(fixture, a.filePath("a.mp3")));
+    ASSERT_TRUE(QFile::copy(fixture, b.filePath("b.mp3")));
+    CChildFrame* first = h.app->OpenDocumentFile(a.filePath("a.mp3"));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(h.app->OpenDocumentFile(b.filePath("b.mp3")), nullptr);
+    h.frame().mdi_area()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(first->parentWidget()));
+    ASSERT_EQ(h.frame().ActiveChild(), first);
+    h.trigger(ID_FILE_OPEN);
+    ASSERT_FALSE(h.dialogs.open_folders.empty());
+    EXPECT_EQ(h.dialogs.open_folders.back(), QFileInfo(a.filePath("a.mp3")).absolutePath());
+}
+TEST(MainFrame, CascadeGivesThreeQuartersOfTheArea)
+{
+    AppHarness h;
+    h.app->InitInstance({QString::fromStdString(test::fixture_path("cbr-crc.mp3")),
+                         QString::fromStdString(test::fixture_path("vbr-xing.mp3"))});
+    h.frame().resize(900, 600);
+    h.frame().show();
+    QCoreApplication::processEvents();
+    h.trigger(ID_WINDOW_CASCADE);
+    const QSize area = h.frame().findChild<QMdiArea*>()->viewport()->size();
+    for (CChildFrame* child : h.frame().Children()) {
+        EXPECT_EQ(child->parentWidget()->width(), std::max(area.width() * 3 / 4, 300));
+        EXPECT_EQ(child->parentWidget()->height(), std::max(area.height() * 3 / 4, 200));
+    }
+}
+TEST(MainFrame, HelpNamesTheKeysTheViewHandlesInTheirRows)
+{
+    AppHarness h;
+    ASSERT_NE(h.app->OpenDocumentFile(QString::fromStdString(test::fixture_path("cbr-crc.mp3"))), nullptr);
+    const QString html = HelpText(h.frame().menus());
+    EXPECT_TRUE(html.contains("<tr><td>From Position</td><td>Space</td>")) << html.toStdString();
+    EXPECT_TRUE(html.contains("<tr><td>Stop</td><td>Space</td>"));
+}
 }  // namespace
 }  // namespace sondrel

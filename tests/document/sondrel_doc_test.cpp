@@ -1104,5 +1104,53 @@ TEST(SondrelDoc, ReferencesSurviveTheirFileBeingReplacedOrDeleted)
     EXPECT_EQ(levels(*docs.open_path(out.path())), levels(*doc));
 }
 
+
+TEST(SondrelDoc, AFullTableOfContentsTakesNoLeadIn)
+{
+    test::BitWriter w;
+    for (unsigned k = 0; k < 300; ++k) {
+        test::SynthFrame f;
+        f.global_gain[0][0] = 100;
+        f.part2_3_length[0][0] = 8;
+        write_synth_frame(w, f);
+    }
+    Docs docs;
+    auto doc = docs.open(w.bytes());
+    ASSERT_TRUE(doc);
+    std::vector<std::pair<std::uint32_t, std::string>> marks;
+    for (std::uint32_t k = 1; k <= kMaxDocumentMarkers; ++k)
+        marks.emplace_back(k, "c" + std::to_string(k));
+    ASSERT_TRUE(doc->AddMarkers(marks));
+    EXPECT_EQ(doc->SavedChapters().size(), kMaxDocumentMarkers);
+    test::TempFile out;
+    ASSERT_TRUE(doc->OnSaveDocument(out.path()));
+    const std::vector<ProbedChapter> probed = ffprobe_chapters(out.path());
+    ASSERT_EQ(probed.size(), kMaxDocumentMarkers);
+    EXPECT_EQ(probed[0].title, "c1");
+}
+TEST(SondrelDoc, ASaveThatAddsACarrierLeavesNothingToRedo)
+{
+    const test::ReservoirLayout layout{14, 0};
+    const std::vector<std::uint8_t> audio = test::reservoir_stream(layout, {1008, 1000, 1010, 1000, 1000});
+    std::vector<test::SyncRecord> records;
+    const std::uint32_t data_start = 12 + 8 + 40 + 8;
+    for (std::uint32_t k = 0; k < 5; ++k)
+        records.push_back({static_cast<std::uint32_t>((data_start + k * layout.frame_bytes()) * 8),
+                           static_cast<std::uint16_t>(100 + k), 44100, 1, 320, 26, 26 * (k + 1)});
+    const std::vector<std::uint8_t> riff = test::build_riff("WAVE", {{"fmt ", test::mpeg_wave_format(4, 0x10), {}},
+                                                                      {"data", audio, {}},
+                                                                      {"sync", test::sync_chunk_data(records), {}}});
+    Docs docs;
+    auto doc = docs.open(riff, "show.rif");
+    ASSERT_TRUE(doc);
+    doc->EraseSelection(1, 1);
+    doc->EraseSelection(2, 2);
+    doc->Undo();
+    ASSERT_TRUE(doc->CanRedo());
+    test::TempFile out;
+    ASSERT_TRUE(doc->OnSaveDocument(out.path()));
+    ASSERT_EQ(doc->GetFrameCount(), 5u);  // the carrier came in
+    EXPECT_FALSE(doc->CanRedo());
+}
 }  // namespace
 }  // namespace sondrel

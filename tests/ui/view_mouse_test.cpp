@@ -6,6 +6,7 @@
 
 #include "ui/command_ids.h"
 #include "view_harness.h"
+#include "ui/view_colours.h"
 
 namespace sondrel {
 namespace {
@@ -212,6 +213,7 @@ TEST(ViewMouse, MarkersAreDraggedByTheirLabelsAndNamedOnHover)
     EXPECT_EQ(h.doc.markers()[2].position, 180);
     EXPECT_FALSE(h.view->HasSelection());
     h.doc.Undo();
+    ASSERT_EQ(h.doc.markers().size(), 3u);
     EXPECT_EQ(h.doc.markers()[2].position, 200);
     // Not onto another marker's frame; a click on a label puts the cursor there.
     h.grab();
@@ -316,5 +318,30 @@ TEST(LevelScale, FollowsAResize)
     EXPECT_EQ(h.view->m_wndScrollBar.geometry(), QRect(50, 200, 600, 15));
 }
 
+
+TEST(ViewMouse, AMarkersNameStopsWhereTheNextMarkerStands)
+{
+    test::ViewHarness h(test::stream_of_levels(std::vector<unsigned>(300, 50)));  // no bar reaches the labels
+    ASSERT_TRUE(h.doc.AddMarkers({{100, "The first marker, with a long name"}, {140, "B"}}));
+    const QImage image = h.grab();
+    const QColor ground = ViewColours::Screen().background;
+    int foreign = 0;
+    for (int x = 215; x < 500; ++x)
+        for (int y = 3; y < 13; ++y)
+            foreign += image.pixelColor(x, y) != ground;
+    EXPECT_EQ(foreign, 0);
+}
+TEST(ViewMouse, SelectNoneShowsTheCursorInTheSelectionFields)
+{
+    test::ViewHarness h(frames(300));
+    h.press(70, 100);
+    h.move(90, 100);
+    h.release(90, 100);
+    ASSERT_TRUE(h.view->HasSelection());
+    ASSERT_GT(h.bars.sel_length, 0);
+    h.view->OnCommand(ID_EDIT_SELECT_NONE);
+    EXPECT_EQ(h.bars.sel_length, 0);
+    EXPECT_EQ(h.bars.sel_begin, h.doc.GetTimeAt(h.view->m_nPlayPos));
+}
 }  // namespace
 }  // namespace sondrel

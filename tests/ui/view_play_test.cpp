@@ -7,6 +7,8 @@
 #include "ui/command_table.h"
 #include "document/display_text.h"
 #include "view_harness.h"
+#include <QKeyEvent>
+#include <QApplication>
 
 namespace sondrel {
 namespace {
@@ -337,5 +339,36 @@ TEST(ViewPlay, ASecondViewOfAPlayingDocumentCannotEditIt)
     EXPECT_EQ(p.doc.GetFrameCount(), 128u);
 }
 
+
+TEST(ViewPlay, SpaceAfterTheLastFramePlaysFromTheStart)
+{
+    PlayingView p;
+    QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+    QApplication::sendEvent(p.view.get(), &end);
+    ASSERT_EQ(p.view->m_nPlayPos, p.doc.GetFrameCount());
+    p.view->OnCommand(ID_PLAY_TOGGLE);
+    EXPECT_EQ(p.view->m_nPlayState, kPlayFromPosition);
+    EXPECT_EQ(p.view->m_nPlayFrom, 0u);
+}
+
+// A target whose commands can be turned off without a refresh of the table.
+struct SwitchedTarget : CommandTarget {
+    bool enabled = true;
+    int runs = 0;
+    bool OnCommand(int) override { ++runs; return true; }
+    CommandState QueryCommand(int) const override { return {enabled, false}; }
+};
+TEST(CommandTable, AShortcutOfACommandTurnedOffSinceTheLastRefreshDoesNothing)
+{
+    CommandTable table;
+    QAction* cut = table.Add(ID_EDIT_CUT, "Cut", "Cut");
+    SwitchedTarget target;
+    table.SetTarget(&target);
+    ASSERT_TRUE(cut->isEnabled());
+    target.enabled = false;  // no refresh yet
+    cut->trigger();
+    EXPECT_EQ(target.runs, 0);
+    EXPECT_FALSE(cut->isEnabled());
+}
 }  // namespace
 }  // namespace sondrel

@@ -328,5 +328,49 @@ TEST(ViewKeys, TheViewFollowsACursorThatLeavesIt)
     EXPECT_EQ(v.FirstFrameShowing(9999), 9400u);  // the last frame at the right edge
 }
 
+
+TEST(ViewSelection, AClickJustRightOfTheLastBarPlacesTheCursorAfterIt)
+{
+    ViewState v = view_of(100);
+    v.m_dZoom = 4.0;
+    v.m_nVisibleFrames = v.VisibleFramesFor(4.0);
+    const int last_right = v.ColumnOf(99) + v.ColumnWidthOf(99) - 1;
+    EXPECT_EQ(v.CursorPlaceAt(last_right), 99u);
+    EXPECT_EQ(v.CursorPlaceAt(last_right + 1), 100u);
+}
+TEST(ViewSelection, ADragAfterShiftLeftKeepsTheFixedEndsFrame)
+{
+    ViewState v = view_of(100);
+    v.m_bSelectionEmpty = true;
+    v.m_nPlayPos = 10;
+    for (std::uint32_t to : {9u, 8u, 7u})
+        v.KeyMoveCursor(to, true);
+    ASSERT_EQ(v.m_nSelBegin, 7u);
+    ASSERT_EQ(v.m_nSelEnd, 9u);
+    v.DragSelection(3);
+    EXPECT_EQ(v.m_nSelBegin, 3u);
+    EXPECT_EQ(v.m_nSelEnd, 9u);
+}
+TEST(ViewSelection, ShiftClickBeforeTheCursorPutsTheCursorAtTheSelectionsStart)
+{
+    ViewState v = view_of(100);
+    v.m_bSelectionEmpty = true;
+    v.m_nPlayPos = 10;
+    v.ExtendSelectionTo(3);
+    EXPECT_EQ(v.m_nSelBegin, 3u);
+    EXPECT_EQ(v.m_nSelEnd, 9u);
+    EXPECT_EQ(v.m_nPlayPos, 3u);
+}
+TEST(ViewSelection, AClickOnAOneFrameSelectionIsAClick)
+{
+    ViewState v = view_of(100);
+    v.m_dZoom = 4.0;
+    v.m_nVisibleFrames = v.VisibleFramesFor(4.0);
+    v.Select(5, 5);
+    const int x = v.ColumnOf(5) + 1;
+    EXPECT_EQ(v.SelectionEndAt(x), 0);
+    v.PressSelectionAt(x);
+    EXPECT_TRUE(v.TakeClick());
+}
 }  // namespace
 }  // namespace sondrel
