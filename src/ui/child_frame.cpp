@@ -118,7 +118,7 @@ bool CChildFrame::OnCommand(int id)
         });
         std::uint32_t first = 0, last = 0;
         if (typed && view_->RangeLandingFor(*typed, &first, &last).ok)
-            view_->SelectFrames(first, last);
+            view_->SelectFramesFromTheCursor(first, last);
         return true;
     }
     case ID_MARKER_ADD: {

@@ -113,7 +113,7 @@ void AddViewCommands(CommandTable& table)
     // Space reaches the view through the window, whichever widget has the focus.
     table.Add(ID_PLAY_TOGGLE, "Play/Stop", "Play from the cursor, or stop", {QKeySequence(Qt::Key_Space)});
     table.Add(ID_PLAY_UNSELECTED, "&Unselected\tU", "Play unselected audio", {QKeySequence(Qt::Key_U)});
-    table.Add(ID_PLAY_FROM_POSITION, "From &Position\tSpace", "Play audio from actual header position");
+    table.Add(ID_PLAY_FROM_POSITION, "From &Position\tSpace", "Play from the cursor");
     table.Add(ID_PLAY_COMPLETE, "&Complete\tC", "Play audio", {QKeySequence(Qt::Key_C)});
     table.Add(ID_PLAY_STOP, "St&op\tSpace", "Stop audio");
     // Both show their state on the tool bar: pressed while paused, and looping.

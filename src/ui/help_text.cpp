@@ -77,12 +77,14 @@ QString HelpText(const QList<QMenu*>& menus)
         "<tr><td>Left, Right</td><td>Move the cursor a frame; with Ctrl a second.</td></tr>"
         "<tr><td>Home, End</td><td>Move the cursor to the start, or after the last frame (a paste there "
         "appends).</td></tr>"
-        "<tr><td>Shift with these</td><td>Extends the selection, one frame each press.</td></tr>"
+        "<tr><td>Shift with these</td><td>Extends the selection, one frame each press (with Ctrl a second); "
+        "without Shift they leave the selection.</td></tr>"
         "<tr><td>Escape</td><td>Selects nothing.</td></tr>"
         "<tr><td>M while playing</td><td>Puts a marker at the play position without asking its name.</td></tr>"
         "</table>"
-        "<p>Commands that act on the selection act on the whole document when nothing is selected, and say "
-        "which. While playing, editing is off (the status bar says so).</p>";
+        "<p>Gain, Loudness and Normalize act on the selection or, with nothing selected, on the whole document, "
+        "and say which. A white bar marks the frame before a join until the document is saved. While playing, "
+        "editing is off (the status bar says so).</p>";
     for (const QMenu* menu : menus)
         add_menu(html, menu, QString());
     return html;

@@ -554,7 +554,13 @@ void CSondrelView::keyPressEvent(QKeyEvent* event)
         QWidget::keyPressEvent(event);
         return;
     }
-    switch (event->key()) {
+    // A cursor key without Shift leaves the selection behind, as in other
+    // editors: Delete then takes nothing the user has moved away from.
+    const int key = event->key();
+    if (!extend && (key == Qt::Key_Home || key == Qt::Key_End || key == Qt::Key_Left || key == Qt::Key_Right) &&
+        HasSelection() && m_nPlayState == kStopped)
+        OnCommand(ID_EDIT_SELECT_NONE);
+    switch (key) {
     case Qt::Key_Space: OnCommand(extend ? ID_PLAY_SELECTED : ID_PLAY_TOGGLE); break;
     case Qt::Key_Home: KeyMove(0, extend); break;
     case Qt::Key_End: KeyMove(CursorEnd(), extend); break;  // after the last frame: a paste appends
@@ -595,6 +601,17 @@ void CSondrelView::KeyMove(std::uint32_t to, bool extend)
     UpdateSelectionInfo();
     InvalidateWave();
     emit commandStateChanged();
+}
+
+void CSondrelView::SelectFramesFromTheCursor(std::uint32_t begin, std::uint32_t end)
+{
+    // As a drag leaves it: the cursor at the selection's start, so that
+    // Shift and the arrows go on from the selection the user sees.
+    SelectFrames(begin, end);
+    if (m_nPlayState == kStopped) {
+        MovePlayCursor(m_nSelBegin);
+        m_nAnchor = m_nSelEnd;
+    }
 }
 
 void CSondrelView::SelectFrames(std::uint32_t begin, std::uint32_t end)
@@ -709,7 +726,7 @@ bool CSondrelView::OnCommand(int id)
             doc_.CopyToClipboard(m_nSelBegin, m_nSelEnd);
         return true;
     case ID_EDIT_SELECT_ALL:
-        SelectFrames(0, m_nLastFrame);
+        SelectFramesFromTheCursor(0, m_nLastFrame);
         return true;
     case ID_EDIT_SELECT_NONE:
         SelectNone();

@@ -48,6 +48,9 @@ public:
 
     // Selects frames begin..end, shows it and brings the commands up to date.
     void SelectFrames(std::uint32_t begin, std::uint32_t end);
+    // So, and puts the cursor at the selection's start (Select All, Select
+    // Range), as a drag does.
+    void SelectFramesFromTheCursor(std::uint32_t begin, std::uint32_t end);
     // Typed times: the frames that start in [start, end), as the command
     // line's cut keeps them, with the times they start and end at; or why
     // there are none. first and last may be null.

@@ -485,6 +485,37 @@ TEST(Application, TitlesMarkAModifiedDocumentAndAnEditWhilePlayingSaysWhyItIsOff
     EXPECT_EQ(view.m_nPlayState, kStopped);
 }
 
+TEST(Application, ShiftGoesOnFromATypedSelectionAndAnArrowLeavesIt)
+{
+    AppHarness h;
+    WorkCopy work("cbr-crc.mp3");
+    CChildFrame* child = h.app->OpenDocumentFile(work.path);
+    ASSERT_NE(child, nullptr);
+    CSondrelView& view = *child->view();
+    const CSondrelDoc& doc = child->document().doc;
+    view.GoToFrame(120);
+    // A typed range leaves the cursor at its start, as a drag does: Shift+Left
+    // widens the selection the user sees instead of starting another.
+    h.dialogs.range_answers = {TypedRange{"00:01.000", "00:02.000", false}};
+    ASSERT_TRUE(h.press(QKeySequence("Ctrl+R")));
+    ASSERT_TRUE(view.HasSelection());
+    const std::uint32_t first = view.m_nSelBegin, last = view.m_nSelEnd;
+    EXPECT_EQ(view.m_nPlayPos, first);
+    ASSERT_TRUE(h.press(QKeySequence("Shift+Left")));
+    EXPECT_EQ(view.m_nSelBegin, first - 1);
+    EXPECT_EQ(view.m_nSelEnd, last);
+    // Select All likewise.
+    ASSERT_TRUE(h.press(QKeySequence("Ctrl+A")));
+    EXPECT_EQ(view.m_nPlayPos, 0u);
+    // An arrow without Shift leaves the selection behind: Delete then
+    // erases nothing.
+    ASSERT_TRUE(h.press(QKeySequence(Qt::Key_Right)));
+    EXPECT_FALSE(view.HasSelection());
+    EXPECT_EQ(view.m_nPlayPos, 1u);
+    h.press(QKeySequence(Qt::Key_Delete));
+    EXPECT_EQ(doc.GetFrameCount(), 149u);
+}
+
 TEST(Application, KeysMoveTheCursorSelectAndPlay)
 {
     AppHarness h({VirtualOutput::stereo_device("virtual")}, true);  // a playback lasts while the keys come
