@@ -223,7 +223,7 @@ void CChildFrame::closeEvent(QCloseEvent* event)
     // Windows closed before wait hidden for their deletion: they do not count.
     const auto open = std::count_if(document_->frames.begin(), document_->frames.end(),
                                     [](const CChildFrame* frame) { return !frame->closed_; });
-    if (doc.IsModified() && open == 1) {
+    if (doc.IsModified() && open == 1 && !document_->changes_let_go) {
         switch (app_.dialogs().AskSaveChanges(this, QString("Save changes to %1?").arg(document_->title))) {
         case CloseAnswer::cancel:
             event->ignore();
@@ -240,6 +240,25 @@ void CChildFrame::closeEvent(QCloseEvent* event)
     }
     closed_ = true;
     event->accept();
+}
+
+bool CChildFrame::AgreeToQuit()
+{
+    CSondrelDoc& doc = document_->doc;
+    if (!doc.IsModified() || document_->changes_let_go)
+        return true;
+    doc.PausePlayback();
+    switch (app_.dialogs().AskSaveChanges(this, QString("Save changes to %1?").arg(document_->title))) {
+    case CloseAnswer::cancel: return false;
+    case CloseAnswer::save: return DoSave();
+    case CloseAnswer::discard: document_->changes_let_go = true; return true;
+    }
+    return false;
+}
+
+void CChildFrame::KeepChanges()
+{
+    document_->changes_let_go = false;
 }
 
 bool CChildFrame::DoSave()

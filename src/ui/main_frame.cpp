@@ -604,6 +604,17 @@ void CMainFrame::dropEvent(QDropEvent* event)
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
+    // Every modified document is asked about before any window closes: a
+    // Cancel leaves all of them open, as they were.
+    const std::vector<CChildFrame*> children = Children();
+    for (CChildFrame* child : children) {
+        if (!child->AgreeToQuit()) {
+            for (CChildFrame* asked : children)
+                asked->KeepChanges();
+            event->ignore();
+            return;
+        }
+    }
     mdi_->closeAllSubWindows();
     if (!Children().empty()) {
         event->ignore();  // a document window said Cancel

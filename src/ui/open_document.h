@@ -17,6 +17,9 @@ struct OpenDocument {
     CSondrelDoc doc;
     QString title;  // the file's name, or "Untitled"
     std::vector<CChildFrame*> frames;
+    // Its changes were let go when the application was asked to quit:
+    // closing its windows asks no more.
+    bool changes_let_go = false;
 };
 
 }  // namespace sondrel

@@ -978,6 +978,31 @@ TEST(Application, SavingWhereNoFileCanBeReplacedSaysWhyBeforeSaveAs)
     EXPECT_EQ(test::decode_with_mpg123(target.toStdString()).frames.size(), child->document().doc.GetFrameCount());
 }
 
+TEST(Application, CancelOnExitLeavesEveryDocumentOpen)
+{
+    AppHarness h;
+    ASSERT_NE(h.app->OpenDocumentFile(fixture("cbr-crc.mp3")), nullptr);  // unmodified
+    CChildFrame* changed = h.app->OpenDocumentFile(fixture("vbr-xing.mp3"));
+    ASSERT_NE(changed, nullptr);
+    changed->view()->SelectFrames(0, 0);
+    h.trigger(ID_EDIT_CLEAR);
+    h.trigger(ID_WINDOW_NEW);  // a second window of the changed document
+    ASSERT_EQ(h.frame().Children().size(), 3u);
+    // Cancel: nothing closes, not even the unmodified document.
+    h.dialogs.close_answers = {CloseAnswer::cancel};
+    h.trigger(ID_APP_EXIT);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(h.dialogs.close_questions, (std::vector<QString>{"Save changes to vbr-xing.mp3?"}));
+    EXPECT_EQ(h.frame().Children().size(), 3u);
+    EXPECT_EQ(h.frame().DocumentCount(), 2);
+    // Discard: asked once for both of its windows, and everything closes.
+    h.dialogs.close_questions.clear();
+    h.dialogs.close_answers = {CloseAnswer::discard};
+    h.trigger(ID_APP_EXIT);
+    ASSERT_TRUE(test::spin_until([&] { return h.frame().DocumentCount() == 0; }, 5000));
+    EXPECT_EQ(h.dialogs.close_questions, (std::vector<QString>{"Save changes to vbr-xing.mp3?"}));
+}
+
 TEST(Application, ClosingAModifiedDocumentAsks)
 {
     AppHarness h;
