@@ -313,6 +313,7 @@ void CSondrelView::SetPlayCursor(std::uint32_t frame)
 
 void CSondrelView::AdvancePlayCursor()
 {
+    cursorBeforePlay_.reset();  // something is heard
     MovePlayCursor(m_nPlayPos + 1);
     if (ShouldPageAfterAdvance())
         OnHScroll(kPageRight, 0);
@@ -321,7 +322,10 @@ void CSondrelView::AdvancePlayCursor()
 void CSondrelView::PlaybackEnded()
 {
     m_nPlayState = m_nPlayMode = kStopped;
-    MovePlayCursor(m_nPlayPos);
+    // A playback that ended before a frame was heard (no device could
+    // play it) leaves the cursor where the user had it.
+    MovePlayCursor(cursorBeforePlay_.value_or(m_nPlayPos));
+    cursorBeforePlay_.reset();
     emit commandStateChanged();
 }
 
@@ -871,6 +875,7 @@ void CSondrelView::StartPlay(std::int32_t mode)
         return;
     if (mode == kPlayUnselected && !HasSelection())
         mode = kPlayComplete;  // nothing selected: nothing to leave out
+    const std::uint32_t cursor = m_nPlayPos;
     if (mode == kPlayFromPosition && m_nPlayPos >= CursorEnd())
         m_nPlayPos = 0;  // from after the end: again from the start, as players do
     EnterPlayMode(mode);
@@ -879,12 +884,15 @@ void CSondrelView::StartPlay(std::int32_t mode)
     const bool started = mode == kPlayUnselected ? doc_.PlayUnselected(m_nSelBegin, m_nSelEnd)
                                                  : doc_.PlayRange(m_nPlayFrom, m_nPlayTo);
     if (!started) {
+        // Nothing plays: the cursor stays where the user left it.
         m_nPlayState = kStopped;
+        MovePlayCursor(cursor);
         emit commandStateChanged();
         return;
     }
     for (CSondrelView* view : std::vector<CSondrelView*>(host_.views()))
         view->SetPlayCursor(m_nPlayFrom);  // the advances the playback posts go to every window
+    cursorBeforePlay_ = cursor;
     emit commandStateChanged();
 }
 

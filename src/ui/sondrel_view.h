@@ -87,6 +87,7 @@ public:
 
     CScaledScrollBar m_wndScrollBar;
     std::unique_ptr<CLevelScale> m_pLevelScale;
+    std::optional<std::uint32_t> cursorBeforePlay_;  // until the playback is first heard
     const ViewColours* colours_ = &ViewColours::Screen();
 
 signals:

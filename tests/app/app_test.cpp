@@ -1104,10 +1104,15 @@ TEST(Application, NoDeviceForTheStreamNamesTheDeviceTriedInItsCaption)
     AppHarness h({mono});
     CChildFrame* child = h.app->OpenDocumentFile(fixture("cbr-crc.mp3"));
     ASSERT_NE(child, nullptr);
+    child->view()->GoToFrame(60);
     h.trigger(ID_PLAY_COMPLETE);
     ASSERT_TRUE(test::spin_until([&] { return !h.dialogs.messages.empty(); }, 5000));
     EXPECT_EQ(h.dialogs.messages.back(), "No audio output device can play this stream.");
     EXPECT_EQ(h.dialogs.captions.back(), "USB headset");
+    // Nothing played: the cursor stays where it was.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(child->view()->m_nPlayPos, 60u);
+    EXPECT_EQ(child->view()->m_nPlayState, kStopped);
 }
 
 TEST(Application, PrintsTheViewToAFile)
