@@ -835,7 +835,7 @@ std::uint32_t CSondrelDoc::PasteFromClipboard(std::uint32_t cursor)
             if (rate != doc_rate || mono != doc_mono) {
                 const std::string text = "The frames to paste are " + rate_and_channels_text(rate, mono) +
                                          ", the document is " + rate_and_channels_text(doc_rate, doc_mono) +
-                                         ".\nMany players fail on a file that changes.\nOk to insert?";
+                                         ".\nMany players fail on a file that changes.\nOK to insert?";
                 if (host_.ShowMessage(text, MessageButtons::ok_cancel) == MessageAnswer::cancel)
                     return 0;
             }

@@ -40,7 +40,7 @@ QString QtNameFilters(const QString& filter)
 QString AudioFileFilter(bool with_riff)
 {
     return QString("MPEG audio (*.mp3 *.mp2 *.mpa *.l3)|*.mp3;*.mp2;*.mpa;*.l3|") +
-           (with_riff ? "L3-RIFF (*.rif)|*.rif|" : "") + "All files|*.*||";
+           (with_riff ? "L3-RIFF (*.rif *.wav)|*.rif;*.wav|" : "") + "All files|*.*||";
 }
 
 QString QtDialogs::OpenFileName(QWidget* parent, const QString& filter, const QString& folder)

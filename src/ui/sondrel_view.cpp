@@ -667,7 +667,7 @@ Landing CSondrelView::TimeLandingFor(const QString& typed, std::uint32_t* frame)
 {
     const auto ms = parse_time_ms(typed.toStdString(), true);
     if (!ms)
-        return {false, "That is no time."};
+        return {false, "That is not a time."};
     const std::uint32_t count = doc_.GetFrameCount();
     const std::uint32_t f = doc_.FirstFrameStartingAt(*ms);
     if (f >= count)

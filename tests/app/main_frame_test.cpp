@@ -426,7 +426,7 @@ TEST(MainFrame, OpenDialogFilterAndAFileThatCannotBeOpened)
     // In English, the MPEG type as Save As lists it; no document and no
     // recent file yet: it starts at home.
     EXPECT_EQ(QtNameFilters(h.dialogs.open_filters[0]),
-              "MPEG audio (*.mp3 *.mp2 *.mpa *.l3);;L3-RIFF (*.rif);;All files (*)");
+              "MPEG audio (*.mp3 *.mp2 *.mpa *.l3);;L3-RIFF (*.rif *.wav);;All files (*)");
     EXPECT_EQ(h.dialogs.open_folders[0], QDir::homePath());
     ASSERT_EQ(h.dialogs.messages.size(), 1u);
     EXPECT_EQ(h.dialogs.messages[0], "/nonexistent/file.mp3\ncan't open!\nNo such file or directory");

@@ -439,7 +439,7 @@ TEST(SondrelDoc, PastingAnotherRateOrChannelModeAsksFirst)
     EXPECT_EQ(stereo->PasteFromClipboard(0), 0u);
     EXPECT_EQ(stereo->GetFrameCount(), 159u);
     EXPECT_EQ(docs.host.messages().back(), "The frames to paste are 44100 Hz mono, the document is 44100 Hz stereo.\n"
-                                           "Many players fail on a file that changes.\nOk to insert?");
+                                           "Many players fail on a file that changes.\nOK to insert?");
     docs.host.set_answer(MessageAnswer::ok);
     EXPECT_EQ(stereo->PasteFromClipboard(0), 5u);
     EXPECT_EQ(stereo->GetFrameCount(), 164u);
