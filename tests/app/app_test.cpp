@@ -1308,7 +1308,6 @@ TEST(Program, RegistersWithoutADisplayAndExplainsItself)
     EXPECT_FALSE(QFile::exists(entry));
 }
 
-
 TEST(Application, AddMarkerIsOffWithTheCursorAfterTheLastFrame)
 {
     AppHarness h;

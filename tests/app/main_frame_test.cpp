@@ -328,6 +328,9 @@ TEST(MainFrame, CascadeGivesWindowsOfAUsableSize)
         EXPECT_FALSE(window->isMaximized());
         EXPECT_GE(window->width(), area.width() / 2);
         EXPECT_GE(window->height(), area.height() / 2);
+        // Three quarters of the area each.
+        EXPECT_EQ(window->width(), std::max(area.width() * 3 / 4, 300));
+        EXPECT_EQ(window->height(), std::max(area.height() * 3 / 4, 200));
         lefts.insert(window->x());
     }
     EXPECT_EQ(lefts.size(), 2u);  // one beside the other, not on top of it
@@ -407,6 +410,10 @@ TEST(MainFrame, HelpTopicsNameEveryCommandAndItsKeys)
     };
     for (const QMenu* menu : f.menus())
         check(menu);
+    // A key the view handles is in its command's row.
+    const QString html = HelpText(f.menus());
+    EXPECT_TRUE(html.contains("<tr><td>From Position</td><td>Space</td>"));
+    EXPECT_TRUE(html.contains("<tr><td>Stop</td><td>Space</td>"));
     // And what no menu says: the mouse and the keys of the curve.
     for (const char* said : {"Drag in the curve", "Shift+click", "Escape", "Home, End", "Markers list"})
         EXPECT_TRUE(text.contains(said)) << said;
@@ -527,7 +534,6 @@ TEST(InfoBars, TheActiveViewWritesThem)
               QString::fromStdString(format_time_ms(doc.GetTimeAt(doc.GetFrameCount()) - doc.GetTimeAt(40))));
 }
 
-
 TEST(MainFrame, OpenStartsInTheActiveDocumentsFolderNotTheLastFilesOne)
 {
     AppHarness h;
@@ -544,28 +550,6 @@ TEST(MainFrame, OpenStartsInTheActiveDocumentsFolderNotTheLastFilesOne)
     ASSERT_FALSE(h.dialogs.open_folders.empty());
     EXPECT_EQ(h.dialogs.open_folders.back(), QFileInfo(a.filePath("a.mp3")).absolutePath());
 }
-TEST(MainFrame, CascadeGivesThreeQuartersOfTheArea)
-{
-    AppHarness h;
-    h.app->InitInstance({QString::fromStdString(test::fixture_path("cbr-crc.mp3")),
-                         QString::fromStdString(test::fixture_path("vbr-xing.mp3"))});
-    h.frame().resize(900, 600);
-    h.frame().show();
-    QCoreApplication::processEvents();
-    h.trigger(ID_WINDOW_CASCADE);
-    const QSize area = h.frame().findChild<QMdiArea*>()->viewport()->size();
-    for (CChildFrame* child : h.frame().Children()) {
-        EXPECT_EQ(child->parentWidget()->width(), std::max(area.width() * 3 / 4, 300));
-        EXPECT_EQ(child->parentWidget()->height(), std::max(area.height() * 3 / 4, 200));
-    }
-}
-TEST(MainFrame, HelpNamesTheKeysTheViewHandlesInTheirRows)
-{
-    AppHarness h;
-    ASSERT_NE(h.app->OpenDocumentFile(QString::fromStdString(test::fixture_path("cbr-crc.mp3"))), nullptr);
-    const QString html = HelpText(h.frame().menus());
-    EXPECT_TRUE(html.contains("<tr><td>From Position</td><td>Space</td>")) << html.toStdString();
-    EXPECT_TRUE(html.contains("<tr><td>Stop</td><td>Space</td>"));
-}
+
 }  // namespace
 }  // namespace sondrel

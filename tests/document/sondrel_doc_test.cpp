@@ -1104,7 +1104,6 @@ TEST(SondrelDoc, ReferencesSurviveTheirFileBeingReplacedOrDeleted)
     EXPECT_EQ(levels(*docs.open_path(out.path())), levels(*doc));
 }
 
-
 TEST(SondrelDoc, AFullTableOfContentsTakesNoLeadIn)
 {
     test::BitWriter w;
@@ -1128,6 +1127,7 @@ TEST(SondrelDoc, AFullTableOfContentsTakesNoLeadIn)
     ASSERT_EQ(probed.size(), kMaxDocumentMarkers);
     EXPECT_EQ(probed[0].title, "c1");
 }
+
 TEST(SondrelDoc, ASaveThatAddsACarrierLeavesNothingToRedo)
 {
     const test::ReservoirLayout layout{14, 0};

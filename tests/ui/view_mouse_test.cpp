@@ -318,7 +318,6 @@ TEST(LevelScale, FollowsAResize)
     EXPECT_EQ(h.view->m_wndScrollBar.geometry(), QRect(50, 200, 600, 15));
 }
 
-
 TEST(ViewMouse, AMarkersNameStopsWhereTheNextMarkerStands)
 {
     test::ViewHarness h(test::stream_of_levels(std::vector<unsigned>(300, 50)));  // no bar reaches the labels
@@ -331,6 +330,7 @@ TEST(ViewMouse, AMarkersNameStopsWhereTheNextMarkerStands)
             foreign += image.pixelColor(x, y) != ground;
     EXPECT_EQ(foreign, 0);
 }
+
 TEST(ViewMouse, SelectNoneShowsTheCursorInTheSelectionFields)
 {
     test::ViewHarness h(frames(300));

@@ -339,7 +339,6 @@ TEST(ViewPlay, ASecondViewOfAPlayingDocumentCannotEditIt)
     EXPECT_EQ(p.doc.GetFrameCount(), 128u);
 }
 
-
 TEST(ViewPlay, SpaceAfterTheLastFramePlaysFromTheStart)
 {
     PlayingView p;

@@ -328,7 +328,6 @@ TEST(ViewKeys, TheViewFollowsACursorThatLeavesIt)
     EXPECT_EQ(v.FirstFrameShowing(9999), 9400u);  // the last frame at the right edge
 }
 
-
 TEST(ViewSelection, AClickJustRightOfTheLastBarPlacesTheCursorAfterIt)
 {
     ViewState v = view_of(100);
@@ -338,6 +337,7 @@ TEST(ViewSelection, AClickJustRightOfTheLastBarPlacesTheCursorAfterIt)
     EXPECT_EQ(v.CursorPlaceAt(last_right), 99u);
     EXPECT_EQ(v.CursorPlaceAt(last_right + 1), 100u);
 }
+
 TEST(ViewSelection, ADragAfterShiftLeftKeepsTheFixedEndsFrame)
 {
     ViewState v = view_of(100);
@@ -351,6 +351,7 @@ TEST(ViewSelection, ADragAfterShiftLeftKeepsTheFixedEndsFrame)
     EXPECT_EQ(v.m_nSelBegin, 3u);
     EXPECT_EQ(v.m_nSelEnd, 9u);
 }
+
 TEST(ViewSelection, ShiftClickBeforeTheCursorPutsTheCursorAtTheSelectionsStart)
 {
     ViewState v = view_of(100);
@@ -361,6 +362,7 @@ TEST(ViewSelection, ShiftClickBeforeTheCursorPutsTheCursorAtTheSelectionsStart)
     EXPECT_EQ(v.m_nSelEnd, 9u);
     EXPECT_EQ(v.m_nPlayPos, 3u);
 }
+
 TEST(ViewSelection, AClickOnAOneFrameSelectionIsAClick)
 {
     ViewState v = view_of(100);
