@@ -14,6 +14,7 @@ namespace sondrel {
 CTimeRuler::CTimeRuler(CSondrelView& view, QWidget* parent) : QWidget(parent), view_(view)
 {
     setFixedHeight(kHeight);
+    labelFont_.setPixelSize(11);
     setAttribute(Qt::WA_OpaquePaintEvent);
     connect(&view_, &CSondrelView::viewMoved, this, qOverload<>(&QWidget::update));
 }
@@ -63,17 +64,34 @@ void CTimeRuler::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.fillRect(rect(), view_.colours().ruler_ground);
     p.setPen(view_.colours().ruler_marks);
-    QFont font = p.font();
-    font.setPixelSize(11);
-    p.setFont(font);
+    p.setFont(labelFont_);
     const int h = height();
-    for (const Tick& tick : Ticks()) {
-        p.drawLine(tick.x, h - 6, tick.x, h - 1);
-        // A label with no room right of its tick stands left of it, whole.
-        const int w = p.fontMetrics().horizontalAdvance(tick.label);
-        const bool fits = tick.x + 3 + w <= width();
-        p.drawText(QRect(fits ? tick.x + 3 : tick.x - 3 - w, 0, w, h - 2), Qt::AlignLeft | Qt::AlignVCenter, tick.label);
+    const std::vector<Tick> ticks = Ticks();
+    const std::vector<QRect> places = LabelPlaces(ticks);
+    for (std::size_t k = 0; k < ticks.size(); ++k) {
+        p.drawLine(ticks[k].x, h - 6, ticks[k].x, h - 1);
+        if (!places[k].isEmpty())
+            p.drawText(places[k], Qt::AlignLeft | Qt::AlignVCenter, ticks[k].label);
     }
+}
+
+std::vector<QRect> CTimeRuler::LabelPlaces(const std::vector<Tick>& ticks) const
+{
+    const QFontMetrics metrics(labelFont_);
+    std::vector<QRect> places;
+    int taken_to = -1;  // the right edge of the last label drawn
+    for (const Tick& tick : ticks) {
+        // A label with no room right of its tick stands left of it, whole.
+        const int w = metrics.horizontalAdvance(tick.label);
+        const bool fits = tick.x + 3 + w <= width();
+        QRect place(fits ? tick.x + 3 : tick.x - 3 - w, 0, w, height() - 2);
+        if (place.left() <= taken_to + 3)
+            place = QRect();
+        else
+            taken_to = place.right();
+        places.push_back(place);
+    }
+    return places;
 }
 
 }  // namespace sondrel

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QFont>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 #include <vector>
@@ -26,6 +28,10 @@ public:
     };
     // The ticks the ruler shows now, left to right.
     std::vector<Tick> Ticks() const;
+    // Where each tick's label is drawn: right of its tick, or left of it
+    // where the ruler ends; an empty rectangle for one that would run into
+    // the label before it.
+    std::vector<QRect> LabelPlaces(const std::vector<Tick>& ticks) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -36,6 +42,7 @@ private:
     double PixelOf(std::int64_t ms) const;
 
     CSondrelView& view_;
+    QFont labelFont_;
 };
 
 }  // namespace sondrel

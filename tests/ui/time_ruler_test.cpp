@@ -25,7 +25,24 @@ TEST(TimeRuler, TicksStandWhereTheirTimesArePlayedAtThreeZooms)
 {
     test::ViewHarness h(test::stream_of_levels(std::vector<unsigned>(20000, 175)));
     CTimeRuler ruler(*h.view);
+    ruler.resize(h.view->width(), CTimeRuler::kHeight);  // as it stands over the view
     const CSondrelDoc& doc = h.doc;
+    // Every label drawn is whole on the ruler and clear of the others; only
+    // the last may give way.
+    auto labels_clear = [&](const std::vector<CTimeRuler::Tick>& ticks) {
+        const std::vector<QRect> places = ruler.LabelPlaces(ticks);
+        for (std::size_t k = 0; k < places.size(); ++k) {
+            if (places[k].isEmpty()) {
+                EXPECT_EQ(k, places.size() - 1);
+                continue;
+            }
+            EXPECT_GE(places[k].left(), 0);
+            EXPECT_LE(places[k].right(), ruler.width() - 1);
+            if (k > 0 && !places[k - 1].isEmpty()) {
+                EXPECT_FALSE(places[k].intersects(places[k - 1])) << k << " of " << places.size();
+            }
+        }
+    };
     struct Case {
         int zoom_command;
         const char* first_label;
@@ -60,7 +77,29 @@ TEST(TimeRuler, TicksStandWhereTheirTimesArePlayedAtThreeZooms)
                 EXPECT_GE(tick.x - (&tick)[-1].x, CTimeRuler::kLabelSpacing - 1);
             }
         }
+        labels_clear(ticks);
     }
+    // At any zoom and width: the last tick comes anywhere near the end.
+    for (int width = 560; width < 720; width += 11) {
+        h.view->resize(width, h.view->height());
+        ruler.resize(width, CTimeRuler::kHeight);
+        h.view->OnCommand(ID_ZOOM_NORMAL);
+        for (int zoom_ins = 0; zoom_ins < 8; ++zoom_ins) {
+            SCOPED_TRACE(testing::Message() << width << " px, zoomed in " << zoom_ins << " times");
+            labels_clear(ruler.Ticks());
+            h.view->OnCommand(ID_ZOOM_IN);
+        }
+        // Zoom to selection stretches a selection of any length across.
+        for (std::uint32_t frames = 9; frames < 200; frames += 6) {
+            SCOPED_TRACE(testing::Message() << width << " px, " << frames << " frames across");
+            h.view->SelectFrames(100, 100 + frames - 1);
+            h.view->OnCommand(ID_ZOOM_SELECTION);
+            labels_clear(ruler.Ticks());
+        }
+    }
+    h.view->resize(650, h.view->height());
+    ruler.resize(650, CTimeRuler::kHeight);
+
     // Scrolled: the ticks follow the first frame.
     h.view->OnCommand(ID_ZOOM_NORMAL);
     h.view->OnHScroll(kPageRight, 0);
