@@ -83,6 +83,7 @@ void CSondrelView::OnInitialUpdate()
 void CSondrelView::OnUpdate()
 {
     overview_.Clear();  // the levels or the edit points may have changed
+    const std::uint32_t frames_before = m_nFrameCount;
     TakeFrameCount(doc_.GetFrameCount());
     // Another view's edit may have shortened the list under this one.
     m_nSelBegin = std::min(m_nSelBegin, m_nLastFrame);
@@ -91,6 +92,10 @@ void CSondrelView::OnUpdate()
     m_nPlayPos = std::min(m_nPlayPos, CursorEnd());
     if (m_bReady) {
         m_nVisibleFrames = VisibleFramesFor(m_dZoom);
+        // A window showing the whole document goes on showing it whole
+        // when an edit makes it longer or shorter, as after a resize.
+        if (m_bFitted && m_nFrameCount != frames_before && m_nFrameCount > 0)
+            ZoomToFit(m_wndScrollBar);
         ApplyScrollRange(m_wndScrollBar);
         AfterScrollChange();
     }

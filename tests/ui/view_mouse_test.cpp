@@ -318,6 +318,25 @@ TEST(LevelScale, FollowsAResize)
     EXPECT_EQ(h.view->m_wndScrollBar.geometry(), QRect(50, 200, 600, 15));
 }
 
+TEST(ViewZoom, AWindowShowingTheWholeDocumentGoesOnShowingItAfterAnEdit)
+{
+    ViewHarness h(frames(300));
+    h.view->OnCommand(ID_ZOOM_FIT);
+    h.view->SelectFrames(0, 199);
+    h.view->OnCommand(ID_EDIT_CLEAR);
+    ASSERT_EQ(h.doc.GetFrameCount(), 100u);
+    // The 100 frames left reach across the window, the last at its right edge.
+    EXPECT_DOUBLE_EQ(h.view->m_dZoom, h.view->FitZoom());
+    EXPECT_GE(h.view->ColumnOf(99) + h.view->ColumnWidthOf(99), kLevelStripWidth + h.view->m_nWaveWidth - 1);
+    // Zoomed in by the user, an edit keeps the zoom.
+    h.view->OnCommand(ID_ZOOM_IN);
+    const double zoom = h.view->m_dZoom;
+    h.view->SelectFrames(0, 9);
+    h.view->OnCommand(ID_EDIT_CLEAR);
+    ASSERT_EQ(h.doc.GetFrameCount(), 90u);
+    EXPECT_DOUBLE_EQ(h.view->m_dZoom, zoom);
+}
+
 TEST(ViewMouse, AMarkersNameStopsWhereTheNextMarkerStands)
 {
     test::ViewHarness h(test::stream_of_levels(std::vector<unsigned>(300, 50)));  // no bar reaches the labels
