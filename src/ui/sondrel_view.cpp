@@ -599,10 +599,7 @@ void CSondrelView::KeyMove(std::uint32_t to, bool extend)
         return;
     const std::uint32_t first = FirstFrameShowing(std::min(to, m_nLastFrame));
     KeyMoveCursor(to, extend);
-    if (first != m_nFirstFrame) {
-        m_nFirstFrame = first;
-        m_wndScrollBar.SetPos(first);
-    }
+    ScrollToFirst(first);
     if (this == g_pActiveView && g_pInfoBars) {
         WriteAudioInfo();
         g_pInfoBars->SetPosition(doc_.GetTimeAt(m_nPlayPos));
@@ -610,6 +607,15 @@ void CSondrelView::KeyMove(std::uint32_t to, bool extend)
     UpdateSelectionInfo();
     InvalidateWave();
     emit commandStateChanged();
+}
+
+void CSondrelView::ScrollToFirst(std::uint32_t first)
+{
+    if (first == m_nFirstFrame)
+        return;
+    m_nFirstFrame = first;
+    m_wndScrollBar.SetPos(first);
+    InvalidateWave();
 }
 
 void CSondrelView::SelectFramesFromTheCursor(std::uint32_t begin, std::uint32_t end)
@@ -759,6 +765,8 @@ bool CSondrelView::OnCommand(int id)
             m_nSelEnd = m_nPlayPos + count - 1;
             m_bSelectionEmpty = false;
             host_.UpdateAllViews();
+            if (!IsVisible(m_nSelBegin) || !IsVisible(m_nSelEnd))
+                ScrollToFirst(FirstFrameToShow(m_nSelBegin));  // what was pasted shows
         }
         return true;
     }

@@ -107,6 +107,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Scrolls so that frame first stands at the left edge (and repaints).
+    void ScrollToFirst(std::uint32_t first);
     // Draws the bars of columns left..right; returns the column after the
     // last bar (the rest is background).
     int DrawFrames(QPainter& painter, int left, int right);

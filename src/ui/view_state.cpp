@@ -512,8 +512,11 @@ void ViewState::Select(std::uint32_t begin, std::uint32_t end)
 
 std::uint32_t ViewState::FirstFrameShowing(std::uint32_t f) const
 {
-    if (IsVisible(f))
-        return m_nFirstFrame;
+    return IsVisible(f) ? m_nFirstFrame : FirstFrameToShow(f);
+}
+
+std::uint32_t ViewState::FirstFrameToShow(std::uint32_t f) const
+{
     const std::uint32_t margin = m_nVisibleFrames / 10;
     const std::uint32_t last_first = m_nLastFrame + 1 > m_nVisibleFrames ? m_nLastFrame + 1 - m_nVisibleFrames : 0;
     return std::min(f > margin ? f - margin : 0, last_first);

@@ -147,6 +147,9 @@ public:
     // The first frame that brings frame f into the view: the view as it is
     // when f shows already, else f a tenth of the width from the left edge.
     std::uint32_t FirstFrameShowing(std::uint32_t f) const;
+    // The first frame that puts f a tenth of the width from the left edge
+    // (as far as the document reaches).
+    std::uint32_t FirstFrameToShow(std::uint32_t f) const;
 
     std::int32_t m_nWaveWidth = 0;
     std::int32_t m_nWaveHeight = 0;

@@ -337,6 +337,21 @@ TEST(ViewZoom, AWindowShowingTheWholeDocumentGoesOnShowingItAfterAnEdit)
     EXPECT_DOUBLE_EQ(h.view->m_dZoom, zoom);
 }
 
+TEST(ViewZoom, WhatIsPastedAfterTheLastFrameShows)
+{
+    ViewHarness h(frames(3000));
+    h.view->OnCommand(ID_ZOOM_NORMAL);  // 600 frames across
+    h.view->SelectFrames(0, 99);
+    h.view->OnCommand(ID_EDIT_COPY);
+    QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+    QApplication::sendEvent(h.view.get(), &end);
+    ASSERT_EQ(h.view->m_nPlayPos, 3000u);
+    h.view->OnCommand(ID_EDIT_PASTE);
+    ASSERT_EQ(h.doc.GetFrameCount(), 3100u);
+    EXPECT_TRUE(h.view->IsVisible(3000));
+    EXPECT_TRUE(h.view->IsVisible(3099));
+}
+
 TEST(ViewMouse, AMarkersNameStopsWhereTheNextMarkerStands)
 {
     test::ViewHarness h(test::stream_of_levels(std::vector<unsigned>(300, 50)));  // no bar reaches the labels
