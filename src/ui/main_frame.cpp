@@ -421,6 +421,18 @@ void CMainFrame::keyPressEvent(QKeyEvent* event)
                 return;
             }
     }
+    // The marker keys away from a marker say why nothing happens.
+    if (active && active->document().doc.CanEdit()) {
+        const QKeySequence pressed(event->keyCombination());
+        for (int id : {ID_MARKER_RENAME, ID_MARKER_DELETE}) {
+            const QAction* action = commands_.action(id);
+            if (action && !action->isEnabled() && action->shortcuts().contains(pressed)) {
+                statusBar()->showMessage("No marker at the cursor", 5000);
+                event->accept();
+                return;
+            }
+        }
+    }
     QMainWindow::keyPressEvent(event);
 }
 

@@ -708,6 +708,10 @@ TEST(Application, MarkersArePlacedNamedFoundListedAndSavedAsChapters)
             out << QString("%1:%2").arg(m.position).arg(QString::fromUtf8(m.name));
         return out;
     };
+    // Away from a marker, Rename's key says why it does nothing.
+    ASSERT_TRUE(h.press(QKeySequence("Shift+M")));
+    EXPECT_TRUE(h.dialogs.text_questions.empty());
+    EXPECT_EQ(h.frame().statusBar()->currentMessage(), "No marker at the cursor");
     // M asks for a name, "Marker N" offered; an empty answer takes it.
     view.GoToFrame(40);
     h.dialogs.text_answers = {"News"};
