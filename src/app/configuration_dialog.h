@@ -17,7 +17,6 @@ public:
     static constexpr const char* kFirstAvailable = "first available device";
 
     ConfigurationDialog(WaveOutput& output, Settings& settings, QWidget* parent = nullptr);
-    QComboBox* device_list() const { return list_; }
     void accept() override;
 
 private:

@@ -23,7 +23,6 @@ public:
     void Post(WaveNoticeKind kind, WaveBuffer* buffer);
     // Handles what is queued, then ends the thread; idempotent.
     void Quit();
-    bool OnWorker() const { return std::this_thread::get_id() == thread_.get_id(); }
 
 private:
     void run();

@@ -137,7 +137,7 @@ int run_join(const std::vector<std::string>& paths, const std::string& out, bool
         if (!result->AppendRuns(*doc, {{0, doc->GetFrameCount() - 1}})) {
             std::cerr << "sondrel-cli: '" << path << "': "
                       << (doc->GetLayerCode() != result->GetLayerCode()
-                              ? std::string("Different MPEG-Layer: can't insert it after the files before it")
+                              ? std::string("Another MPEG layer: it cannot follow the files before it")
                               : "more than " + std::to_string(kMaxDocumentMarkers) + " markers in all")
                       << "\n";
             return 1;

@@ -750,7 +750,7 @@ void CSondrelDoc::Undo()
     if (!CanEdit())
         return;
     if (undo_.empty()) {
-        host_.ShowMessage("Undo-Buffer is empty.", MessageButtons::ok);
+        host_.ShowMessage("Nothing to undo.", MessageButtons::ok);
         return;
     }
     WaitCursor wait(host_);
@@ -821,7 +821,7 @@ std::uint32_t CSondrelDoc::PasteFromClipboard(std::uint32_t cursor)
         if (block->layer != kLayerCodeIII && block->layer != kLayerCodeII)
             return 0;
         if (block->layer != layer) {
-            host_.ShowMessage("Different MPEG-Layer\ncan\xc2\xb4t insert", MessageButtons::ok);
+            host_.ShowMessage("Another MPEG layer\nIt cannot be inserted.", MessageButtons::ok);
             return 0;
         }
         // Many players stop at a change of rate or channel mode: ask first.

@@ -51,8 +51,7 @@ public:
     bool finish() override;
     std::string error() const override { return error_; }
 
-    // The file the sink replaces (the target with its links followed).
-    const std::string& replaced_path() const { return target_; }
+    // The new file written beside the target until finish() puts it in place.
     const std::string& temporary_path() const { return temporary_; }
 
 private:

@@ -52,7 +52,6 @@ public:
     std::vector<std::uint8_t> ReadMarks(std::size_t max_bytes);
 
     void Close();
-    bool is_open() const { return file_ != nullptr; }
 
 private:
     struct Chunk {

@@ -40,7 +40,6 @@ public:
 
     // The window the progress bar is centred in.
     void SetProgressParent(QWidget* parent) { progressParent_ = parent; }
-    QProgressBar* progress_bar() const { return progress_; }
     // Where message boxes go (default: the desktop's; tests answer them here).
     void SetMessagePresenter(MessagePresenter presenter) { presenter_ = std::move(presenter); }
 

@@ -60,7 +60,6 @@ void CSondrelView::OnInitialUpdate()
     m_wndScrollBar.SetRange(0, 0);
     m_wndScrollBar.EnableArrows(kArrowsDisabled);
     m_wndScrollBar.show();
-    m_nDragMode = 1;
     m_bZoomInOff = m_bZoomOutOff = false;
     m_nPlayState = kStopped;
     m_bLoop = false;

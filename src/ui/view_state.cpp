@@ -301,7 +301,6 @@ void ViewState::UpdatePlayRange()
         m_nPlayFrom = 0;
         m_nPlayTo = m_nSelBegin;
         break;
-    case kPlayBehindSelectionUnset:
     case kPlayBehindSelection:
         m_nPlayFrom = m_nSelEnd;
         m_nPlayTo = m_nLastFrame;
@@ -342,7 +341,6 @@ int ViewState::SelectionEndAt(int x) const
 
 void ViewState::PressSelectionAt(int x)
 {
-    m_nDragMode = 1;
     m_bPressWaiting = false;
     if (const int end = SelectionEndAt(x); end != 0) {
         // The other end stays where it is; the drag moves this one.

@@ -6,11 +6,11 @@
 
 namespace sondrel {
 
-// Play states of a view: 0..6 play modes, then stopped and paused.
+// Play states of a view: the play modes (2 is set by no command), then
+// stopped and paused.
 enum PlayState : std::int32_t {
     kPlayFromBeginning = 0,
     kPlayUnselected = 1,
-    kPlayBehindSelectionUnset = 2,  // no command sets it; it plays as behind the selection
     kPlayBehindSelection = 3,
     kPlaySelected = 4,
     kPlayFromPosition = 5,
@@ -157,7 +157,6 @@ public:
     double m_dZoom = 1.0;
     // Zoomed to fit, and not zoomed since: a resize fits again.
     bool m_bFitted = false;
-    std::int32_t m_nDragMode = 1;
     std::uint32_t m_nLastFrame = 0;
     std::uint32_t m_nFrameCount = 0;
     std::uint32_t m_nVisibleFrames = 0;

@@ -777,7 +777,7 @@ TEST(Cli, CutAndJoinFailuresLeaveNoOutput)
         int status;
         const char* in_err;
     } cases[] = {
-        {"join '" + in + "' '" + layer2.path() + "' -o '" + out + "'", 1, "Different MPEG-Layer"},
+        {"join '" + in + "' '" + layer2.path() + "' -o '" + out + "'", 1, "Another MPEG layer"},
         {"join '" + in + "' '" + folder.path() + "' -o '" + out + "'", 1, "cannot open"},
         {"cut '" + in + "' -o '" + folder.folder() + "/missing/out.mp3' --keep 1-2", 1, "cannot write"},
         {"cut '" + in + "' -o '" + out + "' --keep 5-2", 2, "not a range"},

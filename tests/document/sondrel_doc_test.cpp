@@ -335,7 +335,7 @@ TEST(SondrelDoc, TheHistoryKeepsTwoHundredStepsAndDropsTheOldest)
     EXPECT_EQ(doc->GetFrameCount(), 209u);
     EXPECT_EQ(levels(*doc).front(), 101);
     doc->Undo();
-    EXPECT_EQ(docs.host.messages().back(), "Undo-Buffer is empty.");
+    EXPECT_EQ(docs.host.messages().back(), "Nothing to undo.");
 }
 
 TEST(SondrelDoc, RedoDoesAgainWhatUndoTookBackUntilANewEdit)
@@ -411,7 +411,7 @@ TEST(SondrelDoc, ClipboardOutlivesItsDocumentAndChecksLayers)
     ASSERT_EQ(layer2->GetLayerCode(), 2u);
     layer2->CopyToClipboard(0, 1);
     EXPECT_EQ(into->PasteFromClipboard(0), 0u);
-    EXPECT_EQ(docs.host.messages().back(), "Different MPEG-Layer\ncan\xc2\xb4t insert");
+    EXPECT_EQ(docs.host.messages().back(), "Another MPEG layer\nIt cannot be inserted.");
     EXPECT_EQ(into->GetFrameCount(), 7u);
     // An empty document takes either layer.
     CSondrelDoc empty(docs.host, docs.clipboard);

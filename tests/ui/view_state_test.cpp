@@ -127,7 +127,7 @@ TEST(ViewPlayRange, FollowsThePlayState)
         std::int32_t state;
         std::uint32_t from, to;
     } cases[] = {
-        {kPlayFromBeginning, 0, 30}, {kPlayUnselected, 0, 30}, {kPlayBehindSelectionUnset, 50, 999}, {kPlayBehindSelection, 50, 999},
+        {kPlayFromBeginning, 0, 30}, {kPlayUnselected, 0, 30}, {kPlayBehindSelection, 50, 999},
         {kPlaySelected, 30, 50},     {kPlayFromPosition, 40, 999}, {kPlayComplete, 0, 999},
         {kStopped, 7, 8},            {kPaused, 7, 8},
     };
