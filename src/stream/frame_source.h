@@ -13,8 +13,8 @@ class File;
 struct FrameHeader;
 struct SideInfo;
 
-// One frame of a scanned or written file. The seven values are also the
-// fields of a stored 'sync' record, in the same order.
+// One frame of a scanned or written file. The seven values are the fields
+// of a stored 'sync' record, here ordered by size to pack tightly.
 struct FrameEntry {
     std::uint64_t position_bits = 0;  // first sync bit, from the start of the file
     std::uint32_t sample_rate = 0;    // Hz
@@ -24,7 +24,8 @@ struct FrameEntry {
     std::uint16_t bitrate = 0;        // kbit/s
     std::uint16_t duration_ms = 0;    // truncated
 };
-// An opened document may spend at most 64 bytes per frame.
+// An opened document may spend at most 64 bytes per frame in all; an entry
+// takes 24 of them.
 static_assert(sizeof(FrameEntry) <= 24);
 
 // One scanned or written file: its frame entries, layer and version.

@@ -103,8 +103,8 @@ public:
     // The pointer at pixel x with the button held: true when the selection
     // changed (a waiting press turns into a drag once it moved kClickPixels).
     bool DragTo(int x);
-    // The pointer over frame f during a drag: true when the selection was
-    // redrawn-worthy (drag mode 1), false after a drag-mode-2 step or none.
+    // The pointer over frame f during a drag: the selection runs from the
+    // anchor to it. True: the selection is to be redrawn.
     bool DragSelection(std::uint32_t frame);
     // At the release: true when the press never became a drag (a click).
     bool TakeClick();
