@@ -13,7 +13,9 @@ namespace sondrel {
 
 QString CAboutBox::VersionLine()
 {
-    return QString("Sondrel") + QString::asprintf("\tVersion %02d.%02d\t%s", 3, 0, "May 12 1999");
+    // The numbers are the project's version, as CMake has it.
+    return QString("Sondrel") +
+           QString::asprintf("\tVersion %02d.%02d\t%s", SONDREL_VERSION_MAJOR, SONDREL_VERSION_MINOR, "May 12 1999");
 }
 
 CAboutBox::CAboutBox(QWidget* parent) : QDialog(parent)
