@@ -18,6 +18,10 @@ namespace sondrel {
 namespace {
 
 
+// Progress goes to the host once in so many frames: a per-frame call (and
+// the clock read behind it) costs more than the bar can show.
+constexpr std::uint32_t kProgressEveryFrames = 4096;
+
 class WaitCursor {
 public:
     explicit WaitCursor(DocumentHost& host) : host_(host) { host_.BeginWaitCursor(); }
@@ -74,7 +78,8 @@ protected:
     std::int32_t GetTargetLevel(std::uint32_t n) override
     {
         const std::uint32_t frame = first_frame_ + n;
-        doc_.host_.SetProgressPosition(frame);
+        if (n % kProgressEveryFrames == 0)
+            doc_.host_.SetProgressPosition(frame);
         return frame < doc_.frames_.count() ? doc_.frames_.get(frame).target_level() : kKeepLevel;
     }
     void LetUiBreathe() override { doc_.host_.LetUiBreathe(0); }
@@ -212,7 +217,8 @@ void CSondrelDoc::frame_scanned(FrameSource* source, std::uint16_t level, std::u
 {
     // The entry just added, whatever frame number the scan counted.
     frames_.append({source, source->frame_count() - 1, static_cast<std::int16_t>(level), 0});
-    host_.SetProgressPosition(position_bits);
+    if (frames_.count() % kProgressEveryFrames == 0)
+        host_.SetProgressPosition(position_bits);
 }
 
 void CSondrelDoc::scan_finished()
