@@ -98,51 +98,51 @@ bool IsEditCommand(int id)
 void AddViewCommands(CommandTable& table)
 {
     // The zoom keys of Audacity, which many of our users come from.
-    table.Add(ID_ZOOM_IN, "Zoom &In\tCtrl+1", "Zoom in\nZoom in", {QKeySequence(Qt::CTRL | Qt::Key_1)});
-    table.Add(ID_ZOOM_NORMAL, "Zoom &Normal\tCtrl+2", "Show one frame per pixel\nZoom normal", {QKeySequence(Qt::CTRL | Qt::Key_2)});
-    table.Add(ID_ZOOM_OUT, "Zoom &Out\tCtrl+3", "Zoom out\nZoom out", {QKeySequence(Qt::CTRL | Qt::Key_3)});
-    table.Add(ID_ZOOM_FIT, "Zoom to &Fit\tCtrl+F", "Show the whole document\nZoom to fit", {QKeySequence(Qt::CTRL | Qt::Key_F)});
-    table.Add(ID_ZOOM_SELECTION, "Zoom to &Selection\tCtrl+E", "Show the selection across the window\nZoom to selection",
+    table.Add(ID_ZOOM_IN, "Zoom &In", "Zoom in\nZoom in", {QKeySequence(Qt::CTRL | Qt::Key_1)});
+    table.Add(ID_ZOOM_NORMAL, "Zoom &Normal", "Show one frame per pixel\nZoom normal", {QKeySequence(Qt::CTRL | Qt::Key_2)});
+    table.Add(ID_ZOOM_OUT, "Zoom &Out", "Zoom out\nZoom out", {QKeySequence(Qt::CTRL | Qt::Key_3)});
+    table.Add(ID_ZOOM_FIT, "Zoom to &Fit", "Show the whole document\nZoom to fit", {QKeySequence(Qt::CTRL | Qt::Key_F)});
+    table.Add(ID_ZOOM_SELECTION, "Zoom to &Selection", "Show the selection across the window\nZoom to selection",
               {QKeySequence(Qt::CTRL | Qt::Key_E)});
 
-    table.Add(ID_PLAY_FROM_BEGINNING, "From &Beginning\tB", "Play audio from beginning to selected area",
+    table.Add(ID_PLAY_FROM_BEGINNING, "From &Beginning", "Play audio from beginning to selected area",
               {QKeySequence(Qt::Key_B)});
-    table.Add(ID_PLAY_BEHIND_SELECTION, "Be&hind Selection\tA", "Play audio from end of selected area",
+    table.Add(ID_PLAY_BEHIND_SELECTION, "Be&hind Selection", "Play audio from end of selected area",
               {QKeySequence(Qt::Key_A)});
-    table.Add(ID_PLAY_SELECTED, "&Selected\tShift+Space", "Play selected audio", {QKeySequence(Qt::SHIFT | Qt::Key_Space)});
+    table.Add(ID_PLAY_SELECTED, "&Selected", "Play selected audio", {QKeySequence(Qt::SHIFT | Qt::Key_Space)});
     // Space reaches the view through the window, whichever widget has the focus.
     table.Add(ID_PLAY_TOGGLE, "Play/Stop", "Play from the cursor, or stop", {QKeySequence(Qt::Key_Space)});
-    table.Add(ID_PLAY_UNSELECTED, "&Unselected\tU", "Play unselected audio", {QKeySequence(Qt::Key_U)});
+    table.Add(ID_PLAY_UNSELECTED, "&Unselected", "Play unselected audio", {QKeySequence(Qt::Key_U)});
     table.Add(ID_PLAY_FROM_POSITION, "From &Position\tSpace", "Play from the cursor");
-    table.Add(ID_PLAY_COMPLETE, "&Complete\tC", "Play audio", {QKeySequence(Qt::Key_C)});
+    table.Add(ID_PLAY_COMPLETE, "&Complete", "Play audio", {QKeySequence(Qt::Key_C)});
     table.Add(ID_PLAY_STOP, "St&op\tSpace", "Stop audio");
     // Both show their state on the tool bar: pressed while paused, and looping.
-    table.Add(ID_PLAY_PAUSE, "P&ause\tP", "Pause audio, or go on\nPause", {QKeySequence(Qt::Key_P)})->setCheckable(true);
-    table.Add(ID_PLAY_LOOP, "&Loop Mode\tL", "Play the range again and again\nLoop mode", {QKeySequence(Qt::Key_L)})->setCheckable(true);
+    table.Add(ID_PLAY_PAUSE, "P&ause", "Pause audio, or go on\nPause", {QKeySequence(Qt::Key_P)})->setCheckable(true);
+    table.Add(ID_PLAY_LOOP, "&Loop Mode", "Play the range again and again\nLoop mode", {QKeySequence(Qt::Key_L)})->setCheckable(true);
 
-    table.Add(ID_EDIT_UNDO, "&Undo\tCtrl+Z", "Undo the last action\nUndo",
+    table.Add(ID_EDIT_UNDO, "&Undo", "Undo the last action\nUndo",
               {QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::ALT | Qt::Key_Backspace)});
-    table.Add(ID_EDIT_REDO, "&Redo\tCtrl+Y", "Do again what was undone\nRedo",
+    table.Add(ID_EDIT_REDO, "&Redo", "Do again what was undone\nRedo",
               {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
-    table.Add(ID_EDIT_CUT, "Cu&t\tCtrl+X", "Cut the selection and put it on the Clipboard\nCut",
+    table.Add(ID_EDIT_CUT, "Cu&t", "Cut the selection and put it on the Clipboard\nCut",
               {QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::SHIFT | Qt::Key_Delete)});
-    table.Add(ID_EDIT_COPY, "&Copy\tCtrl+C", "Copy the selection and put it on the Clipboard\nCopy",
+    table.Add(ID_EDIT_COPY, "&Copy", "Copy the selection and put it on the Clipboard\nCopy",
               {QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)});
-    table.Add(ID_EDIT_PASTE, "&Paste\tCtrl+V", "Insert Clipboard contents\nPaste",
+    table.Add(ID_EDIT_PASTE, "&Paste", "Insert Clipboard contents\nPaste",
               {QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert)});
-    table.Add(ID_EDIT_CLEAR, "&Erase Selection\tDel", "Erase the selection\nErase",
+    table.Add(ID_EDIT_CLEAR, "&Erase Selection", "Erase the selection\nErase",
               {QKeySequence(Qt::Key_Delete), QKeySequence(Qt::KeypadModifier | Qt::Key_Delete)});
     table.Add(ID_EDIT_CLEAR_ALL, "C&lear Unselected", "Erase unselected area\nErase unselected area");
-    table.Add(ID_EDIT_SELECT_ALL, "Select &All\tCtrl+A", "Select every frame\nSelect all",
+    table.Add(ID_EDIT_SELECT_ALL, "Select &All", "Select every frame\nSelect all",
               {QKeySequence(Qt::CTRL | Qt::Key_A)});
-    table.Add(ID_EDIT_SELECT_NONE, "Select &None\tCtrl+Shift+A", "Select nothing; the cursor stays\nSelect none",
+    table.Add(ID_EDIT_SELECT_NONE, "Select &None", "Select nothing; the cursor stays\nSelect none",
               {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A)});
-    table.Add(ID_EDIT_SELECT_RANGE, "Select Ran&ge...\tCtrl+R", "Select the frames that start between two times\nSelect range",
+    table.Add(ID_EDIT_SELECT_RANGE, "Select Ran&ge...", "Select the frames that start between two times\nSelect range",
               {QKeySequence(Qt::CTRL | Qt::Key_R)});
-    table.Add(ID_PLAY_GO_TO, "&Go To...\tCtrl+G", "Move the cursor to a time\nGo to", {QKeySequence(Qt::CTRL | Qt::Key_G)});
-    table.Add(ID_EDIT_LOUDER, "Lou&der\tCtrl+Up", "Raise the selection by one step of 1.5 dB\nLouder",
+    table.Add(ID_PLAY_GO_TO, "&Go To...", "Move the cursor to a time\nGo to", {QKeySequence(Qt::CTRL | Qt::Key_G)});
+    table.Add(ID_EDIT_LOUDER, "Lou&der", "Raise the selection by one step of 1.5 dB\nLouder",
               {QKeySequence(Qt::CTRL | Qt::Key_Up)});
-    table.Add(ID_EDIT_SOFTER, "&Softer\tCtrl+Down", "Lower the selection by one step of 1.5 dB\nSofter",
+    table.Add(ID_EDIT_SOFTER, "&Softer", "Lower the selection by one step of 1.5 dB\nSofter",
               {QKeySequence(Qt::CTRL | Qt::Key_Down)});
     table.Add(ID_EDIT_GAIN, "Ga&in...", "Change the gain of the selection (or of everything) in dB\nGain");
     table.Add(ID_EDIT_FADE_IN, "&Fade In...", "Ramp the selection up from a floor\nFade in");
@@ -150,14 +150,14 @@ void AddViewCommands(CommandTable& table)
     table.Add(ID_ANALYSE_LOUDNESS, "&Loudness", "Measure loudness, loudness range and true peak (EBU R128)\nLoudness");
     table.Add(ID_ANALYSE_NORMALIZE, "&Normalize...", "Bring the loudness to a target by whole gain steps\nNormalize");
     table.Add(ID_PLAY_FIND_PAUSES, "&Find Pauses...", "Put a marker in the middle of every pause\nFind pauses");
-    table.Add(ID_MARKER_ADD, "Add &Marker...\tM", "Put a marker at the cursor\nAdd marker", {QKeySequence(Qt::Key_M)});
-    table.Add(ID_MARKER_RENAME, "Re&name Marker...\tShift+M", "Rename the marker at the cursor\nRename marker",
+    table.Add(ID_MARKER_ADD, "Add &Marker...", "Put a marker at the cursor\nAdd marker", {QKeySequence(Qt::Key_M)});
+    table.Add(ID_MARKER_RENAME, "Re&name Marker...", "Rename the marker at the cursor\nRename marker",
               {QKeySequence(Qt::SHIFT | Qt::Key_M)});
-    table.Add(ID_MARKER_DELETE, "&Delete Marker\tCtrl+Shift+M", "Delete the marker at the cursor\nDelete marker",
+    table.Add(ID_MARKER_DELETE, "&Delete Marker", "Delete the marker at the cursor\nDelete marker",
               {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M)});
-    table.Add(ID_MARKER_NEXT, "Ne&xt Marker\tAlt+Right", "Move the cursor to the next marker\nNext marker",
+    table.Add(ID_MARKER_NEXT, "Ne&xt Marker", "Move the cursor to the next marker\nNext marker",
               {QKeySequence(Qt::ALT | Qt::Key_Right)});
-    table.Add(ID_MARKER_PREVIOUS, "Pre&vious Marker\tAlt+Left", "Move the cursor to the previous marker\nPrevious marker",
+    table.Add(ID_MARKER_PREVIOUS, "Pre&vious Marker", "Move the cursor to the previous marker\nPrevious marker",
               {QKeySequence(Qt::ALT | Qt::Key_Left)});
 }
 

@@ -114,15 +114,15 @@ CMainFrame::~CMainFrame()
 void CMainFrame::AddFrameCommands()
 {
     CommandTable& t = commands_;
-    t.Add(ID_FILE_NEW, "&New\tCtrl+N", "Create a new document\nNew", {QKeySequence(Qt::CTRL | Qt::Key_N)});
-    t.Add(ID_FILE_OPEN, "&Open...\tCtrl+O", "Open an existing document\nOpen", {QKeySequence(Qt::CTRL | Qt::Key_O)});
+    t.Add(ID_FILE_NEW, "&New", "Create a new document\nNew", {QKeySequence(Qt::CTRL | Qt::Key_N)});
+    t.Add(ID_FILE_OPEN, "&Open...", "Open an existing document\nOpen", {QKeySequence(Qt::CTRL | Qt::Key_O)});
     t.Add(ID_FILE_CLOSE, "&Close", "Close the active document\nClose");
-    t.Add(ID_FILE_SAVE, "&Save\tCtrl+S", "Save the active document\nSave", {QKeySequence(Qt::CTRL | Qt::Key_S)});
+    t.Add(ID_FILE_SAVE, "&Save", "Save the active document\nSave", {QKeySequence(Qt::CTRL | Qt::Key_S)});
     t.Add(ID_FILE_SAVE_AS, "Save &As...", "Save the active document with a new name\nSave As");
     t.Add(ID_FILE_SPLIT, "Spli&t at Markers...", "Write the parts between the markers, each a file of its own\nSplit");
     t.Add(ID_FILE_EXPORT_CUE, "&Export Cue Sheet...", "Write the markers as a cue sheet\nExport cue sheet");
     t.Add(ID_FILE_IMPORT_CUE, "&Import Cue Sheet...", "Make a cue sheet's tracks markers\nImport cue sheet");
-    t.Add(ID_FILE_PRINT, "&Print...\tCtrl+P", "Print the active document\nPrint", {QKeySequence(Qt::CTRL | Qt::Key_P)});
+    t.Add(ID_FILE_PRINT, "&Print...", "Print the active document\nPrint", {QKeySequence(Qt::CTRL | Qt::Key_P)});
     t.Add(ID_FILE_PRINT_PREVIEW, "Print Pre&view", "Display full pages\nPrint Preview");
     t.Add(ID_FILE_PRINT_SETUP, "P&rint Setup...", "Change the printer and printing options\nPrint Setup");
     t.Add(ID_CONFIGURATION, "Con&figuration...", "Choose the audio output device\nConfiguration");

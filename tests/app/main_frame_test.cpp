@@ -155,6 +155,8 @@ TEST(MainFrame, DocumentMenuWhileADocumentWindowIsActive)
             if (action->menu())
                 check(action->menu());
             const QString label = QString(text).remove('&').section('\t', 0, 0);
+            // A key is written once: the menu shows an action's own shortcut.
+            EXPECT_TRUE(action->shortcuts().isEmpty() || !text.contains('\t')) << text.toStdString();
             for (const QString& word : label.split(' ', Qt::SkipEmptyParts))
                 EXPECT_TRUE(word[0].isUpper() || !word[0].isLetter() || small_words.contains(word))
                     << label.toStdString();
