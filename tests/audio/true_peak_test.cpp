@@ -34,6 +34,29 @@ TEST(TruePeakMeter, FindsThePeakBetweenTheSamples)
     EXPECT_GT(meter.peak(), 0.8);
 }
 
+TEST(TruePeakMeter, EveryPhaseOfThePeakBetweenSamplesIsFound)
+{
+    // The wave's peak k/8 of a sample after a sample point, for every k: a
+    // filter phase used at the wrong place reads it 0.6 dB low.
+    const double pi = std::acos(-1.0);
+    const double amplitude = 0.8;
+    for (int k = 0; k < 8; ++k) {
+        SCOPED_TRACE(k);
+        std::vector<float> mono;
+        for (int n = 0; n < 4800; ++n)
+            mono.push_back(static_cast<float>(amplitude * std::cos(pi / 2 * (n - k / 8.0))));
+        TruePeakMeter meter(1);
+        meter.add(mono.data(), mono.size());
+        EXPECT_NEAR(20 * std::log10(meter.peak()), 20 * std::log10(amplitude), 0.3);
+    }
+    // A single full-scale sample reads 0 dBTP.
+    std::vector<float> click(4800, 0.0f);
+    click[2400] = 1.0f;
+    TruePeakMeter meter(1);
+    meter.add(click.data(), click.size());
+    EXPECT_NEAR(20 * std::log10(meter.peak()), 0.0, 0.05);
+}
+
 TEST(TruePeakMeter, BlocksOfAnySizeAndSkippedBlocksGiveTheSameResult)
 {
     // Loud at first, then quieter: the quiet blocks are never filtered.
