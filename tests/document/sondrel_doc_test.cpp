@@ -11,6 +11,7 @@
 #include <tuple>
 #include <vector>
 
+#include "document/loudness_scan.h"
 #include "document/sondrel_doc.h"
 #include "document/show_splitter.h"
 #include "document/pause_finder.h"
@@ -1102,6 +1103,23 @@ TEST(SondrelDoc, ReferencesSurviveTheirFileBeingReplacedOrDeleted)
     const auto frames = test::audio_frames(test::check_main_data(test::read_file_bytes(out.path())), false);
     ASSERT_EQ(frames.size(), 30u);
     EXPECT_EQ(levels(*docs.open_path(out.path())), levels(*doc));
+}
+
+TEST(SondrelDoc, LoudnessMeasuresTheUnsavedGainEdits)
+{
+    // Measured as it will be saved: +6 dB of gain steps not yet saved count
+    // (a measure of the source alone would plan Normalize from the old level).
+    Docs docs;
+    auto doc = docs.open_path(test::fixture_path("cbr-crc.mp3"));
+    ASSERT_TRUE(doc);
+    const std::uint32_t last = doc->GetFrameCount() - 1;
+    const auto before = MeasureLoudness(*doc, 0, last);
+    ASSERT_TRUE(before && before.value()) << (before ? "" : before.error());
+    ASSERT_TRUE(doc->ChangeGain(0, last, 4));  // four steps of 1.5 dB
+    const auto after = MeasureLoudness(*doc, 0, last);
+    ASSERT_TRUE(after && after.value()) << (after ? "" : after.error());
+    EXPECT_NEAR(after.value()->integrated_lufs - before.value()->integrated_lufs, 6.0, 0.2);
+    EXPECT_NEAR(after.value()->true_peak_dbtp - before.value()->true_peak_dbtp, 6.0, 0.3);
 }
 
 TEST(SondrelDoc, AFullTableOfContentsTakesNoLeadIn)
