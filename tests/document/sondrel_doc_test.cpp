@@ -185,6 +185,15 @@ TEST(SondrelDoc, MarkersStayOnTheirFramesPastACarrier)
     EXPECT_EQ(levels(*leading), (std::vector<int>{102, 103, 104}));
     EXPECT_EQ(marker_positions(*leading), (std::vector<int>{0, 2}));
     EXPECT_EQ(test::audio_frames(test::check_main_data(test::read_file_bytes(first_out.path())), false).size(), 4u);
+    // Reopened, the same frames (the carrier is no frame of the file's) with
+    // the markers on the same ones: the times were written from frame 0.
+    auto reopened = docs.open_path(first_out.path());
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(levels(*reopened), (std::vector<int>{102, 103, 104}));
+    EXPECT_EQ(marker_positions(*reopened), (std::vector<int>{0, 2}));
+    ASSERT_EQ(reopened->GetMarkerCount(), 2u);
+    EXPECT_EQ(std::string(reopened->markers()[0].name), "m2");
+    EXPECT_EQ(std::string(reopened->markers()[1].name), "m4");
 
     auto doc = docs.open(riff, "show.rif");
     ASSERT_TRUE(doc);
