@@ -31,8 +31,7 @@ CLI::Validator finite_within(double lo, double hi, const std::string& unit)
         "FINITE", "finite");
 }
 
-// A change of more steps than global_gain has clips every frame.
-const double kLargestChangeDb = sondrel::kLargestGlobalGain * sondrel::kGainStepDb;
+using sondrel::kLargestGainChangeDb;
 // Integrated loudness gates away everything below -70 LUFS; nothing digital
 // is louder than 0.
 constexpr double kQuietestLufs = -70;
@@ -147,14 +146,14 @@ int main(int argc, char** argv)
     gain->add_option("FILE", gain_options.path, "File to read")->required();
     gain->add_option("-o,--output", gain_options.out, "File to write")->required();
     auto* gain_db = gain->add_option("--db", gain_options.db, "The change in dB, rounded to steps of 1.5 dB")
-                        ->check(finite_within(-kLargestChangeDb, kLargestChangeDb, "dB"));
+                        ->check(finite_within(-kLargestGainChangeDb, kLargestGainChangeDb, "dB"));
     gain->add_option("--range", gain_options.range, "Where --db applies (RANGE as for cut); default: everywhere")
         ->needs(gain_db);
     gain->add_option("--fade-in", gain_options.fade_in, "Fade in over this RANGE");
     gain->add_option("--fade-out", gain_options.fade_out, "Fade out over this RANGE");
     gain->add_option("--floor", gain_options.floor_db, "Where a fade starts or ends, in dB")
         ->capture_default_str()
-        ->check(finite_within(-kLargestChangeDb, 0, "dB"));
+        ->check(finite_within(-kLargestGainChangeDb, 0, "dB"));
     gain->footer("Only global_gain changes: 2^(1/4), 1.5 dB, a step. Tags are kept.");
 
     std::string loudness_path;

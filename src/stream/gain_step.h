@@ -11,6 +11,8 @@ namespace sondrel {
 // 20 * log10(2) / 4 dB.
 inline constexpr double kGainStepDb = 1.5051499783199060;
 inline constexpr int kLargestGlobalGain = (1 << SideInfoLayout::kGlobalGainBits) - 1;
+// A change of more steps than global_gain has clips every frame.
+inline constexpr double kLargestGainChangeDb = kLargestGlobalGain * kGainStepDb;
 // A target level that keeps a frame's gains as they are.
 inline constexpr std::int32_t kKeepLevel = 0xFFFF;
 

@@ -160,7 +160,8 @@ std::optional<int> QtDialogs::AskGain(QWidget* parent, double initial_db, const 
     QDialog dialog(parent);
     dialog.setWindowTitle("Gain");
     auto* form = new QFormLayout(&dialog);
-    auto* db = db_box(-90, 90, initial_db, " dB");
+    // As far as global_gain reaches (the command line's gain takes as much).
+    auto* db = db_box(-kLargestGainChangeDb, kLargestGainChangeDb, initial_db, " dB");
     auto* step = new QLabel;
     auto* warning = new QLabel;
     warning->setStyleSheet("color: #b00000");
