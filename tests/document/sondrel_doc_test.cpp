@@ -154,11 +154,12 @@ TEST(SondrelDoc, UnenteredFrameIsNeitherWrittenNorCounted)
     }
 }
 
-TEST(SondrelDoc, MarkersStayOnTheirFramesPastACarrier)
+// An L3-RIFF file of five 320 kbit/s frames whose join after erasing frame
+// 1 takes a carrier: frame 2 reaches back 8 bytes, frame 0 has none free,
+// frame 3 reaches back only 6. Frame k's level is 100 + k. With marks, a
+// 'mark' chunk holds them.
+std::vector<std::uint8_t> carrier_riff(const std::vector<std::uint8_t>& marks = {})
 {
-    // 320 kbit/s frames whose join after erasing frame 1 takes a carrier:
-    // frame 2 reaches back 8 bytes, frame 0 has none free, frame 3 reaches
-    // back only 6. Frame k's level is 100 + k.
     const test::ReservoirLayout layout{14, 0};
     const std::vector<std::uint8_t> audio = test::reservoir_stream(layout, {1008, 1000, 1010, 1000, 1000});
     std::vector<test::SyncRecord> records;
@@ -166,15 +167,22 @@ TEST(SondrelDoc, MarkersStayOnTheirFramesPastACarrier)
     for (std::uint32_t k = 0; k < 5; ++k)
         records.push_back({static_cast<std::uint32_t>((data_start + k * layout.frame_bytes()) * 8),
                            static_cast<std::uint16_t>(100 + k), 44100, 1, 320, 26, 26 * (k + 1)});
+    std::vector<test::RiffChunk> chunks = {{"fmt ", test::mpeg_wave_format(4, 0x10), {}},
+                                           {"data", audio, {}},
+                                           {"sync", test::sync_chunk_data(records), {}}};
+    if (!marks.empty())
+        chunks.push_back({"mark", marks, {}});
+    return test::build_riff("WAVE", chunks);
+}
+
+TEST(SondrelDoc, MarkersStayOnTheirFramesPastACarrier)
+{
     std::vector<std::uint8_t> marks;
     for (std::int32_t at : {0, 2, 4}) {
         const auto one = test::mark_record(at, 0, at, "m" + std::to_string(at));
         marks.insert(marks.end(), one.begin(), one.end());
     }
-    const std::vector<std::uint8_t> riff = test::build_riff("WAVE", {{"fmt ", test::mpeg_wave_format(4, 0x10), {}},
-                                                                      {"data", audio, {}},
-                                                                      {"sync", test::sync_chunk_data(records), {}},
-                                                                      {"mark", marks, {}}});
+    const std::vector<std::uint8_t> riff = carrier_riff(marks);
     Docs docs;
     // A leading carrier is the reservoir of the saved file, not a frame.
     auto leading = docs.open(riff, "show.rif");
@@ -1157,18 +1165,8 @@ TEST(SondrelDoc, AFullTableOfContentsTakesNoLeadIn)
 
 TEST(SondrelDoc, ASaveThatAddsACarrierLeavesNothingToRedo)
 {
-    const test::ReservoirLayout layout{14, 0};
-    const std::vector<std::uint8_t> audio = test::reservoir_stream(layout, {1008, 1000, 1010, 1000, 1000});
-    std::vector<test::SyncRecord> records;
-    const std::uint32_t data_start = 12 + 8 + 40 + 8;
-    for (std::uint32_t k = 0; k < 5; ++k)
-        records.push_back({static_cast<std::uint32_t>((data_start + k * layout.frame_bytes()) * 8),
-                           static_cast<std::uint16_t>(100 + k), 44100, 1, 320, 26, 26 * (k + 1)});
-    const std::vector<std::uint8_t> riff = test::build_riff("WAVE", {{"fmt ", test::mpeg_wave_format(4, 0x10), {}},
-                                                                      {"data", audio, {}},
-                                                                      {"sync", test::sync_chunk_data(records), {}}});
     Docs docs;
-    auto doc = docs.open(riff, "show.rif");
+    auto doc = docs.open(carrier_riff(), "show.rif");
     ASSERT_TRUE(doc);
     doc->EraseSelection(1, 1);
     doc->EraseSelection(2, 2);
