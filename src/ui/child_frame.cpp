@@ -223,26 +223,15 @@ void CChildFrame::closeEvent(QCloseEvent* event)
     // Windows closed before wait hidden for their deletion: they do not count.
     const auto open = std::count_if(document_->frames.begin(), document_->frames.end(),
                                     [](const CChildFrame* frame) { return !frame->closed_; });
-    if (doc.IsModified() && open == 1 && !document_->changes_let_go) {
-        switch (app_.dialogs().AskSaveChanges(this, QString("Save changes to %1?").arg(document_->title))) {
-        case CloseAnswer::cancel:
-            event->ignore();
-            return;
-        case CloseAnswer::save:
-            if (!DoSave()) {
-                event->ignore();
-                return;
-            }
-            break;
-        case CloseAnswer::discard:
-            break;
-        }
+    if (open == 1 && !AgreeToClose()) {
+        event->ignore();
+        return;
     }
     closed_ = true;
     event->accept();
 }
 
-bool CChildFrame::AgreeToQuit()
+bool CChildFrame::AgreeToClose()
 {
     CSondrelDoc& doc = document_->doc;
     if (!doc.IsModified() || document_->changes_let_go)

@@ -47,10 +47,11 @@ public:
 
     // Save to the document's file, or ask for one.
     bool DoSave();
-    // Before the application quits: asks whether to save a modified
-    // document (once for all its windows); false when the user cancels.
-    // KeepChanges takes back a let-go when another document cancelled.
-    bool AgreeToQuit();
+    // Asks whether to save a modified document, once for all its windows
+    // (its last window closing, or the application quitting); false when
+    // the user cancels. KeepChanges takes back a let-go when the quit was
+    // cancelled by another document.
+    bool AgreeToClose();
     void KeepChanges();
     // proposed: the name the dialog starts with (the document's by default).
     bool DoSaveAs(const QString& proposed = QString());

@@ -411,23 +411,19 @@ void CMainFrame::changeEvent(QEvent* event)
 
 void CMainFrame::keyPressEvent(QKeyEvent* event)
 {
-    CChildFrame* active = ActiveChild();
-    if (active && !active->document().doc.CanEdit()) {
+    // A key of a command that is off says why: an edit while playing, the
+    // marker keys away from a marker.
+    if (const CChildFrame* active = ActiveChild()) {
+        const bool playing = !active->document().doc.CanEdit();
         const QKeySequence pressed(event->keyCombination());
-        for (const auto& [id, action] : commands_.actions())
-            if (IsEditCommand(id) && !action->isEnabled() && action->shortcuts().contains(pressed)) {
-                statusBar()->showMessage("Stop playback to edit", 5000);
-                event->accept();
-                return;
-            }
-    }
-    // The marker keys away from a marker say why nothing happens.
-    if (active && active->document().doc.CanEdit()) {
-        const QKeySequence pressed(event->keyCombination());
-        for (int id : {ID_MARKER_RENAME, ID_MARKER_DELETE}) {
-            const QAction* action = commands_.action(id);
-            if (action && !action->isEnabled() && action->shortcuts().contains(pressed)) {
-                statusBar()->showMessage("No marker at the cursor", 5000);
+        for (const auto& [id, action] : commands_.actions()) {
+            if (action->isEnabled() || !action->shortcuts().contains(pressed))
+                continue;
+            const char* why = playing && IsEditCommand(id)                                    ? "Stop playback to edit"
+                              : !playing && (id == ID_MARKER_RENAME || id == ID_MARKER_DELETE) ? "No marker at the cursor"
+                                                                                              : nullptr;
+            if (why) {
+                statusBar()->showMessage(why, 5000);
                 event->accept();
                 return;
             }
@@ -620,7 +616,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     // Cancel leaves all of them open, as they were.
     const std::vector<CChildFrame*> children = Children();
     for (CChildFrame* child : children) {
-        if (!child->AgreeToQuit()) {
+        if (!child->AgreeToClose()) {
             for (CChildFrame* asked : children)
                 asked->KeepChanges();
             event->ignore();
