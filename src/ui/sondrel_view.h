@@ -87,8 +87,6 @@ public:
 
     CScaledScrollBar m_wndScrollBar;
     std::unique_ptr<CLevelScale> m_pLevelScale;
-    std::optional<std::uint32_t> cursorBeforePlay_;  // until the playback is first heard
-    const ViewColours* colours_ = &ViewColours::Screen();
 
 signals:
     // Something the commands' enabled or checked state depends on changed.
@@ -150,6 +148,8 @@ private:
     std::optional<std::uint32_t> draggedMarker_;
     std::uint32_t draggedMarkerFrame_ = 0;
     LevelOverview overview_;
+    std::optional<std::uint32_t> cursorBeforePlay_;  // until the playback is first heard
+    const ViewColours* colours_ = &ViewColours::Screen();
 };
 
 }  // namespace sondrel
