@@ -79,11 +79,10 @@ void MpegPlayer::OnDeviceError(const std::string&, const std::string&) {}
 
 bool MpegPlayer::SeekTo(const PlaySegment& segment)
 {
-    if (!reader_->begin(segment))
-        return false;
+    std::optional<std::uint32_t> first;
     if (segment.first_index >= 0)
-        next_index_ = segment.first_index;
-    return true;
+        first = static_cast<std::uint32_t>(segment.first_index);
+    return renderer_->begin(segment, first);
 }
 
 bool MpegPlayer::Start(const PlaySegment& segment)
@@ -94,10 +93,12 @@ bool MpegPlayer::Start(const PlaySegment& segment)
     ++generation_;
     queued_ = 0;
     running_ = true;
-    reader_ = std::make_unique<RangeReader>();
+    renderer_ = std::make_unique<FrameRenderer>(
+        [this](std::uint32_t frame) { return GetTargetLevel(frame); },
+        [this](OutputFrame& frame, std::uint16_t) { return EmitFrame(frame); });
     decoder_.reset();
     const bool decoder_ok = CreateAudioDecoder(&decoder_) == kDecodeOk;
-    if (!reader_->ok() || !segment.valid() || !decoder_ok) {
+    if (!renderer_->ok() || !segment.valid() || !decoder_ok) {
         ReleaseReader();
         running_ = false;
         lock_.release();
@@ -107,9 +108,6 @@ bool MpegPlayer::Start(const PlaySegment& segment)
     device_error_.reset();
     awaiting_.clear();
     held_.clear();
-    have_last_header_ = false;
-    next_index_ = segment.first_index >= 0 ? segment.first_index : 0;
-    joiner_ = std::make_unique<ReservoirJoiner>([this](OutputFrame& frame) { return EmitFrame(frame); });
     if (!SeekTo(segment)) {
         ReleaseReader();
         running_ = false;
@@ -135,24 +133,21 @@ void MpegPlayer::UnlockAndReport()
 
 void MpegPlayer::ReleaseReader()
 {
-    reader_.reset();
-    joiner_.reset();
+    renderer_.reset();
 }
 
 void MpegPlayer::Fill()
 {
-    while (reader_ && held_.empty()) {
-        OutputFrame& frame = joiner_->incoming();
-        const RangeReader::Result result = reader_->next(frame);
-        if (result != RangeReader::Result::frame) {
+    while (renderer_ && held_.empty()) {
+        const FrameRenderer::Step step = renderer_->step();
+        if (step == FrameRenderer::Step::stopped) {
+            ReleaseReader();  // the output failed: the end of the data
+            return;
+        }
+        if (step != FrameRenderer::Step::frame) {
             // A source that no longer holds its frames ends the data as its end does.
             AdvanceSegment();
             continue;
-        }
-        frame.tag = next_index_++;
-        if (!joiner_->push(reader_->range_start(), reader_->prefix(), reader_->prefix_bytes())) {
-            ReleaseReader();  // the output failed: the end of the data
-            return;
         }
         if (queued_ > kBuffersAhead)
             return;
@@ -170,11 +165,9 @@ void MpegPlayer::EndOfData()
 {
     // The frame still held goes out too, and a silent frame after it gets
     // the decoder to give out the last frame's sound.
-    if (joiner_ && joiner_->finish() && have_last_header_ && decoder_) {
-        OutputFrame flush;
-        if (make_carrier(last_header_, 0, flush))
-            QueueOutput(flush.bytes.data(), flush.size, false);
-    }
+    OutputFrame flush;
+    if (renderer_ && renderer_->finish() && decoder_ && renderer_->flush_frame(flush))
+        QueueOutput(flush.bytes.data(), flush.size, false);
     ReleaseReader();
 }
 
@@ -212,11 +205,6 @@ bool MpegPlayer::EmitFrame(OutputFrame& frame)
 {
     if (!frame.layer3())
         return true;  // other layers are never decoded
-    if (!frame.carrier)
-        apply_target_level(frame, GetTargetLevel(frame.tag));
-    rewrite_crc(frame);
-    last_header_ = frame.header;
-    have_last_header_ = true;
     // A failure stops the joiner; its caller ends the reading.
     return QueueOutput(frame.bytes.data(), frame.size, !frame.carrier);
 }
@@ -340,7 +328,7 @@ void MpegPlayer::CloseDevice()
 
 void MpegPlayer::EndIfDrained()
 {
-    if (queued_ > 0 || reader_)
+    if (queued_ > 0 || renderer_)
         return;
     CloseDevice();
     if (running_) {
@@ -365,14 +353,14 @@ void MpegPlayer::BufferDone(WaveBuffer* buffer)
         OnBufferPlayed();
         Fill();
     }
-    if (!running_ && (reader_ || !held_.empty())) {
+    if (!running_ && (renderer_ || !held_.empty())) {
         // A stop came while this thread held the lock: it finishes here.
         ReleaseReader();
         held_.clear();
         if (device_)
             device_->Reset();
     }
-    if (queued_ == 0 && !reader_ && held_.empty()) {
+    if (queued_ == 0 && !renderer_ && held_.empty()) {
         CloseDevice();
         if (running_) {
             running_ = false;

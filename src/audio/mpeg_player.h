@@ -12,8 +12,7 @@
 #include "audio/audio_decoder.h"
 #include "audio/wave_output.h"
 #include "audio/wave_thread.h"
-#include "stream/range_reader.h"
-#include "stream/reservoir_joiner.h"
+#include "stream/frame_renderer.h"
 
 namespace sondrel {
 
@@ -24,11 +23,10 @@ struct PlaySegment : SourceRange {
 };
 
 // Plays a sequence of segments through a wave-output device from a worker
-// thread: frames are read with a keep-mode parser and joined into one bit
-// reservoir exactly as a save joins them, shifted to their target levels,
-// decoded and queued, at most 14 buffers ahead. Owners override the hooks;
-// a derived class must call Shutdown() in its destructor, before its hooks
-// go away.
+// thread: frames are finished by FrameRenderer exactly as a save finishes
+// them (one bit reservoir, target levels, CRCs), decoded and queued, at
+// most 14 buffers ahead. Owners override the hooks; a derived class must
+// call Shutdown() in its destructor, before its hooks go away.
 class MpegPlayer {
 public:
     // stored_device: the device the user chose, if any; asked once per
@@ -85,15 +83,11 @@ private:
     std::atomic<std::uint64_t> generation_{0};
     std::atomic<int> queued_{0};  // buffers of this playback at the device
 
-    std::unique_ptr<RangeReader> reader_;
-    std::int64_t next_index_ = 0;
-    std::unique_ptr<ReservoirJoiner> joiner_;
+    std::unique_ptr<FrameRenderer> renderer_;
     std::unique_ptr<AudioDecoder> decoder_;
     // Frames fed to the decoder whose PCM has not come out yet: whether
     // each will be queued (carriers and the flush frame are not).
     std::deque<bool> awaiting_;
-    FrameHeader last_header_;
-    bool have_last_header_ = false;
 
     std::unique_ptr<WaveDevice> device_;
     unsigned open_rate_ = 0;

@@ -10,8 +10,7 @@
 #include "document/display_text.h"
 #include "document/sondrel_doc.h"
 #include "stream/gain_step.h"
-#include "stream/range_reader.h"
-#include "stream/reservoir_joiner.h"
+#include "stream/frame_renderer.h"
 
 namespace sondrel {
 
@@ -82,44 +81,33 @@ Result<std::optional<Loudness>> MeasureLoudness(const CSondrelDoc& doc, std::uin
     if (CreateAudioDecoder(&decoder, SampleFormat::float32) != kDecodeOk)
         return Outcome::failure("the decoder could not be had");
     DecodingMeter meter(std::move(decoder));
-    bool failed = false;
-    std::optional<FrameHeader> last_header;
-    ReservoirJoiner joiner([&](OutputFrame& frame) {
-        if (!frame.layer3())
-            return true;  // other layers are never decoded
-        if (!frame.carrier && frame.tag >= 0)
-            apply_target_level(frame, doc.frame(static_cast<std::uint32_t>(frame.tag)).target_level());
-        rewrite_crc(frame);
-        last_header = frame.header;
-        failed = !meter.take(frame);
-        return !failed;
-    });
-    RangeReader reader;
-    if (!reader.ok())
+    FrameRenderer renderer([&doc](std::uint32_t frame) { return doc.frame(frame).target_level(); },
+                           [&meter](OutputFrame& frame, std::uint16_t) {
+                               // Other layers are never decoded.
+                               return !frame.layer3() || meter.take(frame);
+                           });
+    if (!renderer.ok())
         return Outcome::failure("out of memory");
-    std::uint32_t index = first;
     for (const Segment& s : doc.SegmentsOf(first, last)) {
-        if (!reader.begin(source_range(*s.source, s.firstFrame, s.lastFrame)))
-            return Outcome::failure("'" + s.source->get_path() + "' no longer holds its frames");
+        const std::string lost = "'" + s.source->get_path() + "' no longer holds its frames";
+        if (!renderer.begin(source_range(*s.source, s.firstFrame, s.lastFrame), s.firstDocIndex))
+            return Outcome::failure(lost);
         for (std::uint32_t k = 0; k < s.count; ++k) {
-            OutputFrame& frame = joiner.incoming();
-            if (reader.next(frame) != RangeReader::Result::frame)
-                return Outcome::failure("'" + s.source->get_path() + "' no longer holds its frames");
-            frame.tag = index++;
-            if (!joiner.push(reader.range_start(), reader.prefix(), reader.prefix_bytes()) || failed)
+            const FrameRenderer::Step step = renderer.step();
+            if (step == FrameRenderer::Step::stopped)
                 return Outcome::failure("out of memory");
-            if ((index - first) % kFramesPerQuestion == 0 && go_on && !go_on(index - first))
+            if (step != FrameRenderer::Step::frame)
+                return Outcome::failure(lost);
+            const std::uint32_t done = s.firstDocIndex + k + 1 - first;
+            if (done % kFramesPerQuestion == 0 && go_on && !go_on(done))
                 return Outcome(std::nullopt);
         }
     }
-    if (!joiner.finish() || failed)
+    if (!renderer.finish())
         return Outcome::failure("out of memory");
     // A silent frame after the last gets the decoder to give out its sound.
-    if (last_header) {
-        OutputFrame flush;
-        if (make_carrier(*last_header, 0, flush))
-            meter.take(flush);
-    }
+    if (OutputFrame flush; renderer.flush_frame(flush))
+        meter.take(flush);
     std::optional<Loudness> loudness = meter.finish();
     if (!loudness)
         return Outcome::failure("the frames hold no Layer III sound to measure");

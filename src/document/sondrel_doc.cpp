@@ -60,19 +60,20 @@ public:
         : doc_(doc), segments_(std::move(segments)), first_frame_(first_frame)
     {
     }
-    WriteSegment segment_at(std::size_t k) const
+    // The runs, one after another, into out (see WriteAll).
+    bool Write(ByteSink& out, FrameSource* target)
     {
-        const Segment& s = segments_[k];
-        return source_range(*s.source, s.firstFrame, s.lastFrame);
+        WriteSegment first;
+        return NextSegment(first) && WriteAll(out, first, target);
     }
-    std::size_t save_cursor = 0;
 
 protected:
     bool NextSegment(WriteSegment& next) override
     {
-        if (save_cursor >= segments_.size())
+        if (save_cursor_ >= segments_.size())
             return false;
-        next = segment_at(save_cursor++);
+        const Segment& s = segments_[save_cursor_++];
+        next = source_range(*s.source, s.firstFrame, s.lastFrame);
         return true;
     }
     std::int32_t GetTargetLevel(std::uint32_t n) override
@@ -87,6 +88,7 @@ protected:
 private:
     CSondrelDoc& doc_;
     std::vector<Segment> segments_;
+    std::size_t save_cursor_ = 0;
     std::uint32_t first_frame_;
 };
 
@@ -927,10 +929,8 @@ bool CSondrelDoc::WriteTo(ByteSink& sink, const std::string& target, FrameSource
                           std::vector<std::uint32_t>& carriers_before)
 {
     Writer writer(*this, segments_, 0);
-    writer.save_cursor = 1;
     writer.set_chapters(SavedChapters());
-
-    const bool written = writer.WriteAll(sink, writer.segment_at(0), saved);
+    const bool written = writer.Write(sink, saved);
     carriers_before = writer.carriers_before();
     saved->set_reservoir_frame_bits(writer.leading_carrier_bits());
     if (written && sink.finish())
@@ -995,10 +995,9 @@ bool CSondrelDoc::SavePart(std::uint32_t first, std::uint32_t last, const std::s
     }
     std::unique_ptr<ByteSink> sink = created.take();
     Writer writer(*this, SegmentsOf(first, last), first);
-    writer.save_cursor = 1;
     writer.set_chapters(ChaptersIn(first, last));
     writer.set_part_tags(part);
-    if (writer.WriteAll(*sink, writer.segment_at(0), nullptr) && sink->finish())
+    if (writer.Write(*sink, nullptr) && sink->finish())
         return true;
     const std::string why = sink->error().empty() ? std::string("the write failed") : sink->error();
     save_error_ = !writer.fault().empty() ? writer.fault() : "cannot write '" + target + "': " + why;

@@ -81,10 +81,10 @@ bool StreamWriter::WriteAll(ByteSink& out, const WriteSegment& first, FrameSourc
 
     if (!first.valid())
         return false;
-    reader_ = std::make_unique<RangeReader>();
-    if (!reader_->ok())
+    renderer_ = std::make_unique<FrameRenderer>([this](std::uint32_t n) { return GetTargetLevel(n); },
+                                                [this](OutputFrame& frame, std::uint16_t level) { return emit(frame, level); });
+    if (!renderer_->ok())
         return false;
-    joiner_ = std::make_unique<ReservoirJoiner>([this](OutputFrame& frame) { return emit(frame); });
 
     if (starts_source(first) && first.source->encoder_info().has_delay_padding) {
         has_source_delay_ = true;
@@ -96,8 +96,8 @@ bool StreamWriter::WriteAll(ByteSink& out, const WriteSegment& first, FrameSourc
     bool ok = chapters_ ? write_chapter_tag(*first.file, tags.id3v2_bytes)
                         : copy_from(*first.file, 0, tags.id3v2_bytes) && repair_id3v2_size(*first.file, tags.id3v2_bytes);
     ok = ok && write_segments(first);
-    ok = ok && joiner_->finish();
-    joiner_stats_ = joiner_->stats();
+    ok = ok && renderer_->finish();
+    joiner_stats_ = renderer_->stats();
     frames_end_ = output_offset_;
     // Tag-like bytes inside the source's last frame are no tags.
     if (tags.trailing_bytes > 0 && tags.trailing_offset * 8 < frames_end_bits(*first.source))
@@ -105,8 +105,7 @@ bool StreamWriter::WriteAll(ByteSink& out, const WriteSegment& first, FrameSourc
     ok = ok && copy_from(*first.file, tags.trailing_offset, tags.trailing_bytes);
     ok = ok && finish_header();
     ok = ok && (chapters_ ? finish_chapter_tag() : update_tag_length(*first.file, tags.id3v2_bytes));
-    joiner_.reset();
-    reader_.reset();
+    renderer_.reset();
     return ok;
 }
 
@@ -232,17 +231,15 @@ bool StreamWriter::write_segments(const WriteSegment& first)
 {
     WriteSegment segment = first;
     for (;;) {
-        if (!reader_->begin(segment))
+        if (!renderer_->begin(segment))
             return source_changed(*segment.file);
-        for (;;) {
+        for (FrameRenderer::Step step = FrameRenderer::Step::frame; step != FrameRenderer::Step::range_end;) {
             LetUiBreathe();
-            const RangeReader::Result result = reader_->next(joiner_->incoming());
+            step = renderer_->step();
             // A source that no longer holds its entries' frames cannot give every frame.
-            if (result == RangeReader::Result::failed)
+            if (step == FrameRenderer::Step::source_changed)
                 return source_changed(*segment.file);
-            if (result == RangeReader::Result::end)
-                break;
-            if (!joiner_->push(reader_->range_start(), reader_->prefix(), reader_->prefix_bytes()))
+            if (step == FrameRenderer::Step::stopped)
                 return false;
         }
         segment.file->rest();  // a join of thousands of files holds few open at once
@@ -256,7 +253,7 @@ bool StreamWriter::write_segments(const WriteSegment& first)
     }
 }
 
-bool StreamWriter::emit(OutputFrame& frame)
+bool StreamWriter::emit(OutputFrame& frame, std::uint16_t level)
 {
     if (!have_header_frame_ && frame.layer3()) {
         OutputFrame placeholder;
@@ -278,12 +275,6 @@ bool StreamWriter::emit(OutputFrame& frame)
                (*chapters_)[chapter_starts_ms_.size()].document_frame <= document_frames_)
             chapter_starts_ms_.push_back(running_ms_);
 
-    std::uint16_t level = 0;
-    if (frame.layer3()) {
-        if (!frame.carrier)
-            level = apply_target_level(frame, GetTargetLevel(document_frames_));
-        rewrite_crc(frame);
-    }
     if (!out_->write(frame.bytes.data(), frame.size))
         return false;
     OnFrameOutput(frame);

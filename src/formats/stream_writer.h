@@ -9,8 +9,7 @@
 #include "formats/byte_sink.h"
 #include "formats/chapter_tag.h"
 #include "formats/xing_frame.h"
-#include "stream/range_reader.h"
-#include "stream/reservoir_joiner.h"
+#include "stream/frame_renderer.h"
 
 namespace sondrel {
 
@@ -28,9 +27,9 @@ struct ChapterMark {
 
 // Writes segments of frames from any files as one plain MPEG stream: the
 // first source's ID3v2 tag, a fresh Xing or Info frame describing what was
-// written, the frames with one consistent bit reservoir (ReservoirJoiner),
-// levels shifted to their targets and CRCs recomputed, then the first
-// source's APEv2 and ID3v1 tags. Users override the hooks.
+// written, the frames as FrameRenderer finishes them (one bit reservoir,
+// target levels, CRCs), then the first source's APEv2 and ID3v1 tags.
+// Users override the hooks.
 class StreamWriter {
 public:
     StreamWriter();
@@ -77,7 +76,7 @@ protected:
     virtual void OnFrameOutput(const OutputFrame& frame);
 
 private:
-    bool emit(OutputFrame& frame);
+    bool emit(OutputFrame& frame, std::uint16_t level);
     bool write_segments(const WriteSegment& first);
     bool finish_header();
     bool copy_from(const File& file, std::uint64_t offset, std::uint64_t count);
@@ -102,8 +101,7 @@ private:
 
     std::string fault_;
     FrameSource* target_ = nullptr;
-    std::unique_ptr<RangeReader> reader_;
-    std::unique_ptr<ReservoirJoiner> joiner_;
+    std::unique_ptr<FrameRenderer> renderer_;
     JoinStats joiner_stats_;
     std::uint64_t output_offset_ = 0;
     std::uint32_t frames_written_ = 0;

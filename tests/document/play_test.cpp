@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "audio/virtual_output.h"
+#include "document/loudness_scan.h"
 #include "document/play_plan.h"
 #include "document/sondrel_doc.h"
 #include "support/mpg123_decode.h"
@@ -260,6 +261,52 @@ TEST(DocumentPlay, EditsAndSavesNeverReachAPlayback)
         EXPECT_EQ(p.doc.GetFrameCount(), count);
     }
     EXPECT_GT(samples_played / 2304, 10u);
+}
+
+TEST(RenderPaths, PlaybackAndLoudnessGetTheFramesASaveWrites)
+{
+    // One edited document (joins, pasted frames, gain, a fade) played,
+    // saved and measured: libmpg123's decode of the saved file is sample
+    // for sample what played, and the saved file measures as the edits did.
+    for (const char* fixture : {"cbr-crc.mp3", "vbr-xing.mp3"}) {
+        SCOPED_TRACE(fixture);
+        Playing p(fixture);
+        p.doc.CopyToClipboard(30, 59);
+        p.doc.EraseSelection(10, 19);
+        ASSERT_EQ(p.doc.PasteFromClipboard(70), 30u);
+        ASSERT_TRUE(p.doc.ChangeGain(0, 40, 3));
+        ASSERT_TRUE(p.doc.ApplyFade(80, 100, CSondrelDoc::Fade::in, -8));
+        const std::uint32_t last = p.doc.GetFrameCount() - 1;
+        ASSERT_TRUE(p.doc.ChangeGain(last - 20, last, -2));
+        ASSERT_GT(p.doc.segments().size(), 3u);
+
+        test::TempFile saved;
+        ASSERT_TRUE(p.doc.OnSaveDocument(saved.path(), SaveKind::copy)) << p.doc.SaveError();
+        ASSERT_TRUE(p.doc.PlayRange(0, last));
+        ASSERT_TRUE(p.host.WaitForEnd());
+
+        const test::Decoded decoded = test::decode_with_mpg123(saved.path());
+        ASSERT_TRUE(decoded.ok);
+        ASSERT_EQ(decoded.frames.size(), last + 1u);  // no carrier: every frame is one of the document's
+        const std::vector<std::int16_t> played = p.output.played();
+        ASSERT_EQ(played.size(), decoded.samples() * 2);
+        for (std::size_t k = 0, at = 0; k < decoded.frames.size(); at += decoded.frames[k].size(), ++k)
+            ASSERT_TRUE(std::equal(decoded.frames[k].begin(), decoded.frames[k].end(), played.begin() + static_cast<std::ptrdiff_t>(at)))
+                << "frame " << k;
+
+        HeadlessHost host;
+        InProcessClipboard clipboard;
+        CSondrelDoc reopened(host, clipboard);
+        ASSERT_TRUE(reopened.OnOpenDocument(saved.path()));
+        reopened.RunScan();
+        ASSERT_EQ(reopened.GetFrameCount(), last + 1);
+        const auto measured = MeasureLoudness(p.doc, 0, last);
+        const auto of_saved = MeasureLoudness(reopened, 0, last);
+        ASSERT_TRUE(measured && measured.value() && of_saved && of_saved.value());
+        EXPECT_EQ(measured.value()->integrated_lufs, of_saved.value()->integrated_lufs);
+        EXPECT_EQ(measured.value()->true_peak_dbtp, of_saved.value()->true_peak_dbtp);
+        EXPECT_EQ(measured.value()->range_lu, of_saved.value()->range_lu);
+    }
 }
 
 TEST(DocumentPlay, ASourceLivesWhileAnyHolderNamesIt)
