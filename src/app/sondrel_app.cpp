@@ -142,7 +142,7 @@ CChildFrame* CSondrelApp::OpenDocumentFile(const QString& path)
     // What holds no Layer III audio (or could not be read whole) opens no
     // window; the scan has said why. The view's own scan then finds it done.
     document->doc.RunScan();
-    if (!document->doc.ScanError().empty())
+    if (!document->doc.ScanError().empty() || document->doc.ScanCancelled())
         return nullptr;
     CChildFrame* child = Show(document);
     AddToRecentFileList(QFileInfo(path).absoluteFilePath());

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "document/job_progress.h"
 
 namespace sondrel {
 
@@ -25,12 +28,17 @@ public:
     }
     virtual void BeginWaitCursor() {}
     virtual void EndWaitCursor() {}
-    virtual void SetProgressRange(std::uint64_t maximum) { (void)maximum; }
-    virtual void SetProgressPosition(std::uint64_t position) { (void)position; }
-    virtual void ShowProgress(bool visible) { (void)visible; }
+    // Runs a long job (what: "Saving show.mp3") and returns when it has
+    // ended. A user interface runs it on a worker thread and stays alive
+    // meanwhile, showing progress with a Cancel that calls progress.cancel();
+    // the job touches nothing of the interface. Without one it runs here.
+    virtual void RunJob(const std::string& what, JobProgress& progress, const std::function<void()>& job)
+    {
+        (void)what;
+        (void)progress;
+        job();
+    }
     virtual void UpdateAllViews() {}
-    // Lets pending user-interface events through for up to ms milliseconds.
-    virtual void LetUiBreathe(unsigned ms) { (void)ms; }
     // The play cursor (called by playback).
     virtual void SetPlayCursor(std::uint32_t frame) { (void)frame; }
     virtual void AdvancePlayCursor() {}

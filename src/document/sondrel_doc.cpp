@@ -18,9 +18,14 @@ namespace sondrel {
 namespace {
 
 
-// Progress goes to the host once in so many frames: a per-frame call (and
-// the clock read behind it) costs more than the bar can show.
+// Progress is told once in so many frames scanned.
 constexpr std::uint32_t kProgressEveryFrames = 4096;
+
+std::string file_name(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
 class WaitCursor {
 public:
@@ -46,7 +51,7 @@ protected:
         doc_.frame_scanned(source, level, position_bits);
     }
     void scan_finished() override { doc_.scan_finished(); }
-    void let_ui_breathe(unsigned ms) override { doc_.host_.LetUiBreathe(ms); }
+    bool keep_going() override { return !doc_.job_.cancelled(); }
 
 private:
     CSondrelDoc& doc_;
@@ -79,11 +84,10 @@ protected:
     std::int32_t GetTargetLevel(std::uint32_t n) override
     {
         const std::uint32_t frame = first_frame_ + n;
-        if (n % kProgressEveryFrames == 0)
-            doc_.host_.SetProgressPosition(frame);
+        doc_.job_.set_position(frame);
         return frame < doc_.frames_.count() ? doc_.frames_.get(frame).target_level() : kKeepLevel;
     }
-    void LetUiBreathe() override { doc_.host_.LetUiBreathe(0); }
+    bool KeepGoing() override { return !doc_.job_.cancelled(); }
 
 private:
     CSondrelDoc& doc_;
@@ -160,9 +164,6 @@ bool CSondrelDoc::OnOpenDocument(const std::string& path)
         host_.ShowMessage(path + "\ncan't open!" + (why.empty() ? "" : "\n" + why), MessageButtons::ok);
         return false;
     }
-    host_.SetProgressRange(scanner_->file_bits());
-    host_.SetProgressPosition(0);
-    host_.ShowProgress(true);
     markers_ = std::move(markers);
     return true;
 }
@@ -175,8 +176,14 @@ void CSondrelDoc::RunScan()
     if (scanned_)
         return;
     scanned_ = true;
-    scanner_->scan();
-    if (!scanner_->scan_error().empty()) {
+    if (!scanner_->source())
+        return;  // nothing was opened
+    RunJob("Opening " + file_name(path_), scanner_->file_bits(), [this] { scanner_->scan(); });
+    if (scanner_->cancelled()) {
+        frames_.clear();
+        markers_.clear();
+        BuildSegments();
+    } else if (!scanner_->scan_error().empty()) {
         // Half a file is no document: saving it would lose the rest.
         frames_.clear();
         BuildSegments();
@@ -188,11 +195,26 @@ void CSondrelDoc::RunScan()
                           MessageButtons::ok);
     // From here on the frame list alone keeps the source.
     scanner_->release_source();
+    host_.UpdateAllViews();
+}
+
+bool CSondrelDoc::RunJob(const std::string& what, std::uint64_t maximum, const std::function<void()>& job)
+{
+    busy_ = true;
+    job_.start(maximum);
+    host_.RunJob(what, job_, job);
+    busy_ = false;
+    return !job_.cancelled();
 }
 
 const std::string& CSondrelDoc::ScanError() const
 {
     return scanner_->scan_error();
+}
+
+bool CSondrelDoc::ScanCancelled() const
+{
+    return scanner_->cancelled();
 }
 
 const std::string& CSondrelDoc::StoredTableProblem() const
@@ -220,12 +242,11 @@ void CSondrelDoc::frame_scanned(FrameSource* source, std::uint16_t level, std::u
     // The entry just added, whatever frame number the scan counted.
     frames_.append({source, source->frame_count() - 1, static_cast<std::int16_t>(level), 0});
     if (frames_.count() % kProgressEveryFrames == 0)
-        host_.SetProgressPosition(position_bits);
+        job_.set_position(position_bits);
 }
 
 void CSondrelDoc::scan_finished()
 {
-    host_.ShowProgress(false);
     if (!frames_.is_empty()) {
         frames_.set_boundary(0, true);
         frames_.set_boundary(frames_.last_index(), true);
@@ -234,7 +255,6 @@ void CSondrelDoc::scan_finished()
     BuildSegments();
     if (markers_.empty())
         TakeChapters();
-    host_.UpdateAllViews();
 }
 
 void CSondrelDoc::TakeChapters()
@@ -466,6 +486,9 @@ bool CSondrelDoc::AddMarkers(const std::vector<std::pair<std::uint32_t, std::str
 {
     // Markers say where things are, so they may be set while the document
     // plays. A frame holds one marker: one that has one already keeps it.
+    // Not while a job runs: a save would call the marker saved.
+    if (busy_)
+        return false;
     std::vector<std::pair<std::uint32_t, std::string>> fresh;
     for (const auto& [frame, name] : added) {
         if (frame >= frames_.count())
@@ -935,6 +958,11 @@ bool CSondrelDoc::WriteTo(ByteSink& sink, const std::string& target, FrameSource
     saved->set_reservoir_frame_bits(writer.leading_carrier_bits());
     if (written && sink.finish())
         return true;
+    if (job_.cancelled()) {
+        save_cancelled_ = true;
+        save_error_ = "the save was cancelled";
+        return false;
+    }
     // A source at fault is named as such; otherwise the output says why.
     const std::string why = sink.error().empty() ? std::string("the write failed") : sink.error();
     save_error_ = !writer.fault().empty() ? writer.fault() : "cannot write '" + target + "': " + why;
@@ -984,6 +1012,7 @@ std::vector<Segment> CSondrelDoc::SegmentsOf(std::uint32_t first, std::uint32_t 
 bool CSondrelDoc::SavePart(std::uint32_t first, std::uint32_t last, const std::string& target, const PartTags& part)
 {
     save_error_.clear();
+    save_cancelled_ = false;
     if (first > last || last >= frames_.count()) {
         save_error_ = "no such frames: " + std::to_string(first) + " to " + std::to_string(last);
         return false;
@@ -999,6 +1028,11 @@ bool CSondrelDoc::SavePart(std::uint32_t first, std::uint32_t last, const std::s
     writer.set_part_tags(part);
     if (writer.Write(*sink, nullptr) && sink->finish())
         return true;
+    if (job_.cancelled()) {
+        save_cancelled_ = true;
+        save_error_ = "the split was cancelled";
+        return false;
+    }
     const std::string why = sink->error().empty() ? std::string("the write failed") : sink->error();
     save_error_ = !writer.fault().empty() ? writer.fault() : "cannot write '" + target + "': " + why;
     return false;  // the unfinished sink takes its temporary file with it
@@ -1048,6 +1082,10 @@ bool CSondrelDoc::OnSaveDocument(const std::string& target, SaveKind kind)
 {
     save_cancelled_ = false;
     save_error_.clear();
+    if (busy_) {
+        save_error_ = "'" + path_ + "' is busy with another job";
+        return false;
+    }
     if (scan_limited_) {
         save_error_ = "only the first part of '" + path_ + "' was read: it cannot be saved whole";
         return false;
@@ -1067,13 +1105,11 @@ bool CSondrelDoc::OnSaveDocument(const std::string& target, SaveKind kind)
         save_error_ = "out of memory";
         return false;
     }
-    host_.SetProgressRange(frames_.count());
-    host_.SetProgressPosition(0);
-    host_.ShowProgress(true);
     std::vector<std::uint32_t> carriers_before;
-    const bool ok = WriteTo(*sink, target, saved.get(), carriers_before);
+    bool ok = false;
+    RunJob("Saving " + file_name(target), frames_.count(),
+           [&] { ok = WriteTo(*sink, target, saved.get(), carriers_before); });
     sink.reset();  // an unfinished sink takes its temporary file with it
-    host_.ShowProgress(false);
     if (!ok || kind == SaveKind::copy)
         return ok;
     // The document is the saved file now, whether or not its frames can

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -81,13 +82,15 @@ public:
     // tag's own title and track number and no chapters (a part of a split);
     // the document stays as it is. SaveError says why it failed.
     bool SavePart(std::uint32_t first, std::uint32_t last, const std::string& target, const PartTags& part);
-    // Whether the last save failed because the user said Cancel.
+    // Whether the last save or part failed because the user said Cancel.
     bool SaveCancelled() const { return save_cancelled_; }
     // Why the last save failed, for the user: the output's fault
     // ("cannot write 'OUT': No space left on device") or a source's.
     const std::string& SaveError() const { return save_error_; }
     // Why the last scan stopped before the end of the file; empty when it did not.
     const std::string& ScanError() const;
+    // Whether the user cancelled the scan (the document then holds nothing).
+    bool ScanCancelled() const;
 
     // Queries (i: document frame index).
     std::uint32_t GetFrameCount() const { return frames_.count(); }
@@ -144,7 +147,15 @@ public:
 
     // The one question every edit asks, and the command enabling with it:
     // no edit while the document plays, in any of its views.
-    bool CanEdit() const { return !isPlaying; }
+    bool CanEdit() const { return !isPlaying && !busy_; }
+
+    // Runs a long job (the scan, a save, a split, a measure) through the
+    // host, which may run it on a worker thread and wait: meanwhile the
+    // document cannot be edited, and Job() tells its progress and takes a
+    // Cancel. False when it was cancelled.
+    bool RunJob(const std::string& what, std::uint64_t maximum, const std::function<void()>& job);
+    bool IsBusy() const { return busy_; }
+    JobProgress& Job() { return job_; }
 
     // Edits; each does nothing when the document cannot be edited now.
     void EraseSelection(std::uint32_t first, std::uint32_t last);
@@ -260,6 +271,8 @@ private:
     std::uint64_t saved_state_ = 0;
     std::uint64_t last_state_ = 0;
     bool save_cancelled_ = false;
+    bool busy_ = false;  // a job runs (read and written on the user's thread)
+    JobProgress job_;
     std::string save_error_;
     std::unique_ptr<Player> player_;
 };

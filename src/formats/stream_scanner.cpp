@@ -57,6 +57,11 @@ std::shared_ptr<FrameSource> StreamScanner::make_source()
 
 void StreamScanner::let_ui_breathe(unsigned) {}
 
+bool StreamScanner::keep_going()
+{
+    return true;
+}
+
 bool StreamScanner::add_entry(const FrameEntry& e)
 {
     if (source_->add_entry(e)) [[likely]]
@@ -81,6 +86,7 @@ bool StreamScanner::open(const std::string& path, std::vector<MarkerRecord>& mar
     open_error_.clear();
     stored_table_problem_.clear();
     scan_error_.clear();
+    cancelled_ = false;
     ring_bytes_ = ring_bytes;
     source_ = make_source();
     if (!source_) {
@@ -252,7 +258,7 @@ void StreamScanner::scan_stored()
         frame_scanned(source_.get(), numbers[k], e.level, e.position_bits, e.sample_rate, e.channel_mode, e.bitrate,
                       e.duration_ms, e.end_ms);
         running_ms_ = e.end_ms;
-        if (reached_limit())
+        if (ends_after_entry())
             break;
     }
     scan_finished();
@@ -418,11 +424,20 @@ void StreamScanner::scan_parsed()
         source_->set_version(version_code(header));
         frame_scanned(source_.get(), parser->frame_number, level, parser->frame_start_bits, parser->sample_rate,
                       parser->channel_mode, parser->bitrate, duration_ms, end_ms);
-        if (reached_limit()) {
+        if (ends_after_entry()) {
             scan_finished();
             break;
         }
     }
+}
+
+bool StreamScanner::ends_after_entry()
+{
+    if (!keep_going()) {
+        cancelled_ = true;
+        return true;
+    }
+    return reached_limit();
 }
 
 bool StreamScanner::reached_limit()

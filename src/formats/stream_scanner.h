@@ -62,6 +62,8 @@ public:
     // Why the last scan stopped before the end of the file (the frame
     // table could not grow); empty when it read the file to its end.
     const std::string& scan_error() const { return scan_error_; }
+    // Whether keep_going ended the last scan.
+    bool cancelled() const { return cancelled_; }
 
 protected:
     // frame_number is 1-based: the parser's count of frames found since the
@@ -75,6 +77,8 @@ protected:
     // Lets a user interface handle its pending events for up to ms
     // milliseconds; a scanner without one returns at once.
     virtual void let_ui_breathe(unsigned ms);
+    // Asked after each frame entered; false ends the scan there (a Cancel).
+    virtual bool keep_going();
 
 private:
     void scan_stored();
@@ -108,9 +112,12 @@ private:
     std::string open_error_;
     std::string stored_table_problem_;
     std::string scan_error_;
+    bool cancelled_ = false;
     std::uint64_t limit_ms_ = UINT64_MAX;
     std::uint32_t limit_frames_ = UINT32_MAX;
     bool reached_limit();
+    // After a frame is entered: whether the scan ends with it.
+    bool ends_after_entry();
     std::size_t ring_bytes_ = 0;
     FrameHeader stream_format_;            // of the last frame entered
     std::uint64_t tags_start_bits_ = 0;    // where the trailing tags begin

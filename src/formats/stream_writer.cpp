@@ -52,7 +52,10 @@ std::int32_t StreamWriter::GetTargetLevel(std::uint32_t)
     return kKeepLevel;
 }
 
-void StreamWriter::LetUiBreathe() {}
+bool StreamWriter::KeepGoing()
+{
+    return true;
+}
 
 void StreamWriter::OnFrameOutput(const OutputFrame&) {}
 
@@ -234,7 +237,8 @@ bool StreamWriter::write_segments(const WriteSegment& first)
         if (!renderer_->begin(segment))
             return source_changed(*segment.file);
         for (FrameRenderer::Step step = FrameRenderer::Step::frame; step != FrameRenderer::Step::range_end;) {
-            LetUiBreathe();
+            if (!KeepGoing())
+                return false;
             step = renderer_->step();
             // A source that no longer holds its entries' frames cannot give every frame.
             if (step == FrameRenderer::Step::source_changed)

@@ -70,8 +70,8 @@ protected:
     // Wanted level of the given document frame (see apply_target_level);
     // kKeepLevel keeps its gains.
     virtual std::int32_t GetTargetLevel(std::uint32_t document_frame);
-    // Called once per parsed frame, for a user interface to stay alive.
-    virtual void LetUiBreathe();
+    // Asked once per frame read; false stops the write (a Cancel).
+    virtual bool KeepGoing();
     // Each frame as it is written; carrier frames are none of the document's.
     virtual void OnFrameOutput(const OutputFrame& frame);
 

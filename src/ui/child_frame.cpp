@@ -9,11 +9,10 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QProcess>
-#include <QProgressDialog>
 #include <QScreen>
-#include <QCoreApplication>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -28,6 +27,13 @@
 #include "formats/byte_sink.h"
 
 namespace sondrel {
+
+namespace {
+
+// How soon a window whose job was cancelled tries to close again.
+constexpr int kCloseRetryMs = 20;
+
+}  // namespace
 
 CChildFrame::CChildFrame(std::shared_ptr<OpenDocument> document, AppServices& app, QWidget* parent)
     : QWidget(parent), document_(std::move(document)), app_(app)
@@ -218,6 +224,17 @@ CommandState CChildFrame::QueryCommand(int id) const
 void CChildFrame::closeEvent(QCloseEvent* event)
 {
     CSondrelDoc& doc = document_->doc;
+    // A save or measure under way stops first (its worker reads the
+    // document); the window closes once it has.
+    if (doc.IsBusy()) {
+        doc.Job().cancel();
+        event->ignore();
+        QTimer::singleShot(kCloseRetryMs, this, [this] {
+            if (QWidget* frame = parentWidget())
+                frame->close();
+        });
+        return;
+    }
     // The sound stops at once, whatever the answer.
     doc.PausePlayback();
     // Windows closed before wait hidden for their deletion: they do not count.
@@ -416,12 +433,11 @@ void CChildFrame::Split()
         dialogs.Message(this, QString::fromStdString(named.error()), MessageButtons::ok);
         return;
     }
-    QtDocumentHost& host = document_->host;
-    host.SetProgressRange(doc.GetFrameCount());
-    host.SetProgressPosition(0);
-    host.ShowProgress(true);
-    const Result<bool> written = WriteParts(doc, parts);
-    host.ShowProgress(false);
+    Result<bool> written = Result<bool>::failure("the split was cancelled");
+    document_->host.SetProgressParent(window());
+    doc.RunJob("Splitting at markers", doc.GetFrameCount(), [&] { written = WriteParts(doc, parts); });
+    if (doc.SaveCancelled())
+        return;
     if (written)
         dialogs.Inform(this, QString("Wrote %1 parts into\n%2").arg(parts.size()).arg(folder), "Split at Markers");
     else
@@ -464,15 +480,15 @@ void CChildFrame::Fade(CSondrelDoc::Fade fade)
 
 std::optional<Loudness> CChildFrame::MeasureWithProgress(std::uint32_t first, std::uint32_t last)
 {
-    QProgressDialog progress("Measuring the loudness...", "Cancel", 0, static_cast<int>(last - first + 1), this);
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(300);
-    auto measured = MeasureLoudness(document_->doc, first, last, [&progress](std::uint32_t done) {
-        progress.setValue(static_cast<int>(done));
-        QCoreApplication::processEvents();
-        return !progress.wasCanceled();
+    CSondrelDoc& doc = document_->doc;
+    Result<std::optional<Loudness>> measured = Result<std::optional<Loudness>>(std::nullopt);
+    document_->host.SetProgressParent(window());
+    doc.RunJob("Measuring the loudness", last - first + 1, [&] {
+        measured = MeasureLoudness(doc, first, last, [&doc](std::uint32_t done) {
+            doc.Job().set_position(done);
+            return !doc.Job().cancelled();
+        });
     });
-    progress.reset();
     if (!measured) {
         app_.dialogs().Message(this, QString::fromStdString("Cannot measure the loudness: " + measured.error()),
                                MessageButtons::ok);

@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QWhatsThis>
@@ -32,6 +33,13 @@
 #include "ui/sondrel_view.h"
 
 namespace sondrel {
+
+namespace {
+
+// How soon the window tries to close again once its jobs were cancelled.
+constexpr int kCloseRetryMs = 20;
+
+}  // namespace
 
 CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
 {
@@ -414,14 +422,16 @@ void CMainFrame::keyPressEvent(QKeyEvent* event)
     // A key of a command that is off says why: an edit while playing, the
     // marker keys away from a marker.
     if (const CChildFrame* active = ActiveChild()) {
-        const bool playing = !active->document().doc.CanEdit();
+        const CSondrelDoc& doc = active->document().doc;
+        const bool locked = !doc.CanEdit();
+        const char* locked_why = doc.IsBusy() ? "Wait for the job to end, or cancel it, to edit" : "Stop playback to edit";
         const QKeySequence pressed(event->keyCombination());
         for (const auto& [id, action] : commands_.actions()) {
             if (action->isEnabled() || !action->shortcuts().contains(pressed))
                 continue;
-            const char* why = playing && IsEditCommand(id)                                    ? "Stop playback to edit"
-                              : !playing && (id == ID_MARKER_RENAME || id == ID_MARKER_DELETE) ? "No marker at the cursor"
-                                                                                              : nullptr;
+            const char* why = locked && IsEditCommand(id)                                    ? locked_why
+                              : !locked && (id == ID_MARKER_RENAME || id == ID_MARKER_DELETE) ? "No marker at the cursor"
+                                                                                             : nullptr;
             if (why) {
                 statusBar()->showMessage(why, 5000);
                 event->accept();
@@ -615,6 +625,15 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     // Every modified document is asked about before any window closes: a
     // Cancel leaves all of them open, as they were.
     const std::vector<CChildFrame*> children = Children();
+    // A job under way stops first; the window closes once it has.
+    if (std::any_of(children.begin(), children.end(), [](CChildFrame* c) { return c->document().doc.IsBusy(); })) {
+        for (CChildFrame* child : children)
+            if (child->document().doc.IsBusy())
+                child->document().doc.Job().cancel();
+        event->ignore();
+        QTimer::singleShot(kCloseRetryMs, this, &QWidget::close);
+        return;
+    }
     for (CChildFrame* child : children) {
         if (!child->AgreeToClose()) {
             for (CChildFrame* asked : children)

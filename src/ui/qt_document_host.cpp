@@ -1,9 +1,12 @@
 #include "ui/qt_document_host.h"
 
 #include <QApplication>
-#include <QProgressBar>
+#include <QEventLoop>
+#include <QProgressDialog>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
+#include <thread>
 
 #include "ui/dialogs.h"
 #include "ui/sondrel_view.h"
@@ -12,8 +15,9 @@ namespace sondrel {
 namespace {
 
 constexpr int kProgressSteps = 1000;
-// Longest stretch a scan or save keeps the window from painting.
-constexpr qint64 kBreathEveryMs = 25;
+// A job shorter than this shows no dialog at all.
+constexpr int kJobDialogAfterMs = 400;
+constexpr int kProgressTickMs = 50;
 
 }  // namespace
 
@@ -23,13 +27,9 @@ QtDocumentHost::QtDocumentHost(QObject* parent)
           return QtDialogs().Message(QApplication::activeWindow(), text, buttons, caption);
       })
 {
-    sinceBreath_.start();
 }
 
-QtDocumentHost::~QtDocumentHost()
-{
-    delete progress_;
-}
+QtDocumentHost::~QtDocumentHost() = default;
 
 void QtDocumentHost::AddView(CSondrelView* view)
 {
@@ -86,59 +86,48 @@ void QtDocumentHost::EndWaitCursor()
     QApplication::restoreOverrideCursor();
 }
 
-void QtDocumentHost::SetProgressRange(std::uint64_t maximum)
+void QtDocumentHost::RunJob(const std::string& what, JobProgress& progress, const std::function<void()>& job)
 {
-    progressMaximum_ = maximum;
-    if (progress_)
-        progress_->setValue(0);
-}
-
-void QtDocumentHost::SetProgressPosition(std::uint64_t position)
-{
-    if (!progress_ || progressMaximum_ == 0)
-        return;
-    const auto step = static_cast<int>(std::min(position, progressMaximum_) * kProgressSteps / progressMaximum_);
-    progress_->setValue(step);
-    LetUiBreathe(0);
-}
-
-void QtDocumentHost::ShowProgress(bool visible)
-{
-    if (!visible) {
-        if (progress_)
-            progress_->hide();
+    if (!OnUiThread()) {
+        job();
         return;
     }
-    if (!progressParent_)
-        return;
-    if (!progress_ || progress_->parentWidget() != progressParent_) {
-        delete progress_;
-        progress_ = new QProgressBar(progressParent_);
-        progress_->setObjectName("documentProgress");
-        progress_->setRange(0, kProgressSteps);
-    }
-    const QSize size(std::min(300, std::max(progressParent_->width() - 20, 50)), 22);
-    progress_->setGeometry(QRect(QPoint((progressParent_->width() - size.width()) / 2,
-                                        (progressParent_->height() - size.height()) / 2),
-                                 size));
-    progress_->setValue(0);
-    progress_->show();
-    progress_->raise();
+    // The job runs on a worker; this thread goes on handling events (other
+    // documents scroll and play) until the worker says it is done. The
+    // dialog shows only for a job that takes a while.
+    QEventLoop wait;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        job();
+        done = true;
+        QMetaObject::invokeMethod(&wait, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    QProgressDialog dialog(QString::fromStdString(what), "Cancel", 0, kProgressSteps, progressParent_);
+    dialog.setObjectName("JobProgress");
+    dialog.setWindowTitle("Sondrel");
+    dialog.setMinimumDuration(kJobDialogAfterMs);
+    dialog.setAutoReset(false);
+    QObject::connect(&dialog, &QProgressDialog::canceled, [&progress] { progress.cancel(); });
+    QTimer ticks;
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        const std::uint64_t maximum = progress.maximum();
+        if (maximum > 0)
+            dialog.setValue(static_cast<int>(std::min(progress.position(), maximum) * kProgressSteps / maximum));
+    });
+    ticks.start(kProgressTickMs);
+    dialog.setValue(0);
+    if (!done)
+        wait.exec();
+    // Also here when the application quits under the job: it stops first.
+    if (!done)
+        progress.cancel();
+    worker.join();
 }
 
 void QtDocumentHost::UpdateAllViews()
 {
     for (CSondrelView* view : std::vector<CSondrelView*>(views_))
         view->OnUpdate();
-}
-
-void QtDocumentHost::LetUiBreathe(unsigned ms)
-{
-    if (!OnUiThread() || (ms == 0 && sinceBreath_.elapsed() < kBreathEveryMs))
-        return;
-    sinceBreath_.restart();
-    // Painting only: input could close or edit the document under the scan.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, static_cast<int>(ms));
 }
 
 template <typename Call>

@@ -1,9 +1,7 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
-#include <QProgressBar>
 #include <QString>
 #include <atomic>
 #include <functional>
@@ -11,7 +9,6 @@
 
 #include "document/document_host.h"
 
-class QProgressBar;
 class QWidget;
 
 namespace sondrel {
@@ -19,7 +16,7 @@ namespace sondrel {
 class CSondrelView;
 
 // The document's user interface on the Qt side: message boxes, the wait
-// cursor, the progress bar, view updates, and the play-cursor calls of the
+// cursor, jobs on a worker with their progress, view updates, and the play-cursor calls of the
 // playback thread, which are posted to the user-interface thread and never
 // waited for. One host per document; it outlives the document.
 class QtDocumentHost : public QObject, public DocumentHost {
@@ -38,7 +35,7 @@ public:
     CSondrelView* FirstView() const { return views_.empty() ? nullptr : views_.front(); }
     const std::vector<CSondrelView*>& views() const { return views_; }
 
-    // The window the progress bar is centred in.
+    // The window a job's progress dialog belongs to.
     void SetProgressParent(QWidget* parent) { progressParent_ = parent; }
     // Where message boxes go (default: the desktop's; tests answer them here).
     void SetMessagePresenter(MessagePresenter presenter) { presenter_ = std::move(presenter); }
@@ -51,11 +48,8 @@ public:
     void ShowDeviceError(const std::string& text, const std::string& device) override;
     void BeginWaitCursor() override;
     void EndWaitCursor() override;
-    void SetProgressRange(std::uint64_t maximum) override;
-    void SetProgressPosition(std::uint64_t position) override;
-    void ShowProgress(bool visible) override;
+    void RunJob(const std::string& what, JobProgress& progress, const std::function<void()>& job) override;
     void UpdateAllViews() override;
-    void LetUiBreathe(unsigned ms) override;
     void SetPlayCursor(std::uint32_t frame) override;
     void AdvancePlayCursor() override;
     void PlaybackEnded() override;
@@ -72,9 +66,6 @@ private:
     MessageAnswer Present(const QString& message, MessageButtons buttons, const QString& caption);
     MessagePresenter presenter_;
     QPointer<QWidget> progressParent_;
-    QPointer<QProgressBar> progress_;  // its parent window may go first
-    std::uint64_t progressMaximum_ = 0;
-    QElapsedTimer sinceBreath_;
 };
 
 }  // namespace sondrel

@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <latch>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "document/show_splitter.h"
+#include "document/sondrel_doc.h"
+#include "support/mpg123_decode.h"
+#include "support/test_files.h"
+
+namespace sondrel {
+namespace {
+
+// Runs each job on a worker thread, as the editor does. The worker waits
+// until `during` (the user, on this thread) has acted while the job is
+// under way; then this thread waits for the worker.
+class WorkerHost : public HeadlessHost {
+public:
+    std::function<void(JobProgress&)> during;
+    std::vector<std::string> jobs;
+    bool ran_on_worker = false;
+
+    void RunJob(const std::string& what, JobProgress& progress, const std::function<void()>& job) override
+    {
+        jobs.push_back(what);
+        std::latch go(1);
+        const std::thread::id here = std::this_thread::get_id();
+        std::thread worker([&] {
+            go.wait();
+            ran_on_worker = std::this_thread::get_id() != here;
+            job();
+        });
+        if (during)
+            during(progress);
+        go.count_down();
+        worker.join();
+    }
+};
+
+struct JobDoc {
+    WorkerHost host;
+    InProcessClipboard clipboard;
+    test::TempFile file{test::read_file_bytes(test::fixture_path("cbr-crc.mp3")), "show.mp3"};
+    CSondrelDoc doc{host, clipboard};
+
+    JobDoc()
+    {
+        EXPECT_TRUE(doc.OnOpenDocument(file.path()));
+    }
+};
+
+TEST(DocumentJobs, ScanAndSaveRunOnAWorkerAndNothingEditsTheDocumentMeanwhile)
+{
+    JobDoc d;
+    d.doc.RunScan();
+    const std::uint32_t frames = d.doc.GetFrameCount();
+    ASSERT_GT(frames, 100u);
+    EXPECT_TRUE(d.host.ran_on_worker);
+    d.doc.EraseSelection(0, 9);
+    test::TempFile out;
+    bool checked = false;
+    d.host.during = [&](JobProgress&) {
+        // What a user could reach for while the save runs.
+        EXPECT_TRUE(d.doc.IsBusy());
+        EXPECT_FALSE(d.doc.CanEdit());
+        d.doc.EraseSelection(0, 9);
+        d.doc.Undo();
+        EXPECT_FALSE(d.doc.AddMarker(5, "late"));
+        EXPECT_FALSE(d.doc.ChangeGain(0, 5, 2));
+        EXPECT_FALSE(d.doc.OnSaveDocument(out.path() + ".second"));
+        EXPECT_EQ(d.doc.GetFrameCount(), frames - 10);
+        checked = true;
+    };
+    ASSERT_TRUE(d.doc.OnSaveDocument(out.path())) << d.doc.SaveError();
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(d.host.jobs, (std::vector<std::string>{"Opening show.mp3", "Saving " + out.path().substr(out.path().rfind('/') + 1)}));
+    EXPECT_FALSE(d.doc.IsBusy());
+    EXPECT_TRUE(d.doc.CanEdit());
+    EXPECT_EQ(d.doc.GetMarkerCount(), 0u);
+    const test::Decoded decoded = test::decode_with_mpg123(out.path());
+    EXPECT_TRUE(decoded.ok);
+    EXPECT_EQ(decoded.frames.size(), frames - 10);
+    EXPECT_EQ(test::folder_entries(out.folder()).size(), 1u);  // no second save, no temporary file
+}
+
+TEST(DocumentJobs, ACancelledJobLeavesEverythingAsItWas)
+{
+    // Cancelled as soon as it starts: the scan opens nothing, a save writes
+    // nothing and changes nothing, a split writes no part.
+    JobDoc d;
+    d.host.during = [](JobProgress& progress) { progress.cancel(); };
+    d.doc.RunScan();
+    EXPECT_TRUE(d.doc.ScanCancelled());
+    EXPECT_EQ(d.doc.GetFrameCount(), 0u);
+    EXPECT_TRUE(d.doc.ScanError().empty());
+
+    JobDoc e;
+    e.doc.RunScan();
+    ASSERT_GT(e.doc.GetFrameCount(), 100u);
+    e.doc.EraseSelection(0, 9);
+    const std::vector<std::uint8_t> before = test::read_file_bytes(e.file.path());
+    e.host.during = [](JobProgress& progress) { progress.cancel(); };
+    EXPECT_FALSE(e.doc.OnSaveDocument(e.file.path()));
+    EXPECT_TRUE(e.doc.SaveCancelled());
+    EXPECT_EQ(test::read_file_bytes(e.file.path()), before);
+    EXPECT_EQ(test::folder_entries(e.file.folder()), std::vector<std::string>{"show.mp3"});
+    EXPECT_TRUE(e.doc.IsModified());
+    EXPECT_TRUE(e.doc.CanEdit());
+
+    std::vector<SplitPart> parts = {{0, 40, "", ""}, {41, e.doc.GetFrameCount() - 1, "", ""}};
+    ASSERT_TRUE(NameParts(parts, e.file.folder(), "part{n}.mp3", e.file.path()));
+    Result<bool> written = Result<bool>(true);
+    e.doc.RunJob("Splitting", e.doc.GetFrameCount(), [&] { written = WriteParts(e.doc, parts); });
+    EXPECT_FALSE(written);
+    EXPECT_TRUE(e.doc.SaveCancelled());
+    EXPECT_EQ(test::folder_entries(e.file.folder()), std::vector<std::string>{"show.mp3"});
+}
+
+}  // namespace
+}  // namespace sondrel
