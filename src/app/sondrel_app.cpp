@@ -137,12 +137,18 @@ CChildFrame* CSondrelApp::OpenDocumentFile(const QString& path)
         return nullptr;
     }
     auto document = MakeDocument(QFileInfo(path).fileName());
-    if (!document->doc.OnOpenDocument(path.toStdString()))
+    CSondrelDoc& doc = document->doc;
+    if (!doc.OnOpenDocument(path.toStdString())) {
+        dialogs_->Message(frame_.get(), QString::fromStdString(doc.OpenProblem()), MessageButtons::ok);
         return nullptr;
+    }
     // What holds no Layer III audio (or could not be read whole) opens no
-    // window; the scan has said why. The view's own scan then finds it done.
-    document->doc.RunScan();
-    if (!document->doc.ScanError().empty() || document->doc.ScanCancelled())
+    // window, saying why. The view's own scan then finds it done.
+    document->host.SetProgressParent(frame_.get());
+    doc.RunScan();
+    for (const std::string& text : doc.ScanReport())
+        dialogs_->Message(frame_.get(), QString::fromStdString(text), MessageButtons::ok);
+    if (!doc.ScanError().empty() || doc.ScanCancelled())
         return nullptr;
     CChildFrame* child = Show(document);
     AddToRecentFileList(QFileInfo(path).absoluteFilePath());

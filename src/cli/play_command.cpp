@@ -30,8 +30,8 @@ class PlayHost : public DocumentHost {
 public:
     explicit PlayHost(unsigned turns) : turns_(turns) {}
 
-    // What the document says while it opens is said once by the command
-    // itself; from the playback on (device errors) it goes to standard error.
+    // What the document says while it opens the command says itself; from
+    // the playback on (device errors) messages go to standard error.
     MessageAnswer ShowMessage(const std::string& text, MessageButtons) override
     {
         if (echo_)

@@ -159,11 +159,8 @@ bool CSondrelDoc::OnOpenDocument(const std::string& path)
     path_ = path;
     scanned_ = false;
     std::vector<MarkerRecord> markers;
-    if (!scanner_->open(path, markers)) {
-        const std::string& why = scanner_->open_error();
-        host_.ShowMessage(path + "\ncan't open!" + (why.empty() ? "" : "\n" + why), MessageButtons::ok);
+    if (!scanner_->open(path, markers))
         return false;
-    }
     markers_ = std::move(markers);
     return true;
 }
@@ -187,12 +184,7 @@ void CSondrelDoc::RunScan()
         // Half a file is no document: saving it would lose the rest.
         frames_.clear();
         BuildSegments();
-        host_.ShowMessage(path_ + "\n" + scanner_->scan_error(), MessageButtons::ok);
     }
-    if (!scanner_->stored_table_problem().empty())
-        host_.ShowMessage(path_ + "\nThe stored frame table is ignored: " + scanner_->stored_table_problem() +
-                              ".\nThe audio data was scanned instead.",
-                          MessageButtons::ok);
     // From here on the frame list alone keeps the source.
     scanner_->release_source();
     host_.UpdateAllViews();
@@ -220,6 +212,23 @@ bool CSondrelDoc::ScanCancelled() const
 const std::string& CSondrelDoc::StoredTableProblem() const
 {
     return scanner_->stored_table_problem();
+}
+
+std::string CSondrelDoc::OpenProblem() const
+{
+    const std::string& why = scanner_->open_error();
+    return path_ + "\ncan't open!" + (why.empty() ? "" : "\n" + why);
+}
+
+std::vector<std::string> CSondrelDoc::ScanReport() const
+{
+    std::vector<std::string> report;
+    if (!scanner_->scan_error().empty())
+        report.push_back(path_ + "\n" + scanner_->scan_error());
+    if (!scanner_->stored_table_problem().empty())
+        report.push_back(path_ + "\nThe stored frame table is ignored: " + scanner_->stored_table_problem() +
+                         ".\nThe audio data was scanned instead.");
+    return report;
 }
 
 const std::string& CSondrelDoc::OpenError() const
@@ -776,16 +785,13 @@ std::unique_ptr<UndoRecord> CSondrelDoc::ApplyStep(UndoRecord& step)
     return inverse;
 }
 
-void CSondrelDoc::Undo()
+bool CSondrelDoc::Undo()
 {
-    if (!CanEdit())
-        return;
-    if (undo_.empty()) {
-        host_.ShowMessage("Nothing to undo.", MessageButtons::ok);
-        return;
-    }
+    if (!CanEdit() || undo_.empty())
+        return false;
     WaitCursor wait(host_);
     ApplyGroup(undo_, redo_);
+    return true;
 }
 
 void CSondrelDoc::Redo()
@@ -842,38 +848,37 @@ bool CSondrelDoc::CanPaste() const
     return block && block->count > 0;
 }
 
-std::uint32_t CSondrelDoc::PasteFromClipboard(std::uint32_t cursor)
+CSondrelDoc::PasteCheck CSondrelDoc::CheckPaste(std::uint32_t cursor) const
 {
     const auto block = ClipboardRegistry::instance().find(clipboard_.token());
-    if (!block)
+    if (!block || block->count == 0)
+        return {PasteCheck::Kind::nothing, {}};
+    if (frames_.is_empty())
+        return {PasteCheck::Kind::fits, {}};
+    if (block->layer != kLayerCodeIII && block->layer != kLayerCodeII)
+        return {PasteCheck::Kind::nothing, {}};
+    if (block->layer != GetLayerCode())
+        return {PasteCheck::Kind::refused, "Another MPEG layer\nIt cannot be inserted."};
+    // Many players stop at a change of rate or channel mode: ask first.
+    const FrameRef& in = block->frames.get(0);
+    const std::uint32_t at = std::min(cursor, frames_.last_index());
+    const std::uint32_t rate = in.source->sample_rate(in.index);
+    const bool mono = in.source->channel_mode(in.index) == kChannelModeMono;
+    const std::uint32_t doc_rate = GetFrameSampleRate(at);
+    const bool doc_mono = GetFrameMode(at) == kChannelModeMono;
+    if (rate == doc_rate && mono == doc_mono)
+        return {PasteCheck::Kind::fits, {}};
+    return {PasteCheck::Kind::asks, "The frames to paste are " + rate_and_channels_text(rate, mono) +
+                                        ", the document is " + rate_and_channels_text(doc_rate, doc_mono) +
+                                        ".\nMany players fail on a file that changes.\nOK to insert?"};
+}
+
+std::uint32_t CSondrelDoc::PasteFromClipboard(std::uint32_t cursor)
+{
+    const PasteCheck check = CheckPaste(cursor);
+    if (check.kind == PasteCheck::Kind::nothing || check.kind == PasteCheck::Kind::refused)
         return 0;
-    if (!frames_.is_empty()) {
-        const std::uint16_t layer = GetLayerCode();
-        if (block->layer != kLayerCodeIII && block->layer != kLayerCodeII)
-            return 0;
-        if (block->layer != layer) {
-            host_.ShowMessage("Another MPEG layer\nIt cannot be inserted.", MessageButtons::ok);
-            return 0;
-        }
-        // Many players stop at a change of rate or channel mode: ask first.
-        if (block->count > 0) {
-            const FrameRef& in = block->frames.get(0);
-            const std::uint32_t at = std::min(cursor, frames_.last_index());
-            const std::uint32_t rate = in.source->sample_rate(in.index);
-            const bool mono = in.source->channel_mode(in.index) == kChannelModeMono;
-            const std::uint32_t doc_rate = GetFrameSampleRate(at);
-            const bool doc_mono = GetFrameMode(at) == kChannelModeMono;
-            if (rate != doc_rate || mono != doc_mono) {
-                const std::string text = "The frames to paste are " + rate_and_channels_text(rate, mono) +
-                                         ", the document is " + rate_and_channels_text(doc_rate, doc_mono) +
-                                         ".\nMany players fail on a file that changes.\nOK to insert?";
-                if (host_.ShowMessage(text, MessageButtons::ok_cancel) == MessageAnswer::cancel)
-                    return 0;
-            }
-        }
-    }
-    if (block->count == 0)
-        return 0;
+    const auto block = ClipboardRegistry::instance().find(clipboard_.token());
     InsertFrames(*block, std::min(cursor, frames_.count()));
     return block->count;
 }

@@ -58,12 +58,17 @@ public:
     CSondrelDoc& operator=(const CSondrelDoc&) = delete;
 
     // Opens the file and takes its markers; the frames come with RunScan.
-    // Shows "<path>\ncan't open!" and why, and fails, when it cannot be opened.
+    // Fails when it cannot be opened (OpenProblem says so for the user).
     bool OnOpenDocument(const std::string& path);
     // The scan the view's first update runs; a second call does nothing.
     void RunScan();
-    // Why the last open failed, for the user.
+    // Why the last open failed; and the whole message for the user:
+    // "<path>\ncan't open!\n<why>".
     const std::string& OpenError() const;
+    std::string OpenProblem() const;
+    // What the user should hear of the scan: why it stopped early (the
+    // document is then empty), a stored frame table that was ignored.
+    std::vector<std::string> ScanReport() const;
     // What the file the document was opened from is (container, stored table).
     Container GetContainer() const;
     bool UsedStoredTable() const;
@@ -163,7 +168,8 @@ public:
     void InsertFrames(const ClipboardBlock& block, std::uint32_t position);
     void RemoveFrames(std::uint32_t first, std::uint32_t last);
     void PushUndo(UndoKind kind, std::uint32_t start, std::uint32_t count);
-    void Undo();
+    // False when there is nothing to undo or the document cannot be edited.
+    bool Undo();
     bool CanUndo() const { return !undo_.empty(); }
     // Does again what Undo took back; a new edit ends what can be redone.
     void Redo();
@@ -183,7 +189,18 @@ public:
     bool AppendRuns(const CSondrelDoc& from, const std::vector<std::pair<std::uint32_t, std::uint32_t>>& runs);
     // Clipboard exchange.
     void CopyToClipboard(std::uint32_t first, std::uint32_t last);
-    // Returns the number of frames the clipboard offered (0 when none).
+    // What a paste at cursor would meet: nothing to paste, frames that fit,
+    // frames of another rate or channel mode (text: the question to ask
+    // before pasting), or frames of another layer (text: why not).
+    struct PasteCheck {
+        enum class Kind { nothing, fits, asks, refused };
+        Kind kind = Kind::nothing;
+        std::string text;
+    };
+    PasteCheck CheckPaste(std::uint32_t cursor) const;
+    // Inserts the clipboard's frames at cursor when the document can be
+    // edited (the user has agreed to a question CheckPaste asked); returns
+    // how many the clipboard offered (0: none, or another layer).
     std::uint32_t PasteFromClipboard(std::uint32_t cursor);
     // Whether a paste would insert frames: the document may be edited and
     // the clipboard holds frames of this process.

@@ -334,7 +334,7 @@ bool StreamScanner::cut_short_by_a_chain(FrameParser& parser) const
 void StreamScanner::scan_parsed()
 {
     FrameParser* const parser = parser_.get();
-    while (parser_.get() == parser) {
+    for (;;) {
         if (!next_frame_of(*parser, *file_)) {
             scan_finished();
             break;

@@ -758,6 +758,13 @@ bool CSondrelView::OnCommand(int id)
     case ID_EDIT_PASTE: {
         if (!doc_.CanEdit())
             return true;
+        const CSondrelDoc::PasteCheck check = doc_.CheckPaste(m_nPlayPos);
+        using Kind = CSondrelDoc::PasteCheck::Kind;
+        if (check.kind == Kind::refused)
+            host_.ShowMessage(check.text, MessageButtons::ok);
+        if (check.kind == Kind::nothing || check.kind == Kind::refused ||
+            (check.kind == Kind::asks && host_.ShowMessage(check.text, MessageButtons::ok_cancel) == MessageAnswer::cancel))
+            return true;
         const std::uint32_t count = doc_.PasteFromClipboard(m_nPlayPos);
         if (count > 0) {
             m_nSelBegin = m_nPlayPos;

@@ -177,12 +177,19 @@ TEST(Application, CopyAndPasteBetweenDocumentsThroughTheSystemClipboard)
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     ASSERT_TRUE(data && data->hasFormat(SystemClipboard::kMimeType));
 
-    // A document of another layout: the layers agree, so it goes in.
+    // A document of another layout: the layers agree, so it goes in once
+    // the user has said OK to the question (Cancel leaves it as it was).
     h.activate(b);
     ASSERT_EQ(h.frame().ActiveChild(), b);
     b->view()->SetPlayCursor(5);
-    h.trigger(ID_EDIT_PASTE);
     const CSondrelDoc& doc_b = b->document().doc;
+    h.dialogs.message_answers = {MessageAnswer::cancel};
+    h.trigger(ID_EDIT_PASTE);
+    ASSERT_EQ(doc_b.GetFrameCount(), 149u);
+    ASSERT_FALSE(h.dialogs.messages.empty());
+    EXPECT_EQ(h.dialogs.messages.back(), "The frames to paste are 44100 Hz stereo, the document is 44100 Hz mono.\n"
+                                         "Many players fail on a file that changes.\nOK to insert?");
+    h.trigger(ID_EDIT_PASTE);
     ASSERT_EQ(doc_b.GetFrameCount(), 159u);
     EXPECT_EQ(b->view()->m_nSelBegin, 5u);
     EXPECT_EQ(b->view()->m_nSelEnd, 14u);

@@ -263,7 +263,7 @@ TEST(SondrelDoc, OpenFailureSaysWhy)
     for (const auto& c : cases) {
         auto doc = std::make_unique<CSondrelDoc>(docs.host, docs.clipboard);
         EXPECT_FALSE(doc->OnOpenDocument(c.path));
-        EXPECT_EQ(docs.host.messages().back(), c.path + "\ncan't open!\n" + c.why);
+        EXPECT_EQ(doc->OpenProblem(), c.path + "\ncan't open!\n" + c.why);
     }
 }
 
@@ -352,8 +352,8 @@ TEST(SondrelDoc, TheHistoryKeepsTwoHundredStepsAndDropsTheOldest)
     // As after the first erasure.
     EXPECT_EQ(doc->GetFrameCount(), 209u);
     EXPECT_EQ(levels(*doc).front(), 101);
-    doc->Undo();
-    EXPECT_EQ(docs.host.messages().back(), "Nothing to undo.");
+    EXPECT_FALSE(doc->Undo());
+    EXPECT_EQ(doc->GetFrameCount(), 209u);
 }
 
 TEST(SondrelDoc, RedoDoesAgainWhatUndoTookBackUntilANewEdit)
@@ -428,8 +428,9 @@ TEST(SondrelDoc, ClipboardOutlivesItsDocumentAndChecksLayers)
     auto layer2 = docs.open(riff_with_markers(3, {}, 2), "layer2.rif");
     ASSERT_EQ(layer2->GetLayerCode(), 2u);
     layer2->CopyToClipboard(0, 1);
+    EXPECT_EQ(into->CheckPaste(0).kind, CSondrelDoc::PasteCheck::Kind::refused);
+    EXPECT_EQ(into->CheckPaste(0).text, "Another MPEG layer\nIt cannot be inserted.");
     EXPECT_EQ(into->PasteFromClipboard(0), 0u);
-    EXPECT_EQ(docs.host.messages().back(), "Another MPEG layer\nIt cannot be inserted.");
     EXPECT_EQ(into->GetFrameCount(), 7u);
     // An empty document takes either layer.
     CSondrelDoc empty(docs.host, docs.clipboard);
@@ -447,26 +448,24 @@ TEST(SondrelDoc, PastingAnotherRateOrChannelModeAsksFirst)
     auto stereo = docs.open_path(test::fixture_path("cbr-crc.mp3"));
     auto mono = docs.open_path(test::fixture_path("mono-crc.mp3"));
     auto low = docs.open_path(test::fixture_path("mpeg2-22k.mp3"));
-    const std::size_t before = docs.host.messages().size();
+    using Kind = CSondrelDoc::PasteCheck::Kind;
     stereo->CopyToClipboard(0, 9);
-    EXPECT_EQ(stereo->PasteFromClipboard(20), 10u);  // the same format: no question
-    EXPECT_EQ(docs.host.messages().size(), before);
+    EXPECT_EQ(stereo->CheckPaste(20).kind, Kind::fits);  // the same format: no question
+    EXPECT_EQ(stereo->PasteFromClipboard(20), 10u);
 
     mono->CopyToClipboard(0, 4);
-    docs.host.set_answer(MessageAnswer::cancel);
-    EXPECT_EQ(stereo->PasteFromClipboard(0), 0u);
-    EXPECT_EQ(stereo->GetFrameCount(), 159u);
-    EXPECT_EQ(docs.host.messages().back(), "The frames to paste are 44100 Hz mono, the document is 44100 Hz stereo.\n"
-                                           "Many players fail on a file that changes.\nOK to insert?");
-    docs.host.set_answer(MessageAnswer::ok);
-    EXPECT_EQ(stereo->PasteFromClipboard(0), 5u);
+    EXPECT_EQ(stereo->CheckPaste(0).kind, Kind::asks);
+    EXPECT_EQ(stereo->CheckPaste(0).text, "The frames to paste are 44100 Hz mono, the document is 44100 Hz stereo.\n"
+                                          "Many players fail on a file that changes.\nOK to insert?");
+    EXPECT_EQ(stereo->PasteFromClipboard(0), 5u);  // the user said OK
     EXPECT_EQ(stereo->GetFrameCount(), 164u);
 
     low->CopyToClipboard(0, 2);
-    docs.host.set_answer(MessageAnswer::cancel);
-    EXPECT_EQ(stereo->PasteFromClipboard(0), 0u);
-    EXPECT_NE(docs.host.messages().back().find("22050 Hz stereo"), std::string::npos);
-    docs.host.set_answer(MessageAnswer::ok);
+    EXPECT_EQ(stereo->CheckPaste(0).kind, Kind::asks);
+    EXPECT_NE(stereo->CheckPaste(0).text.find("22050 Hz stereo"), std::string::npos);
+    // Into an empty document anything fits.
+    CSondrelDoc empty(docs.host, docs.clipboard);
+    EXPECT_EQ(empty.CheckPaste(0).kind, Kind::fits);
 }
 
 TEST(SondrelDoc, SaveMakesTheSavedFileTheSourceAndKeepsTheHistory)
