@@ -23,12 +23,9 @@ namespace {
 
 constexpr int kUsageError = 2;
 
-// The view's side for the command line: counts the turns of a loop and
-// reports the end. The document asks for loop mode each time it has read a
-// turn to its end (ahead of what is heard), so the asking counts the turns.
+// The view's side for the command line: the play cursor and the end.
 class PlayHost : public DocumentHost {
 public:
-    explicit PlayHost(unsigned turns) : turns_(turns) {}
 
     // What the document says while it opens the command says itself; from
     // the playback on (device errors) messages go to standard error.
@@ -45,7 +42,6 @@ public:
         ended_ = true;
         changed_.notify_all();
     }
-    bool IsLoopMode() const override { return ++turns_read_ < turns_; }
     void SetPlayCursor(std::uint32_t frame) override
     {
         cursor_ = frame;
@@ -70,8 +66,6 @@ public:
     }
 
 private:
-    unsigned turns_;
-    mutable std::atomic<unsigned> turns_read_{0};
     std::atomic<std::uint32_t> cursor_{0};
     std::atomic<bool> played_{false};
     std::atomic<bool> echo_{false};
@@ -146,7 +140,7 @@ int run_play(const PlayOptions& options)
         }
     }
     // The document plays through a host of the command line's own.
-    PlayHost host(std::max(1u, options.loops));
+    PlayHost host;
     InProcessClipboard clipboard;
     auto doc = std::make_unique<CSondrelDoc>(host, clipboard);
     if (!doc->OnOpenDocument(options.path))
@@ -158,6 +152,7 @@ int run_play(const PlayOptions& options)
         std::cerr << "sondrel-cli: warning: '" << options.path << "': stored frame table ignored ("
                   << doc->StoredTableProblem() << "); the audio data was scanned instead\n";
     host.EchoMessages();
+    doc->SetPlayTurns(std::max(1u, options.loops));
     if (doc->GetFrameCount() == 0) {
         std::cerr << "sondrel-cli: '" << options.path << "' holds no Layer III frames to play\n";
         return 1;

@@ -43,8 +43,6 @@ public:
     virtual void SetPlayCursor(std::uint32_t frame) { (void)frame; }
     virtual void AdvancePlayCursor() {}
     virtual void PlaybackEnded() {}
-    // Whether the first view has loop mode on (read from the player's thread).
-    virtual bool IsLoopMode() const { return false; }
 };
 
 // A host without a user interface: message boxes are answered by a policy

@@ -67,7 +67,13 @@ bool PlayPlan::StartUnselected(std::uint32_t a, std::uint32_t b, PlaySegment& se
     return Prepare(0, a, segment);
 }
 
-bool PlayPlan::Next(PlaySegment& next, bool loop)
+void PlayPlan::SetLoop(const std::atomic<bool>* loop, unsigned turns)
+{
+    loop_ = loop;
+    turns_ = turns;
+}
+
+bool PlayPlan::Next(PlaySegment& next)
 {
     next.first_index = -1;
     if (framesLeft_ != 0 && segment_ < segments_.size()) {
@@ -84,8 +90,10 @@ bool PlayPlan::Next(PlaySegment& next, bool loop)
         next.first_index = rangeLast_;
         return true;
     }
-    if (!loop)
+    const bool again = turns_ > 0 ? turn_ < turns_ : loop_ && loop_->load();
+    if (!again)
         return false;
+    ++turn_;
     if (phase_ == 2) {
         phase_ = 1;
         cursorJumpFrame_ = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -22,8 +23,13 @@ public:
     bool StartRange(std::uint32_t first, std::uint32_t last, PlaySegment& segment);
     // Everything but frames a+1..b-1: 0..a, then b..the end.
     bool StartUnselected(std::uint32_t a, std::uint32_t b, PlaySegment& segment);
-    // The segment after the one playing; loop: whether to start over at the end.
-    bool Next(PlaySegment& next, bool loop);
+    // How the plan ends its turn: after turns turns, or, with turns 0, at
+    // once unless *loop (read at the end of each turn; it may change while
+    // the plan plays) says to start over.
+    void SetLoop(const std::atomic<bool>* loop, unsigned turns);
+    // The segment after the one playing; at the end, the start of the next
+    // turn when the plan loops.
+    bool Next(PlaySegment& next);
     // One buffer has played. True with the frame where the cursor jumps to,
     // false when it moves on by one.
     bool BufferPlayed(std::uint32_t& jump_to);
@@ -38,6 +44,9 @@ private:
     std::vector<std::shared_ptr<FrameSource>> sources_;
     std::vector<std::int32_t> levels_;
     std::uint32_t last_index_ = 0;
+    const std::atomic<bool>* loop_ = nullptr;
+    unsigned turns_ = 0;
+    unsigned turn_ = 1;
 
     std::size_t segment_ = 0;
     std::uint32_t framesLeft_ = 0;

@@ -127,7 +127,7 @@ protected:
         else
             doc_.host_.AdvancePlayCursor();
     }
-    bool NextSegment(PlaySegment& next) override { return plan_->Next(next, doc_.host_.IsLoopMode()); }
+    bool NextSegment(PlaySegment& next) override { return plan_->Next(next); }
     void OnPlaybackEnd() override
     {
         plan_.reset();
@@ -896,6 +896,7 @@ bool CSondrelDoc::PlayRange(std::uint32_t first, std::uint32_t last)
     PlaySegment segment;
     if (!plan->StartRange(first, last, segment))
         return false;
+    plan->SetLoop(&loop_, play_turns_);
     return StartPlayback(std::move(plan), segment);
 }
 
@@ -907,6 +908,7 @@ bool CSondrelDoc::PlayUnselected(std::uint32_t a, std::uint32_t b)
     PlaySegment segment;
     if (!plan->StartUnselected(a, b, segment))
         return false;
+    plan->SetLoop(&loop_, play_turns_);
     return StartPlayback(std::move(plan), segment);
 }
 

@@ -228,6 +228,13 @@ public:
     bool PlayRange(std::uint32_t first, std::uint32_t last);
     bool PlayUnselected(std::uint32_t selection_first, std::uint32_t selection_last);
     void StopPlayback();
+    // Loop mode (the first view's toggle): a playback asks at the end of each
+    // turn, so a change reaches the one playing now.
+    void SetLoop(bool on) { loop_ = on; }
+    bool LoopMode() const { return loop_; }
+    // Playbacks from now on play exactly turns turns, whatever loop mode
+    // says (the command line's count); 0 leaves it to loop mode.
+    void SetPlayTurns(unsigned turns) { play_turns_ = turns; }
     void PausePlayback();
     void ResumePlayback();
 
@@ -291,7 +298,9 @@ private:
     bool busy_ = false;  // a job runs (read and written on the user's thread)
     JobProgress job_;
     std::string save_error_;
-    std::unique_ptr<Player> player_;
+    std::atomic<bool> loop_{false};
+    unsigned play_turns_ = 0;
+    std::unique_ptr<Player> player_;  // last: it reads loop_ until it stops
 };
 
 }  // namespace sondrel

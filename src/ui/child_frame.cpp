@@ -245,6 +245,9 @@ void CChildFrame::closeEvent(QCloseEvent* event)
         return;
     }
     closed_ = true;
+    // The first window's loop toggle goes with it.
+    if (document_->host.FirstView() == view_)
+        doc.SetLoop(false);
     event->accept();
 }
 

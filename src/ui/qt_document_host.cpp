@@ -38,16 +38,7 @@ void QtDocumentHost::AddView(CSondrelView* view)
 
 void QtDocumentHost::RemoveView(CSondrelView* view)
 {
-    const bool was_first = FirstView() == view;
     views_.erase(std::remove(views_.begin(), views_.end(), view), views_.end());
-    if (was_first)
-        loop_ = false;
-}
-
-void QtDocumentHost::PublishLoop(const CSondrelView* view, bool loop)
-{
-    if (view == FirstView())
-        loop_ = loop;
 }
 
 bool QtDocumentHost::OnUiThread() const

@@ -42,7 +42,6 @@ public:
 
     // A playback starts or stops: cursor calls posted before are dropped.
     void BeginPlayback() { ++generation_; }
-    void PublishLoop(const CSondrelView* view, bool loop);
 
     MessageAnswer ShowMessage(const std::string& text, MessageButtons buttons) override;
     void ShowDeviceError(const std::string& text, const std::string& device) override;
@@ -53,7 +52,7 @@ public:
     void SetPlayCursor(std::uint32_t frame) override;
     void AdvancePlayCursor() override;
     void PlaybackEnded() override;
-    bool IsLoopMode() const override { return loop_; }
+
 
 private:
     template <typename Call>
@@ -62,7 +61,6 @@ private:
 
     std::vector<CSondrelView*> views_;
     std::atomic<std::uint64_t> generation_{0};
-    std::atomic<bool> loop_{false};
     MessageAnswer Present(const QString& message, MessageButtons buttons, const QString& caption);
     MessagePresenter presenter_;
     QPointer<QWidget> progressParent_;

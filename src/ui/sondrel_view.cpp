@@ -952,7 +952,9 @@ void CSondrelView::LoopCommand()
 
 void CSondrelView::PublishLoop()
 {
-    host_.PublishLoop(this, m_bLoop);
+    // The first window's toggle is the document's loop mode.
+    if (host_.FirstView() == this)
+        doc_.SetLoop(m_bLoop);
 }
 
 }  // namespace sondrel

@@ -43,7 +43,6 @@ public:
         ++ended;
         changed_.notify_all();
     }
-    bool IsLoopMode() const override { return loop; }
 
     bool WaitForEnd()
     {
@@ -56,7 +55,6 @@ public:
         return jumps;
     }
 
-    std::atomic<bool> loop{false};
     std::atomic<int> advances{0};
     std::atomic<int> events{0};
     int ended = 0;
@@ -158,11 +156,11 @@ TEST(DocumentPlay, UnselectedPlaysBothPartsAndJumpsOverTheSelection)
 TEST(DocumentPlay, LoopRestartsWithoutReopeningTheDevice)
 {
     Playing p("cbr-crc.mp3", true);
-    p.host.loop = true;
+    p.doc.SetLoop(true);
     ASSERT_TRUE(p.doc.PlayRange(30, 39));
     while (p.host.events < 25)
         std::this_thread::sleep_for(10ms);
-    p.host.loop = false;
+    p.doc.SetLoop(false);
     ASSERT_TRUE(p.host.WaitForEnd());
     EXPECT_GE(p.frames_played(), 25u);
     EXPECT_EQ(p.frames_played() % 10, 0u);  // whole turns of the range
@@ -232,7 +230,7 @@ TEST(DocumentPlay, EditsAndSavesNeverReachAPlayback)
     for (int round = 0; round < 6; ++round) {
         SCOPED_TRACE(round);
         const bool by_itself = round % 2 == 1;
-        p.host.loop = !by_itself;
+        p.doc.SetLoop(!by_itself);
         const std::uint32_t count = p.doc.GetFrameCount();
         hold(by_itself);
         ASSERT_TRUE(p.doc.PlayRange(0, by_itself ? 9 : count - 1));

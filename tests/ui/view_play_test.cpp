@@ -130,7 +130,7 @@ TEST(ViewPlay, LoopRestartsOnANewSelectionInSelectionModesOnly)
     p.select(20, 40);
     p.view->OnCommand(ID_PLAY_LOOP);
     ASSERT_TRUE(p.view->m_bLoop);
-    ASSERT_TRUE(p.host.IsLoopMode());
+    ASSERT_TRUE(p.doc.LoopMode());
     p.view->OnCommand(ID_PLAY_SELECTED);
     p.select(60, 90);
     EXPECT_EQ(p.view->m_nPlayState, kPlaySelected);
