@@ -775,6 +775,10 @@ TEST(PauseFinder, RunsOfQuietFramesExactly)
     ASSERT_EQ(doc->GetFrameCount(), levels.size());
     EXPECT_EQ(TypicalLevel(*doc), 170);  // silence does not count
     EXPECT_EQ(QuietBelow(*doc, PauseRule{}), 155);
+    // Not even where it is most of the show.
+    std::vector<unsigned> mostly_silent(30, 0);
+    mostly_silent.insert(mostly_silent.end(), 10, 170);
+    EXPECT_EQ(TypicalLevel(*docs.open(stream_of(mostly_silent), "mostly-silent.mp3")), 170);
     PauseRule rule;
     rule.min_ms = doc->GetTimeAt(14) - doc->GetTimeAt(10);  // exactly the four silent frames
     std::vector<Pause> pauses = FindPauses(*doc, rule);

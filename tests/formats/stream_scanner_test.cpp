@@ -121,6 +121,27 @@ TEST(StreamScanner, Id3v2TagWithAWrongSizeFallsBackToTheSyncSearch)
     EXPECT_EQ(scan.source().id3v2_size(), 310u);
 }
 
+TEST(StreamScanner, MpegTwoAndTwoPointFiveFramesOfOneRateIndexKeepTheirOwnDurations)
+{
+    // Index 2 is 16 kHz in MPEG-2 and 8 kHz in MPEG-2.5: 576 samples last
+    // 36 ms and 72 ms, however the scans before were timed.
+    struct Case {
+        unsigned version_ext;
+        std::uint32_t end_of_third_ms;
+    };
+    for (const Case c : {Case{1, 108}, Case{0, 216}, Case{1, 108}}) {
+        SCOPED_TRACE(c.version_ext);
+        SynthFrame f;
+        f.version_ext = c.version_ext;
+        f.id = 0;
+        f.sampling_frequency = 2;
+        f.bitrate_index = 4;
+        Scan scan(frames(f, 5));
+        ASSERT_EQ(scan.source().frame_count(), 5u);
+        EXPECT_EQ(scan.source().end_ms(2), c.end_of_third_ms);
+    }
+}
+
 TEST(StreamScanner, EncoderHeaderFrameIsNoEntry)
 {
     BitWriter w;

@@ -70,6 +70,30 @@ TEST(FrameHeader, LengthsAndVersions)
     }
 }
 
+TEST(FrameHeader, EveryBitrateIndexOfLayersTwoAndThree)
+{
+    // The tables of the standards (ISO/IEC 11172-3 and 13818-3), kbit/s by
+    // index 1..14: MPEG-1 Layer II, MPEG-1 Layer III, and the lower
+    // sampling frequencies' table that Layers II and III share.
+    const std::vector<int> mpeg1_layer2 = {32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384};
+    const std::vector<int> mpeg1_layer3 = {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+    const std::vector<int> lower = {8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160};
+    struct Case {
+        unsigned id;
+        unsigned layer;
+        const std::vector<int>& kbps;
+    };
+    for (const Case& c : {Case{1, kLayerCodeII, mpeg1_layer2}, Case{1, kLayerCodeIII, mpeg1_layer3},
+                          Case{0, kLayerCodeII, lower}, Case{0, kLayerCodeIII, lower}}) {
+        for (unsigned index = 1; index <= 14; ++index) {
+            SCOPED_TRACE(testing::Message() << "ID " << c.id << " layer code " << c.layer << " index " << index);
+            EXPECT_EQ(bitrate_kbps(c.id, c.layer, index), c.kbps[index - 1]);
+        }
+        EXPECT_EQ(bitrate_kbps(c.id, c.layer, 0), 0);    // free format
+        EXPECT_EQ(bitrate_kbps(c.id, c.layer, 15), -1);  // forbidden
+    }
+}
+
 TEST(FrameHeader, MpegTwoPointFiveLayerTwoHasLongFrames)
 {
     SynthFrame f = test::mpeg25_mono_frame();
