@@ -890,30 +890,23 @@ void CSondrelDoc::AttachAudio(WaveOutput& output, Settings& settings)
 
 bool CSondrelDoc::PlayRange(std::uint32_t first, std::uint32_t last)
 {
-    if (!player_)
-        return false;
-    auto plan = std::make_unique<PlayPlan>(frames_, segments_);
-    PlaySegment segment;
-    if (!plan->StartRange(first, last, segment))
-        return false;
-    plan->SetLoop(&loop_, play_turns_);
-    return StartPlayback(std::move(plan), segment);
+    return StartPlayback([&](PlayPlan& plan, PlaySegment& segment) { return plan.StartRange(first, last, segment); });
 }
 
 bool CSondrelDoc::PlayUnselected(std::uint32_t a, std::uint32_t b)
 {
+    return StartPlayback([&](PlayPlan& plan, PlaySegment& segment) { return plan.StartUnselected(a, b, segment); });
+}
+
+bool CSondrelDoc::StartPlayback(const std::function<bool(PlayPlan&, PlaySegment&)>& start)
+{
     if (!player_)
         return false;
     auto plan = std::make_unique<PlayPlan>(frames_, segments_);
-    PlaySegment segment;
-    if (!plan->StartUnselected(a, b, segment))
+    PlaySegment first;
+    if (!start(*plan, first))
         return false;
     plan->SetLoop(&loop_, play_turns_);
-    return StartPlayback(std::move(plan), segment);
-}
-
-bool CSondrelDoc::StartPlayback(std::unique_ptr<PlayPlan> plan, const PlaySegment& first)
-{
     isPlaying = true;
     if (!player_->Play(std::move(plan), first)) {
         isPlaying = false;

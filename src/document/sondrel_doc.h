@@ -254,7 +254,8 @@ private:
     friend class Writer;
     friend class Player;
 
-    bool StartPlayback(std::unique_ptr<PlayPlan> plan, const PlaySegment& first);
+    // A plan of the document as it is now, started by start (false: nothing to play).
+    bool StartPlayback(const std::function<bool(PlayPlan&, PlaySegment&)>& start);
     void OnPlaybackEndHook();
 
     void BuildSegments();
