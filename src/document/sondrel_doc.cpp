@@ -161,7 +161,7 @@ bool CSondrelDoc::OnOpenDocument(const std::string& path)
     std::vector<MarkerRecord> markers;
     if (!scanner_->open(path, markers))
         return false;
-    markers_ = std::move(markers);
+    markers_.assign(std::move(markers));
     return true;
 }
 
@@ -178,7 +178,7 @@ void CSondrelDoc::RunScan()
     RunJob("Opening " + file_name(path_), scanner_->file_bits(), [this] { scanner_->scan(); });
     if (scanner_->cancelled()) {
         frames_.clear();
-        markers_.clear();
+        markers_.assign(std::vector<MarkerRecord>{});
         BuildSegments();
     } else if (!scanner_->scan_error().empty()) {
         // Half a file is no document: saving it would lose the rest.
@@ -275,17 +275,17 @@ void CSondrelDoc::TakeChapters()
         return;
     // A chapter becomes a marker at the first frame that starts at its time.
     const std::vector<Chapter> chapters = read_file_chapters(*source.file(), source.id3v2_size());
-    for (std::size_t k = 0; k < chapters.size(); ++k) {
+    std::vector<MarkerRecord> taken;
+    for (std::size_t k = 0; k < chapters.size() && markers_.size() + taken.size() < kMaxDocumentMarkers; ++k) {
         const Chapter& chapter = chapters[k];
         if (IsWrittenLeadIn(k, chapter.start_ms, chapter.title, chapters.size()))
             continue;
-        if (markers_.size() >= kMaxDocumentMarkers)
-            break;
         MarkerRecord marker;
         marker.position = static_cast<std::int32_t>(std::min(FirstFrameStartingAt(chapter.start_ms), frames_.last_index()));
         set_marker_name(marker, chapter.title);
-        markers_.push_back(marker);
+        taken.push_back(marker);
     }
+    markers_.append(taken);
 }
 
 void CSondrelDoc::BuildSegments()
@@ -446,24 +446,6 @@ void CSondrelDoc::GetMarkerName(std::uint32_t k, std::string& name) const
         name = markers_[k].name;
 }
 
-namespace {
-
-bool before(const MarkerRecord& a, const MarkerRecord& b)
-{
-    return a.position < b.position;
-}
-
-MarkerRecord marker_record(std::uint32_t frame, std::size_t number, const std::string& name)
-{
-    MarkerRecord m;
-    m.position = static_cast<std::int32_t>(frame);
-    m.number = static_cast<std::int32_t>(number);
-    set_marker_name(m, name);
-    return m;
-}
-
-}  // namespace
-
 bool CSondrelDoc::AddMarker(std::uint32_t frame, const std::string& name)
 {
     return AddMarkers({{frame, name}});
@@ -474,7 +456,7 @@ bool CSondrelDoc::RenameMarker(std::uint32_t k, const std::string& name)
     if (!CanEdit() || k >= markers_.size())
         return false;
     PushUndo(UndoKind::MarkersChanged, static_cast<std::uint32_t>(std::max(markers_[k].position, 0)), 0);
-    set_marker_name(markers_[k], name);
+    markers_.rename(k, name);
     SetModifiedFlag();
     host_.UpdateAllViews();
     return true;
@@ -485,7 +467,7 @@ bool CSondrelDoc::DeleteMarker(std::uint32_t k)
     if (!CanEdit() || k >= markers_.size())
         return false;
     PushUndo(UndoKind::MarkersChanged, static_cast<std::uint32_t>(std::max(markers_[k].position, 0)), 0);
-    markers_.erase(markers_.begin() + k);
+    markers_.erase(k);
     SetModifiedFlag();
     host_.UpdateAllViews();
     return true;
@@ -498,24 +480,16 @@ bool CSondrelDoc::AddMarkers(const std::vector<std::pair<std::uint32_t, std::str
     // Not while a job runs: a save would call the marker saved.
     if (busy_)
         return false;
-    std::vector<std::pair<std::uint32_t, std::string>> fresh;
-    for (const auto& [frame, name] : added) {
-        if (frame >= frames_.count())
+    for (const auto& added_one : added)
+        if (added_one.first >= frames_.count())
             return false;
-        const bool taken = MarkerAt(frame).has_value() ||
-                           std::any_of(fresh.begin(), fresh.end(), [frame = frame](const auto& f) { return f.first == frame; });
-        if (!taken)
-            fresh.emplace_back(frame, name);
-    }
+    const std::vector<DocumentMarkers::Named> fresh = markers_.fresh(added);
     if (added.empty() || markers_.size() + fresh.size() > kMaxDocumentMarkers)
         return false;
     if (fresh.empty())
         return true;
     PushUndo(UndoKind::MarkersChanged, fresh.front().first, 0);
-    for (const auto& [frame, name] : fresh) {
-        const MarkerRecord m = marker_record(frame, markers_.size(), name);
-        markers_.insert(std::upper_bound(markers_.begin(), markers_.end(), m, before), m);
-    }
+    markers_.add(fresh);
     SetModifiedFlag();
     host_.UpdateAllViews();
     return true;
@@ -528,10 +502,7 @@ bool CSondrelDoc::MoveMarker(std::uint32_t k, std::uint32_t frame)
     if (const auto there = MarkerAt(frame))
         return *there == k;
     PushUndo(UndoKind::MarkersChanged, frame, 0);
-    MarkerRecord m = markers_[k];
-    m.position = static_cast<std::int32_t>(frame);
-    markers_.erase(markers_.begin() + k);
-    markers_.insert(std::upper_bound(markers_.begin(), markers_.end(), m, before), m);
+    markers_.move(k, frame);
     SetModifiedFlag();
     host_.UpdateAllViews();
     return true;
@@ -539,37 +510,22 @@ bool CSondrelDoc::MoveMarker(std::uint32_t k, std::uint32_t frame)
 
 std::optional<std::uint32_t> CSondrelDoc::MarkerAt(std::uint32_t frame) const
 {
-    for (std::uint32_t k = 0; k < markers_.size(); ++k)
-        if (markers_[k].position == static_cast<std::int32_t>(frame))
-            return k;
-    return std::nullopt;
+    return markers_.at(frame);
 }
 
 std::optional<std::uint32_t> CSondrelDoc::NextMarker(std::uint32_t frame, bool forward) const
 {
-    // By position, whatever order the markers were read in.
-    std::optional<std::uint32_t> best;
-    for (std::uint32_t k = 0; k < markers_.size(); ++k) {
-        const std::int64_t p = markers_[k].position;
-        const bool beyond = forward ? p > frame : p < static_cast<std::int64_t>(frame);
-        if (beyond && (!best || (forward ? p < markers_[*best].position : p > markers_[*best].position)))
-            best = k;
-    }
-    return best;
+    return markers_.next(frame, forward);
 }
 
 bool CSondrelDoc::SetMarkers(const std::vector<std::pair<std::uint32_t, std::string>>& markers)
 {
     if (markers.size() > kMaxDocumentMarkers)
         return false;
-    std::vector<MarkerRecord> records;
-    for (const auto& [position, name] : markers) {
-        if (position >= frames_.count())
+    for (const auto& marker : markers)
+        if (marker.first >= frames_.count())
             return false;
-        records.push_back(marker_record(position, records.size(), name));
-    }
-    std::stable_sort(records.begin(), records.end(), before);
-    markers_ = std::move(records);
+    markers_.assign(markers);
     SetModifiedFlag();
     return true;
 }
@@ -587,16 +543,7 @@ void CSondrelDoc::RemoveFrames(std::uint32_t first, std::uint32_t last)
     for (std::uint32_t i = last + 1; i < count; ++i)
         frames_.set(i - n, frames_.get(i));
     frames_.truncate(count - n);
-    for (std::size_t k = 0; k < markers_.size();) {
-        MarkerRecord& m = markers_[k];
-        if (m.position >= static_cast<std::int64_t>(first) && m.position <= static_cast<std::int64_t>(last)) {
-            markers_.erase(markers_.begin() + static_cast<std::ptrdiff_t>(k));
-            continue;
-        }
-        if (m.position > static_cast<std::int64_t>(last))
-            m.position -= static_cast<std::int32_t>(n);
-        ++k;
-    }
+    markers_.frames_removed(first, last);
 }
 
 void CSondrelDoc::EraseSelection(std::uint32_t first, std::uint32_t last)
@@ -622,7 +569,7 @@ void CSondrelDoc::ClearUnselected(std::uint32_t first, std::uint32_t last)
     else
         frames_.set_boundary(last_index, true);
     PushUndo(UndoKind::FramesRemoved, 0, first);
-    undo_.front()->joins_older = undo_.size() > 1;  // one step of the history
+    history_.join_newest_to_older();  // one step of the history
     if (first > 0)
         RemoveFrames(0, first - 1);
     else
@@ -652,9 +599,7 @@ void CSondrelDoc::InsertFrames(const ClipboardBlock& block, std::uint32_t positi
         frames_.set(position + j, block.frames.get(j));
     frames_.set_boundary(position, true);
     frames_.set_boundary(position + count - 1, true);
-    for (MarkerRecord& m : markers_)
-        if (m.position >= static_cast<std::int64_t>(position))
-            m.position += static_cast<std::int32_t>(count);
+    markers_.frames_inserted(position, count);
     SetModifiedFlag();
     BuildSegments();
     host_.UpdateAllViews();
@@ -671,19 +616,7 @@ bool CSondrelDoc::AppendRuns(const CSondrelDoc& from, const std::vector<std::pai
     for (const auto& [first, last] : runs)
         if (first > last || last >= from.frames_.count())
             return false;
-    std::vector<MarkerRecord> moved;
-    std::uint32_t at = frames_.count();
-    for (const auto& [first, last] : runs) {
-        for (const MarkerRecord& m : from.markers_) {
-            const auto frame = static_cast<std::uint32_t>(std::max(m.position, 0));
-            if (m.position >= 0 && frame >= first && frame <= last) {
-                MarkerRecord copy = m;
-                copy.position = static_cast<std::int32_t>(at + frame - first);
-                moved.push_back(copy);
-            }
-        }
-        at += last - first + 1;
-    }
+    const std::vector<MarkerRecord> moved = from.markers_.on_runs(runs, frames_.count());
     if (markers_.size() + moved.size() > kMaxDocumentMarkers)
         return false;
     for (const auto& [first, last] : runs) {
@@ -693,8 +626,7 @@ bool CSondrelDoc::AppendRuns(const CSondrelDoc& from, const std::vector<std::pai
         frames_.set_boundary(start, true);
         frames_.set_boundary(frames_.last_index(), true);
     }
-    markers_.insert(markers_.end(), moved.begin(), moved.end());
-    std::stable_sort(markers_.begin(), markers_.end(), before);
+    markers_.append(moved);
     SetModifiedFlag();
     BuildSegments();
     return true;
@@ -703,45 +635,29 @@ bool CSondrelDoc::AppendRuns(const CSondrelDoc& from, const std::vector<std::pai
 void CSondrelDoc::SetModifiedFlag(bool modified)
 {
     if (modified)
-        state_ = ++last_state_;
+        history_.changed();
     else
-        saved_state_ = state_;
-}
-
-void CSondrelDoc::TrimHistory()
-{
-    if (undo_.size() >= kUndoSteps) {
-        undo_.pop_back();
-        undo_.back()->joins_older = false;  // what it joined is gone
-    }
+        history_.saved();
 }
 
 void CSondrelDoc::PushUndo(UndoKind kind, std::uint32_t start, std::uint32_t count)
 {
-    TrimHistory();
-    redo_.clear();  // a new edit: what was undone stays undone
-    auto record = std::make_unique<UndoRecord>();
-    record->kind = kind;
-    record->start = start;
-    record->count = count;
-    record->state = state_;
-    state_ = ++last_state_;
+    UndoRecord& record = history_.push(kind, start, count);
     if (kind == UndoKind::FramesRemoved)
         for (std::uint32_t i = start; i < start + count && i < frames_.count(); ++i)
-            record->frames.append(frames_.get(i));
+            record.frames.append(frames_.get(i));
     if (kind == UndoKind::LevelsChanged)
         for (std::uint32_t i = start; i < start + count && i < frames_.count(); ++i)
-            record->levels.push_back(frames_.get(i).level);
-    record->markers = markers_;
-    undo_.push_front(std::move(record));
+            record.levels.push_back(frames_.get(i).level);
+    record.markers = markers_.records();
 }
 
 std::unique_ptr<UndoRecord> CSondrelDoc::ApplyStep(UndoRecord& step)
 {
     auto inverse = std::make_unique<UndoRecord>();
     inverse->start = step.start;
-    inverse->markers = markers_;
-    inverse->state = state_;
+    inverse->markers = markers_.records();
+    inverse->state = history_.state();
     if (step.kind == UndoKind::FramesReplaced) {
         inverse->kind = UndoKind::FramesReplaced;
         inverse->frames = std::move(frames_);
@@ -779,42 +695,26 @@ std::unique_ptr<UndoRecord> CSondrelDoc::ApplyStep(UndoRecord& step)
         const std::uint32_t at = std::min(step.start, frames_.count() > 0 ? frames_.last_index() : 0);
         lastStep_ = {at, at, false};
     }
-    markers_ = std::move(step.markers);
-    state_ = step.state;
+    markers_.assign(std::move(step.markers));
+    history_.return_to(step.state);
     BuildSegments();
     return inverse;
 }
 
 bool CSondrelDoc::Undo()
 {
-    if (!CanEdit() || undo_.empty())
+    if (!CanEdit() || !history_.can_undo())
         return false;
     WaitCursor wait(host_);
-    ApplyGroup(undo_, redo_);
-    return true;
+    return history_.undo([this](UndoRecord& step) { return ApplyStep(step); });
 }
 
 void CSondrelDoc::Redo()
 {
-    if (!CanEdit() || redo_.empty())
+    if (!CanEdit() || !history_.can_redo())
         return;
     WaitCursor wait(host_);
-    ApplyGroup(redo_, undo_);
-}
-
-void CSondrelDoc::ApplyGroup(std::deque<std::unique_ptr<UndoRecord>>& from, std::deque<std::unique_ptr<UndoRecord>>& to)
-{
-    // The steps of one edit go back together; their inverses form one
-    // group the other way, its newest joined to the ones below.
-    std::size_t applied = 0;
-    for (bool more = true; more && !from.empty(); ++applied) {
-        std::unique_ptr<UndoRecord> step = std::move(from.front());
-        from.pop_front();
-        more = step->joins_older;
-        to.push_front(ApplyStep(*step));
-    }
-    for (std::size_t k = 0; k < applied; ++k)
-        to[k]->joins_older = k + 1 < applied;
+    history_.redo([this](UndoRecord& step) { return ApplyStep(step); });
 }
 
 void CSondrelDoc::ReleaseClipboardContent()
@@ -971,28 +871,12 @@ bool CSondrelDoc::WriteTo(ByteSink& sink, const std::string& target, FrameSource
 
 std::vector<ChapterMark> CSondrelDoc::ChaptersIn(std::uint32_t first, std::uint32_t last) const
 {
-    // The markers on frames first..last go into the tag as chapters, each to
-    // the next, timed from the first of those frames.
-    std::vector<ChapterMark> chapters;
-    for (const MarkerRecord& m : markers_) {
-        const auto frame = static_cast<std::uint32_t>(std::max(m.position, 0));
-        if (frame >= first && frame <= last)
-            chapters.push_back({frame - first, m.name});
-    }
-    std::stable_sort(chapters.begin(), chapters.end(),
-                     [](const ChapterMark& a, const ChapterMark& b) { return a.document_frame < b.document_frame; });
-    return chapters;
+    return markers_.chapters_in(first, last);
 }
 
 std::vector<ChapterMark> CSondrelDoc::SavedChapters() const
 {
-    std::vector<ChapterMark> chapters = ChaptersIn(0, frames_.is_empty() ? 0 : frames_.last_index());
-    // The audio before the first marker is a chapter of its own, as it is
-    // the first part of a split and the first track of a cue sheet (unless
-    // the table of contents has no room left for it).
-    if (!chapters.empty() && chapters.front().document_frame != 0 && chapters.size() < kMaxDocumentMarkers)
-        chapters.insert(chapters.begin(), {0, kLeadInName});
-    return chapters;
+    return markers_.saved_chapters(frames_.is_empty() ? 0 : frames_.last_index());
 }
 
 std::vector<Segment> CSondrelDoc::SegmentsOf(std::uint32_t first, std::uint32_t last) const
@@ -1053,25 +937,16 @@ void CSondrelDoc::TakeSavedFrames(const std::shared_ptr<FrameSource>& saved, con
     FrameList before = std::move(frames_);
     frames_ = FrameList{};
     if (!carriers_before.empty()) {
-        redo_.clear();
-        if (!undo_.empty()) {
-            TrimHistory();
-            auto record = std::make_unique<UndoRecord>();
-            record->kind = UndoKind::FramesReplaced;
-            record->joins_older = true;
-            record->state = state_;
-            record->markers = markers_;
-            record->frames = std::move(before);
-            undo_.push_front(std::move(record));
-        }
+        history_.clear_redo();
+        auto record = std::make_unique<UndoRecord>();
+        record->kind = UndoKind::FramesReplaced;
+        record->markers = markers_.records();
+        record->frames = std::move(before);
+        history_.push_joined(std::move(record));
     }
     // A carrier the save had to add is a frame of the saved file: the
     // markers behind it move up with their frames.
-    for (MarkerRecord& m : markers_) {
-        const auto after = std::upper_bound(carriers_before.begin(), carriers_before.end(),
-                                            static_cast<std::uint32_t>(std::max(m.position, 0)));
-        m.position += static_cast<std::int32_t>(after - carriers_before.begin());
-    }
+    markers_.carriers_added(carriers_before);
     for (std::uint32_t i = 0; i < saved->frame_count(); ++i)
         frames_.append({saved.get(), i, static_cast<std::int16_t>(saved->level(i)), 0});
     ReleaseClipboardContent();

@@ -11,6 +11,8 @@
 
 #include "document/clipboard.h"
 #include "document/document_host.h"
+#include "document/document_markers.h"
+#include "document/edit_history.h"
 #include "document/frame_ref.h"
 #include "document/play_plan.h"
 #include "document/undo_record.h"
@@ -25,21 +27,6 @@ namespace sondrel {
 
 struct ChapterMark;
 
-// The markers a document holds: as many chapters as one ID3v2 table of
-// contents can name (its entry count is one byte). An L3-RIFF file's marker
-// records hold fewer (kMaxMarkers).
-inline constexpr std::size_t kMaxDocumentMarkers = 255;
-// The part before the first marker: the first part of a split, the first
-// chapter and cue track.
-inline constexpr const char* kLeadInName = "Part 1";
-// Whether the first of count chapters (or cue tracks) is the lead-in a save
-// or an export wrote before the first marker: read back, it is no marker of
-// its own (the next save writes it again).
-inline bool IsWrittenLeadIn(std::size_t index, std::uint64_t start_ms, const std::string& name, std::size_t count)
-{
-    return index == 0 && start_ms == 0 && name == kLeadInName && count > 1;
-}
-
 // What a save is for: the document's own file, or a copy (the Send command's
 // temporary file) that leaves the document as it is.
 enum class SaveKind { document, copy };
@@ -49,8 +36,7 @@ enum class SaveKind { document, copy };
 // writes the referenced frames through the stream writer.
 class CSondrelDoc {
 public:
-    // A step holds only frame references, so the history can be long.
-    static constexpr std::size_t kUndoSteps = 200;
+    static constexpr std::size_t kUndoSteps = EditHistory::kSteps;
 
     CSondrelDoc(DocumentHost& host, ClipboardService& clipboard);
     virtual ~CSondrelDoc();
@@ -170,10 +156,10 @@ public:
     void PushUndo(UndoKind kind, std::uint32_t start, std::uint32_t count);
     // False when there is nothing to undo or the document cannot be edited.
     bool Undo();
-    bool CanUndo() const { return !undo_.empty(); }
+    bool CanUndo() const { return history_.can_undo(); }
     // Does again what Undo took back; a new edit ends what can be redone.
     void Redo();
-    bool CanRedo() const { return !redo_.empty(); }
+    bool CanRedo() const { return history_.can_redo(); }
     // Where the last Undo or Redo acted: the frames it put back (selected
     // is true), or the join where it took frames out (first == last).
     struct StepPlace {
@@ -209,7 +195,7 @@ public:
 
     // Modified: the document differs from what was opened or last saved
     // (an edit and its undo leave it unmodified).
-    bool IsModified() const { return state_ != saved_state_; }
+    bool IsModified() const { return history_.modified(); }
     // Modified: a new state no step returns to; not: the current state is the saved one.
     void SetModifiedFlag(bool modified = true);
     const std::string& GetPathName() const { return path_; }
@@ -221,7 +207,7 @@ public:
     std::vector<ChapterMark> SavedChapters() const;
     // The runs of document frames first..last (a part, a measured range).
     std::vector<Segment> SegmentsOf(std::uint32_t first, std::uint32_t last) const;
-    const std::vector<MarkerRecord>& markers() const { return markers_; }
+    const std::vector<MarkerRecord>& markers() const { return markers_.records(); }
     const FrameRef& frame(std::uint32_t i) const { return frames_.get(i); }
     // Playback (after AttachAudio). Frame indexes are document indexes.
     void AttachAudio(WaveOutput& output, Settings& settings);
@@ -259,7 +245,6 @@ private:
     void OnPlaybackEndHook();
 
     void BuildSegments();
-    void ApplyGroup(std::deque<std::unique_ptr<UndoRecord>>& from, std::deque<std::unique_ptr<UndoRecord>>& to);
     void BuildRunningTimes();
     void frame_scanned(FrameSource* source, std::uint16_t level, std::uint64_t position_bits);
     void scan_finished();
@@ -270,8 +255,6 @@ private:
     bool ChangeLevels(std::uint32_t first, std::uint32_t last, StepsOf steps_of);
     // Takes a step back (or forth) and gives the step that takes it again.
     std::unique_ptr<UndoRecord> ApplyStep(UndoRecord& step);
-    // Makes room for one more step in the history (the oldest goes).
-    void TrimHistory();
     // The document takes the frames of the file a save wrote.
     void TakeSavedFrames(const std::shared_ptr<FrameSource>& saved, const std::vector<std::uint32_t>& carriers_before);
     bool WriteTo(ByteSink& sink, const std::string& target, FrameSource* saved,
@@ -286,15 +269,9 @@ private:
     std::vector<std::uint32_t> end_ms_;  // of each document frame: its running end time
     bool scan_limited_ = false;
     bool scanned_ = false;
-    std::vector<MarkerRecord> markers_;
-
-    std::deque<std::unique_ptr<UndoRecord>> undo_;  // newest first
-    std::deque<std::unique_ptr<UndoRecord>> redo_;  // newest first
+    DocumentMarkers markers_;
+    EditHistory history_;
     StepPlace lastStep_;
-    // Each edit makes a new state; undo and redo return to the step's own.
-    std::uint64_t state_ = 0;
-    std::uint64_t saved_state_ = 0;
-    std::uint64_t last_state_ = 0;
     bool save_cancelled_ = false;
     bool busy_ = false;  // a job runs (read and written on the user's thread)
     JobProgress job_;

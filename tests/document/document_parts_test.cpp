@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "document/document_markers.h"
+#include "document/edit_history.h"
+#include "formats/stream_writer.h"
+
+namespace sondrel {
+namespace {
+
+std::vector<std::int32_t> positions(const DocumentMarkers& markers)
+{
+    std::vector<std::int32_t> p;
+    for (const MarkerRecord& m : markers.records())
+        p.push_back(m.position);
+    return p;
+}
+
+DocumentMarkers markers_at(const std::vector<std::uint32_t>& frames)
+{
+    std::vector<DocumentMarkers::Named> named;
+    for (std::uint32_t f : frames)
+        named.emplace_back(f, "at " + std::to_string(f));
+    DocumentMarkers markers;
+    markers.assign(named);
+    return markers;
+}
+
+TEST(DocumentMarkers, FollowTheirFramesThroughEveryFrameEdit)
+{
+    DocumentMarkers m = markers_at({2, 5, 6, 9, 20});
+    m.frames_removed(5, 8);  // 5 and 6 go, 9 and 20 move down by four
+    EXPECT_EQ(positions(m), (std::vector<std::int32_t>{2, 5, 16}));
+    m.frames_inserted(5, 3);  // from 5 on, up by three
+    EXPECT_EQ(positions(m), (std::vector<std::int32_t>{2, 8, 19}));
+    // Carriers before frames 2 and 8: a marker on such a frame moves with it.
+    m.carriers_added({2, 8});
+    EXPECT_EQ(positions(m), (std::vector<std::int32_t>{3, 10, 21}));
+    m.move(0, 30);
+    EXPECT_EQ(positions(m), (std::vector<std::int32_t>{10, 21, 30}));
+    EXPECT_STREQ(m[2].name, "at 2");
+}
+
+TEST(DocumentMarkers, OneMarkerAFrameAndNeighboursByPosition)
+{
+    DocumentMarkers m;
+    m.assign(std::vector<MarkerRecord>{});
+    std::vector<MarkerRecord> read(3);
+    read[0].position = 40;  // as a file may hold them: out of order
+    read[1].position = 10;
+    read[2].position = 25;
+    m.assign(read);
+    EXPECT_EQ(m.next(10, true), 2u);
+    EXPECT_EQ(m.next(26, true), 0u);
+    EXPECT_EQ(m.next(40, false), 2u);
+    EXPECT_EQ(m.next(10, false), std::nullopt);
+    EXPECT_EQ(m.at(25), 2u);
+    EXPECT_EQ(m.at(26), std::nullopt);
+    const auto fresh = m.fresh({{10, "taken"}, {11, "new"}, {11, "twice"}, {12, "new too"}});
+    ASSERT_EQ(fresh.size(), 2u);
+    EXPECT_EQ(fresh[0], (DocumentMarkers::Named{11, "new"}));
+    EXPECT_EQ(fresh[1].first, 12u);
+}
+
+TEST(DocumentMarkers, RunsAndChapters)
+{
+    const DocumentMarkers m = markers_at({12, 30, 45});
+    // Runs 10..19 and 40..49 appended from frame 100 on: 12 and 45 come along.
+    const std::vector<MarkerRecord> moved = m.on_runs({{10, 19}, {40, 49}}, 100);
+    ASSERT_EQ(moved.size(), 2u);
+    EXPECT_EQ(moved[0].position, 102);
+    EXPECT_EQ(moved[1].position, 115);
+
+    const std::vector<ChapterMark> part = m.chapters_in(20, 50);
+    ASSERT_EQ(part.size(), 2u);
+    EXPECT_EQ(part[0].document_frame, 10u);  // timed from the part's first frame
+    EXPECT_EQ(part[0].title, "at 30");
+    const std::vector<ChapterMark> saved = m.saved_chapters(60);
+    ASSERT_EQ(saved.size(), 4u);
+    EXPECT_EQ(saved[0].title, kLeadInName);
+    EXPECT_EQ(saved[0].document_frame, 0u);
+    EXPECT_EQ(markers_at({0, 30}).saved_chapters(60).size(), 2u);  // a marker at 0 is the first chapter
+    std::vector<std::uint32_t> full;
+    for (std::uint32_t f = 1; f <= kMaxDocumentMarkers; ++f)
+        full.push_back(f);
+    EXPECT_EQ(markers_at(full).saved_chapters(300).size(), kMaxDocumentMarkers);  // no room for the lead-in
+}
+
+// Takes a step as a document does: its inverse holds the state it leaves.
+struct Steps {
+    EditHistory history;
+    std::vector<std::uint32_t> applied;  // starts of the steps taken, in order
+
+    EditHistory::Apply apply()
+    {
+        return [this](UndoRecord& step) {
+            applied.push_back(step.start);
+            auto inverse = std::make_unique<UndoRecord>();
+            inverse->start = step.start;
+            inverse->state = history.state();
+            history.return_to(step.state);
+            return inverse;
+        };
+    }
+};
+
+TEST(EditHistory, AnEditAndItsUndoLeaveTheDocumentAsSaved)
+{
+    Steps s;
+    EXPECT_FALSE(s.history.modified());
+    s.history.push(UndoKind::FramesRemoved, 1, 1);
+    EXPECT_TRUE(s.history.modified());
+    ASSERT_TRUE(s.history.undo(s.apply()));
+    EXPECT_FALSE(s.history.modified());
+    ASSERT_TRUE(s.history.redo(s.apply()));
+    EXPECT_TRUE(s.history.modified());
+    s.history.saved();
+    EXPECT_FALSE(s.history.modified());
+    ASSERT_TRUE(s.history.undo(s.apply()));
+    EXPECT_TRUE(s.history.modified());  // back past the save
+    EXPECT_FALSE(s.history.undo(s.apply()));
+    // A new edit ends what can be redone.
+    s.history.push(UndoKind::MarkersChanged, 2, 0);
+    EXPECT_FALSE(s.history.can_redo());
+    s.history.changed();  // a change no step returns to
+    ASSERT_TRUE(s.history.undo(s.apply()));
+    EXPECT_TRUE(s.history.modified());
+}
+
+TEST(EditHistory, JoinedStepsGoTogetherAndTheOldestGoBeyondTheLimit)
+{
+    Steps s;
+    s.history.push(UndoKind::FramesRemoved, 1, 1);
+    s.history.push(UndoKind::FramesRemoved, 2, 1);
+    s.history.join_newest_to_older();
+    ASSERT_TRUE(s.history.undo(s.apply()));
+    EXPECT_EQ(s.applied, (std::vector<std::uint32_t>{2, 1}));
+    ASSERT_TRUE(s.history.redo(s.apply()));
+    EXPECT_EQ(s.applied, (std::vector<std::uint32_t>{2, 1, 1, 2}));  // redone as one, oldest first
+    EXPECT_FALSE(s.history.can_redo());
+
+    EditHistory lone;
+    lone.push_joined(std::make_unique<UndoRecord>());  // nothing to join it to
+    EXPECT_FALSE(lone.can_undo());
+
+    Steps many;
+    for (std::uint32_t k = 0; k <= EditHistory::kSteps; ++k)
+        many.history.push(UndoKind::LevelsChanged, k, 1);
+    std::size_t undone = 0;
+    while (many.history.undo(many.apply()))
+        ++undone;
+    EXPECT_EQ(undone, EditHistory::kSteps);
+    EXPECT_EQ(many.applied.back(), 1u);  // step 0 went first
+}
+
+}  // namespace
+}  // namespace sondrel
