@@ -18,9 +18,6 @@ namespace sondrel {
 namespace {
 
 
-// Progress is told once in so many frames scanned.
-constexpr std::uint32_t kProgressEveryFrames = 4096;
-
 std::string file_name(const std::string& path)
 {
     const std::size_t slash = path.find_last_of('/');
@@ -39,23 +36,6 @@ private:
 };
 
 }  // namespace
-
-class CSondrelDoc::Scanner : public StreamScanner {
-public:
-    explicit Scanner(CSondrelDoc& doc) : doc_(doc) {}
-
-protected:
-    void frame_scanned(FrameSource* source, std::uint32_t, std::uint16_t level, std::uint64_t position_bits,
-                       std::uint32_t, std::uint16_t, std::uint16_t, std::uint16_t, std::uint32_t) override
-    {
-        doc_.frame_scanned(source, level, position_bits);
-    }
-    void scan_finished() override { doc_.scan_finished(); }
-    bool keep_going() override { return !doc_.job_.cancelled(); }
-
-private:
-    CSondrelDoc& doc_;
-};
 
 // Writes runs of the document's frames, from document frame first_frame on
 // (the whole document, or a part of it).
@@ -145,7 +125,7 @@ private:
 };
 
 CSondrelDoc::CSondrelDoc(DocumentHost& host, ClipboardService& clipboard)
-    : host_(host), clipboard_(clipboard), scanner_(std::make_unique<Scanner>(*this))
+    : host_(host), clipboard_(clipboard)
 {
 }
 
@@ -159,7 +139,7 @@ bool CSondrelDoc::OnOpenDocument(const std::string& path)
     path_ = path;
     scanned_ = false;
     std::vector<MarkerRecord> markers;
-    if (!scanner_->open(path, markers))
+    if (!loader_.open(path, markers))
         return false;
     markers_.assign(std::move(markers));
     return true;
@@ -173,20 +153,26 @@ void CSondrelDoc::RunScan()
     if (scanned_)
         return;
     scanned_ = true;
-    if (!scanner_->source())
+    if (!loader_.opened())
         return;  // nothing was opened
-    RunJob("Opening " + file_name(path_), scanner_->file_bits(), [this] { scanner_->scan(); });
-    if (scanner_->cancelled()) {
+    RunJob("Opening " + file_name(path_), loader_.file_bits(), [this] {
+        loader_.scan(frames_, job_, path_);
+        if (loader_.cancelled() || !loader_.scan_error().empty())
+            return;
+        BuildSegments();
+        if (markers_.empty())
+            TakeChapters();
+    });
+    if (loader_.cancelled()) {
         frames_.clear();
         markers_.assign(std::vector<MarkerRecord>{});
         BuildSegments();
-    } else if (!scanner_->scan_error().empty()) {
+    } else if (!loader_.scan_error().empty()) {
         // Half a file is no document: saving it would lose the rest.
         frames_.clear();
         BuildSegments();
     }
-    // From here on the frame list alone keeps the source.
-    scanner_->release_source();
+    loader_.release_source();
     host_.UpdateAllViews();
 }
 
@@ -201,69 +187,49 @@ bool CSondrelDoc::RunJob(const std::string& what, std::uint64_t maximum, const s
 
 const std::string& CSondrelDoc::ScanError() const
 {
-    return scanner_->scan_error();
+    return loader_.scan_error();
 }
 
 bool CSondrelDoc::ScanCancelled() const
 {
-    return scanner_->cancelled();
+    return loader_.cancelled();
 }
 
 const std::string& CSondrelDoc::StoredTableProblem() const
 {
-    return scanner_->stored_table_problem();
+    return loader_.stored_table_problem();
 }
 
 std::string CSondrelDoc::OpenProblem() const
 {
-    const std::string& why = scanner_->open_error();
+    const std::string& why = loader_.open_error();
     return path_ + "\ncan't open!" + (why.empty() ? "" : "\n" + why);
 }
 
 std::vector<std::string> CSondrelDoc::ScanReport() const
 {
     std::vector<std::string> report;
-    if (!scanner_->scan_error().empty())
-        report.push_back(path_ + "\n" + scanner_->scan_error());
-    if (!scanner_->stored_table_problem().empty())
-        report.push_back(path_ + "\nThe stored frame table is ignored: " + scanner_->stored_table_problem() +
+    if (!loader_.scan_error().empty())
+        report.push_back(path_ + "\n" + loader_.scan_error());
+    if (!loader_.stored_table_problem().empty())
+        report.push_back(path_ + "\nThe stored frame table is ignored: " + loader_.stored_table_problem() +
                          ".\nThe audio data was scanned instead.");
     return report;
 }
 
 const std::string& CSondrelDoc::OpenError() const
 {
-    return scanner_->open_error();
+    return loader_.open_error();
 }
 
 Container CSondrelDoc::GetContainer() const
 {
-    return scanner_->container();
+    return loader_.container();
 }
 
 bool CSondrelDoc::UsedStoredTable() const
 {
-    return scanner_->uses_stored_table();
-}
-
-void CSondrelDoc::frame_scanned(FrameSource* source, std::uint16_t level, std::uint64_t position_bits)
-{
-    // The entry just added, whatever frame number the scan counted.
-    frames_.append({source, source->frame_count() - 1, static_cast<std::int16_t>(level), 0});
-    if (frames_.count() % kProgressEveryFrames == 0)
-        job_.set_position(position_bits);
-}
-
-void CSondrelDoc::scan_finished()
-{
-    if (!frames_.is_empty()) {
-        frames_.set_boundary(0, true);
-        frames_.set_boundary(frames_.last_index(), true);
-        frames_.get(0).source->set_path(path_);
-    }
-    BuildSegments();
-    if (markers_.empty())
-        TakeChapters();
+    return loader_.uses_stored_table();
 }
 
 void CSondrelDoc::TakeChapters()
@@ -924,8 +890,7 @@ bool CSondrelDoc::SavePart(std::uint32_t first, std::uint32_t last, const std::s
 
 void CSondrelDoc::LimitScan(std::uint64_t ms, std::uint32_t frames)
 {
-    scanner_->set_limit(ms, frames);
-    scan_limited_ = true;
+    loader_.limit(ms, frames);
 }
 
 void CSondrelDoc::TakeSavedFrames(const std::shared_ptr<FrameSource>& saved, const std::vector<std::uint32_t>& carriers_before)
@@ -961,7 +926,7 @@ bool CSondrelDoc::OnSaveDocument(const std::string& target, SaveKind kind)
         save_error_ = "'" + path_ + "' is busy with another job";
         return false;
     }
-    if (scan_limited_) {
+    if (loader_.limited()) {
         save_error_ = "only the first part of '" + path_ + "' was read: it cannot be saved whole";
         return false;
     }

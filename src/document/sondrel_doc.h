@@ -11,6 +11,7 @@
 
 #include "document/clipboard.h"
 #include "document/document_host.h"
+#include "document/document_loader.h"
 #include "document/document_markers.h"
 #include "document/edit_history.h"
 #include "document/frame_ref.h"
@@ -233,10 +234,8 @@ protected:
     virtual Result<std::unique_ptr<ByteSink>> CreateSaveSink(const std::string& target);
 
 private:
-    class Scanner;
     class Writer;
     class Player;
-    friend class Scanner;
     friend class Writer;
     friend class Player;
 
@@ -246,8 +245,6 @@ private:
 
     void BuildSegments();
     void BuildRunningTimes();
-    void frame_scanned(FrameSource* source, std::uint16_t level, std::uint64_t position_bits);
-    void scan_finished();
     // A plain file's ID3v2 chapters become its markers.
     void TakeChapters();
     void move_up(std::uint32_t position, std::uint32_t count);
@@ -262,12 +259,11 @@ private:
 
     DocumentHost& host_;
     ClipboardService& clipboard_;
-    std::unique_ptr<Scanner> scanner_;
+    DocumentLoader loader_;
     std::string path_;
     FrameList frames_;
     std::vector<Segment> segments_;
     std::vector<std::uint32_t> end_ms_;  // of each document frame: its running end time
-    bool scan_limited_ = false;
     bool scanned_ = false;
     DocumentMarkers markers_;
     EditHistory history_;

@@ -4,9 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "document/document_loader.h"
 #include "document/document_markers.h"
 #include "document/edit_history.h"
 #include "formats/stream_writer.h"
+#include "stream/frame_source.h"
+#include "support/mpg123_decode.h"
+#include "support/test_files.h"
 
 namespace sondrel {
 namespace {
@@ -87,6 +91,52 @@ TEST(DocumentMarkers, RunsAndChapters)
     for (std::uint32_t f = 1; f <= kMaxDocumentMarkers; ++f)
         full.push_back(f);
     EXPECT_EQ(markers_at(full).saved_chapters(300).size(), kMaxDocumentMarkers);  // no room for the lead-in
+}
+
+TEST(DocumentLoader, FillsTheListWithEveryFrameAndItsEnds)
+{
+    const std::string path = test::fixture_path("vbr-xing.mp3");
+    DocumentLoader loader;
+    std::vector<MarkerRecord> markers;
+    ASSERT_TRUE(loader.open(path, markers));
+    EXPECT_TRUE(loader.opened());
+    FrameList frames;
+    JobProgress job;
+    job.start(loader.file_bits());
+    loader.scan(frames, job, "shown.mp3");
+    loader.release_source();
+    EXPECT_FALSE(loader.opened());
+    EXPECT_EQ(frames.count(), test::decode_with_mpg123(path).frames.size());
+    EXPECT_TRUE(loader.scan_error().empty());
+    EXPECT_FALSE(loader.cancelled());
+    EXPECT_NE(frames.get(0).boundary, 0);
+    EXPECT_NE(frames.get(frames.last_index()).boundary, 0);
+    EXPECT_EQ(frames.get(1).boundary, 0);
+    EXPECT_EQ(frames.get(0).source->get_path(), "shown.mp3");
+    EXPECT_EQ(frames.get(5).index, 5u);
+
+    // Cancelled: it stops at the first frame it enters.
+    DocumentLoader stopped;
+    ASSERT_TRUE(stopped.open(path, markers));
+    FrameList few;
+    job.start(1);
+    job.cancel();
+    stopped.scan(few, job, path);
+    EXPECT_TRUE(stopped.cancelled());
+    EXPECT_EQ(few.count(), 1u);
+
+    DocumentLoader limited;
+    ASSERT_TRUE(limited.open(path, markers));
+    limited.limit(UINT64_MAX, 7);
+    EXPECT_TRUE(limited.limited());
+    FrameList seven;
+    job.start(1);
+    limited.scan(seven, job, path);
+    EXPECT_EQ(seven.count(), 7u);
+
+    DocumentLoader missing;
+    EXPECT_FALSE(missing.open(path + ".gone", markers));
+    EXPECT_EQ(missing.open_error(), "No such file or directory");
 }
 
 // Takes a step as a document does: its inverse holds the state it leaves.
