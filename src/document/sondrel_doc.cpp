@@ -8,6 +8,7 @@
 
 #include "stream/encoder_info.h"
 #include "formats/stream_scanner.h"
+#include "document/document_saver.h"
 #include "formats/stream_writer.h"
 #include "stream/file.h"
 #include "stream/frame_header.h"
@@ -36,45 +37,6 @@ private:
 };
 
 }  // namespace
-
-// Writes runs of the document's frames, from document frame first_frame on
-// (the whole document, or a part of it).
-class CSondrelDoc::Writer : public StreamWriter {
-public:
-    Writer(CSondrelDoc& doc, std::vector<Segment> segments, std::uint32_t first_frame)
-        : doc_(doc), segments_(std::move(segments)), first_frame_(first_frame)
-    {
-    }
-    // The runs, one after another, into out (see WriteAll).
-    bool Write(ByteSink& out, FrameSource* target)
-    {
-        WriteSegment first;
-        return NextSegment(first) && WriteAll(out, first, target);
-    }
-
-protected:
-    bool NextSegment(WriteSegment& next) override
-    {
-        if (save_cursor_ >= segments_.size())
-            return false;
-        const Segment& s = segments_[save_cursor_++];
-        next = source_range(*s.source, s.firstFrame, s.lastFrame);
-        return true;
-    }
-    std::int32_t GetTargetLevel(std::uint32_t n) override
-    {
-        const std::uint32_t frame = first_frame_ + n;
-        doc_.job_.set_position(frame);
-        return frame < doc_.frames_.count() ? doc_.frames_.get(frame).target_level() : kKeepLevel;
-    }
-    bool KeepGoing() override { return !doc_.job_.cancelled(); }
-
-private:
-    CSondrelDoc& doc_;
-    std::vector<Segment> segments_;
-    std::size_t save_cursor_ = 0;
-    std::uint32_t first_frame_;
-};
 
 // Plays from a plan of its own: on the worker thread it reads nothing of
 // the document, and reaches the host only through calls the host posts.
@@ -814,27 +776,6 @@ Result<std::unique_ptr<ByteSink>> CSondrelDoc::CreateSaveSink(const std::string&
     return {sink.take()};
 }
 
-bool CSondrelDoc::WriteTo(ByteSink& sink, const std::string& target, FrameSource* saved,
-                          std::vector<std::uint32_t>& carriers_before)
-{
-    Writer writer(*this, segments_, 0);
-    writer.set_chapters(SavedChapters());
-    const bool written = writer.Write(sink, saved);
-    carriers_before = writer.carriers_before();
-    saved->set_reservoir_frame_bits(writer.leading_carrier_bits());
-    if (written && sink.finish())
-        return true;
-    if (job_.cancelled()) {
-        save_cancelled_ = true;
-        save_error_ = "the save was cancelled";
-        return false;
-    }
-    // A source at fault is named as such; otherwise the output says why.
-    const std::string why = sink.error().empty() ? std::string("the write failed") : sink.error();
-    save_error_ = !writer.fault().empty() ? writer.fault() : "cannot write '" + target + "': " + why;
-    return false;
-}
-
 std::vector<ChapterMark> CSondrelDoc::ChaptersIn(std::uint32_t first, std::uint32_t last) const
 {
     return markers_.chapters_in(first, last);
@@ -873,19 +814,12 @@ bool CSondrelDoc::SavePart(std::uint32_t first, std::uint32_t last, const std::s
         return false;
     }
     std::unique_ptr<ByteSink> sink = created.take();
-    Writer writer(*this, SegmentsOf(first, last), first);
-    writer.set_chapters(ChaptersIn(first, last));
-    writer.set_part_tags(part);
-    if (writer.Write(*sink, nullptr) && sink->finish())
-        return true;
-    if (job_.cancelled()) {
-        save_cancelled_ = true;
-        save_error_ = "the split was cancelled";
-        return false;
-    }
-    const std::string why = sink->error().empty() ? std::string("the write failed") : sink->error();
-    save_error_ = !writer.fault().empty() ? writer.fault() : "cannot write '" + target + "': " + why;
-    return false;  // the unfinished sink takes its temporary file with it
+    const WrittenFrames written =
+        WriteDocumentFrames({&frames_, SegmentsOf(first, last), first, ChaptersIn(first, last), part}, *sink, target,
+                            nullptr, job_);
+    save_cancelled_ = written.cancelled;
+    save_error_ = written.cancelled ? "the split was cancelled" : written.error;
+    return written.ok;  // an unfinished sink takes its temporary file with it
 }
 
 void CSondrelDoc::LimitScan(std::uint64_t ms, std::uint32_t frames)
@@ -945,24 +879,26 @@ bool CSondrelDoc::OnSaveDocument(const std::string& target, SaveKind kind)
         save_error_ = "out of memory";
         return false;
     }
-    std::vector<std::uint32_t> carriers_before;
-    bool ok = false;
+    WrittenFrames written;
+    const FramesToWrite what{&frames_, segments_, 0, SavedChapters(), {}};
     RunJob("Saving " + file_name(target), frames_.count(),
-           [&] { ok = WriteTo(*sink, target, saved.get(), carriers_before); });
+           [&] { written = WriteDocumentFrames(what, *sink, target, saved.get(), job_); });
     sink.reset();  // an unfinished sink takes its temporary file with it
-    if (!ok || kind == SaveKind::copy)
-        return ok;
+    save_cancelled_ = written.cancelled;
+    save_error_ = written.cancelled ? "the save was cancelled" : written.error;
+    if (!written.ok || kind == SaveKind::copy)
+        return written.ok;
     // The document is the saved file now, whether or not its frames can
     // be read back from it: a target its owner may write but not read
     // keeps the frames of the sources (still open), which hold the same.
-    if (std::shared_ptr<File> written = File::open_for_reading(target).take()) {
+    if (std::shared_ptr<File> file = File::open_for_reading(target).take()) {
         saved->set_path(target);
-        saved->set_file(written);
+        saved->set_file(file);
         saved->set_layer(GetLayerCode());
         saved->set_version(GetVersionCode());
-        saved->set_id3v2_size(id3v2_tag_size(*written));
-        saved->set_encoder_info(read_encoder_header(*written));
-        TakeSavedFrames(saved, carriers_before);
+        saved->set_id3v2_size(id3v2_tag_size(*file));
+        saved->set_encoder_info(read_encoder_header(*file));
+        TakeSavedFrames(saved, written.carriers_before);
     }
     SetModifiedFlag(false);
     path_ = target;

@@ -234,9 +234,7 @@ protected:
     virtual Result<std::unique_ptr<ByteSink>> CreateSaveSink(const std::string& target);
 
 private:
-    class Writer;
     class Player;
-    friend class Writer;
     friend class Player;
 
     // A plan of the document as it is now, started by start (false: nothing to play).
@@ -254,8 +252,6 @@ private:
     std::unique_ptr<UndoRecord> ApplyStep(UndoRecord& step);
     // The document takes the frames of the file a save wrote.
     void TakeSavedFrames(const std::shared_ptr<FrameSource>& saved, const std::vector<std::uint32_t>& carriers_before);
-    bool WriteTo(ByteSink& sink, const std::string& target, FrameSource* saved,
-                 std::vector<std::uint32_t>& carriers_before);
 
     DocumentHost& host_;
     ClipboardService& clipboard_;

@@ -6,6 +6,7 @@
 
 #include "document/document_loader.h"
 #include "document/document_markers.h"
+#include "document/document_saver.h"
 #include "document/edit_history.h"
 #include "formats/stream_writer.h"
 #include "stream/frame_source.h"
@@ -137,6 +138,57 @@ TEST(DocumentLoader, FillsTheListWithEveryFrameAndItsEnds)
     DocumentLoader missing;
     EXPECT_FALSE(missing.open(path + ".gone", markers));
     EXPECT_EQ(missing.open_error(), "No such file or directory");
+}
+
+// Loads a file into a list of its own, as one run.
+struct Loaded {
+    FrameList frames;
+    std::vector<Segment> runs;
+
+    explicit Loaded(const std::string& path)
+    {
+        DocumentLoader loader;
+        std::vector<MarkerRecord> markers;
+        EXPECT_TRUE(loader.open(path, markers));
+        JobProgress job;
+        loader.scan(frames, job, path);
+        FrameSource* source = frames.get(0).source;
+        runs.push_back({source, 0, frames.last_index(), 0, frames.last_index(), frames.count()});
+    }
+};
+
+TEST(DocumentSaver, WritesTheRunsWithTheirLevelsAndStopsWhenCancelled)
+{
+    const std::string path = test::fixture_path("cbr-crc.mp3");
+    Loaded loaded(path);
+    FrameRef louder = loaded.frames.get(3);
+    louder.level = static_cast<std::int16_t>(louder.level + 4);
+    loaded.frames.set(3, louder);
+    test::TempFile out;
+    JobProgress job;
+    job.start(loaded.frames.count());
+    auto sink = FileSink::create(out.path()).take();
+    const WrittenFrames written =
+        WriteDocumentFrames({&loaded.frames, loaded.runs, 0, {}, {}}, *sink, out.path(), nullptr, job);
+    ASSERT_TRUE(written.ok) << written.error;
+    EXPECT_TRUE(written.carriers_before.empty());
+    EXPECT_EQ(job.position(), loaded.frames.last_index());
+    const test::Decoded source = test::decode_with_mpg123(path);
+    const test::Decoded saved = test::decode_with_mpg123(out.path());
+    ASSERT_EQ(saved.frames.size(), source.frames.size());
+    EXPECT_EQ(saved.frames[2], source.frames[2]);
+    EXPECT_NE(saved.frames[3], source.frames[3]);  // six dB up
+    EXPECT_EQ(saved.frames[6], source.frames[6]);
+
+    test::TempFile cancelled;
+    job.cancel();
+    auto second = FileSink::create(cancelled.path()).take();
+    const WrittenFrames stopped =
+        WriteDocumentFrames({&loaded.frames, loaded.runs, 0, {}, {}}, *second, cancelled.path(), nullptr, job);
+    EXPECT_FALSE(stopped.ok);
+    EXPECT_TRUE(stopped.cancelled);
+    second.reset();
+    EXPECT_TRUE(test::folder_entries(cancelled.folder()).empty());
 }
 
 // Takes a step as a document does: its inverse holds the state it leaves.
