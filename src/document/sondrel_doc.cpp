@@ -1,15 +1,11 @@
 #include "document/sondrel_doc.h"
 
-#include "document/display_text.h"
-
-#include "formats/chapter_tag.h"
-
 #include <algorithm>
 
-#include "stream/encoder_info.h"
-#include "formats/stream_scanner.h"
+#include "document/display_text.h"
 #include "document/document_saver.h"
-#include "formats/stream_writer.h"
+#include "formats/chapter_tag.h"
+#include "stream/encoder_info.h"
 #include "stream/file.h"
 #include "stream/frame_header.h"
 #include "stream/stream_prefix.h"
@@ -37,54 +33,6 @@ private:
 };
 
 }  // namespace
-
-// Plays from a plan of its own: on the worker thread it reads nothing of
-// the document, and reaches the host only through calls the host posts.
-class CSondrelDoc::Player : public MpegPlayer {
-public:
-    Player(CSondrelDoc& doc, WaveOutput& output, Settings& settings)
-        : MpegPlayer(output, [&settings] { return settings.GetInt(kSettingsSection, kAudioDeviceEntry); }), doc_(doc)
-    {
-    }
-    ~Player() override { Shutdown(); }
-
-    bool Play(std::unique_ptr<PlayPlan> plan, const PlaySegment& first)
-    {
-        pending_ = std::move(plan);
-        const bool started = Start(first);
-        pending_.reset();
-        return started;
-    }
-
-protected:
-    void OnStarting() override { plan_ = std::move(pending_); }
-    // What the playback took goes with it: its sources live no longer.
-    void OnStopped() override { plan_.reset(); }
-    std::int32_t GetTargetLevel(std::int64_t frame) override { return plan_->TargetLevel(frame); }
-    void OnBufferPlayed() override
-    {
-        std::uint32_t jump_to = 0;
-        if (plan_->BufferPlayed(jump_to))
-            doc_.host_.SetPlayCursor(jump_to);
-        else
-            doc_.host_.AdvancePlayCursor();
-    }
-    bool NextSegment(PlaySegment& next) override { return plan_->Next(next); }
-    void OnPlaybackEnd() override
-    {
-        plan_.reset();
-        doc_.OnPlaybackEndHook();
-    }
-    void OnDeviceError(const std::string& text, const std::string& device) override
-    {
-        doc_.host_.ShowDeviceError(text, device);
-    }
-
-private:
-    CSondrelDoc& doc_;
-    std::unique_ptr<PlayPlan> pending_;  // the UI thread's, until the start takes it
-    std::unique_ptr<PlayPlan> plan_;     // read under the player's lock
-};
 
 CSondrelDoc::CSondrelDoc(DocumentHost& host, ClipboardService& clipboard)
     : host_(host), clipboard_(clipboard)
@@ -713,7 +661,7 @@ std::uint32_t CSondrelDoc::PasteFromClipboard(std::uint32_t cursor)
 
 void CSondrelDoc::AttachAudio(WaveOutput& output, Settings& settings)
 {
-    player_ = std::make_unique<Player>(*this, output, settings);
+    player_ = std::make_unique<DocumentPlayer>(host_, output, settings, [this] { OnPlaybackEndHook(); });
 }
 
 bool CSondrelDoc::PlayRange(std::uint32_t first, std::uint32_t last)

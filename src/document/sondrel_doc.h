@@ -2,27 +2,27 @@
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "audio/wave_output.h"
 #include "document/clipboard.h"
 #include "document/document_host.h"
 #include "document/document_loader.h"
 #include "document/document_markers.h"
+#include "document/document_player.h"
 #include "document/edit_history.h"
 #include "document/frame_ref.h"
 #include "document/play_plan.h"
+#include "document/settings.h"
 #include "document/undo_record.h"
 #include "formats/byte_sink.h"
 #include "formats/chapter_tag.h"
 #include "formats/marker_record.h"
 #include "formats/stream_scanner.h"
-#include "audio/mpeg_player.h"
-#include "document/settings.h"
 
 namespace sondrel {
 
@@ -234,8 +234,6 @@ protected:
     virtual Result<std::unique_ptr<ByteSink>> CreateSaveSink(const std::string& target);
 
 private:
-    class Player;
-    friend class Player;
 
     // A plan of the document as it is now, started by start (false: nothing to play).
     bool StartPlayback(const std::function<bool(PlayPlan&, PlaySegment&)>& start);
@@ -270,7 +268,7 @@ private:
     std::string save_error_;
     std::atomic<bool> loop_{false};
     unsigned play_turns_ = 0;
-    std::unique_ptr<Player> player_;  // last: it reads loop_ until it stops
+    std::unique_ptr<DocumentPlayer> player_;  // last: it reads loop_ until it stops
 };
 
 }  // namespace sondrel

@@ -1,13 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "document/document_loader.h"
 #include "document/document_markers.h"
+#include "document/document_player.h"
 #include "document/document_saver.h"
 #include "document/edit_history.h"
+#include "audio/virtual_output.h"
 #include "formats/stream_writer.h"
 #include "stream/frame_source.h"
 #include "support/mpg123_decode.h"
@@ -189,6 +196,44 @@ TEST(DocumentSaver, WritesTheRunsWithTheirLevelsAndStopsWhenCancelled)
     EXPECT_TRUE(stopped.cancelled);
     second.reset();
     EXPECT_TRUE(test::folder_entries(cancelled.folder()).empty());
+}
+
+// Counts what a playback tells its host, and its end.
+class CursorHost : public HeadlessHost {
+public:
+    void SetPlayCursor(std::uint32_t frame) override { jumps.push_back(frame); }
+    void AdvancePlayCursor() override { ++advances; }
+    std::vector<std::uint32_t> jumps;
+    std::atomic<int> advances{0};
+};
+
+TEST(DocumentPlayer, PlaysItsPlanMovesTheCursorAndEndsOnce)
+{
+    Loaded loaded(test::fixture_path("cbr-crc.mp3"));
+    CursorHost host;
+    VirtualOutput output({VirtualOutput::stereo_device("virtual")});
+    InMemorySettings settings;
+    std::mutex mutex;
+    std::condition_variable ended_changed;
+    int ended = 0;
+    DocumentPlayer player(host, output, settings, [&] {
+        const std::lock_guard lock(mutex);
+        ++ended;
+        ended_changed.notify_all();
+    });
+    auto plan = std::make_unique<PlayPlan>(loaded.frames, loaded.runs);
+    PlaySegment first;
+    ASSERT_TRUE(plan->StartRange(10, 20, first));
+    ASSERT_TRUE(player.Play(std::move(plan), first));
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(ended_changed.wait_for(lock, std::chrono::seconds(20), [&] { return ended > 0; }));
+    }
+    player.Stop();  // after the end: nothing more is told
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(output.played().size(), 11u * 2304);
+    EXPECT_EQ(host.advances, 10);
+    EXPECT_EQ(host.jumps, std::vector<std::uint32_t>{10});
 }
 
 // Takes a step as a document does: its inverse holds the state it leaves.
