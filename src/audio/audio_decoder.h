@@ -3,6 +3,12 @@
 #include <cstdint>
 #include <memory>
 
+#include "stream/result.h"
+
+// libmpg123's handle, as its header declares it.
+struct mpg123_handle_struct;
+typedef struct mpg123_handle_struct mpg123_handle;  // NOLINT: the library's own spelling
+
 namespace sondrel {
 
 // Decoder status: 32 bits whose top two give the class.
@@ -47,16 +53,21 @@ public:
     DecoderStatus Decode(std::uint8_t* pcm, std::uint32_t capacity, std::uint32_t* length);
     const DecoderInfo& GetInfo() const { return info_; }
 
+    // The library's handle, closed and deleted with the decoder.
+    struct CloseHandle {
+        void operator()(mpg123_handle* mh) const;
+    };
+    using Handle = std::unique_ptr<mpg123_handle, CloseHandle>;
+
 private:
-    friend DecoderStatus CreateAudioDecoder(std::unique_ptr<AudioDecoder>*, SampleFormat);
-    struct Handle;
-    explicit AudioDecoder(Handle* handle);
-    Handle* handle_;
+    friend Result<std::unique_ptr<AudioDecoder>> CreateAudioDecoder(SampleFormat);
+    explicit AudioDecoder(Handle handle);
+    Handle handle_;
     DecoderInfo info_;
 };
 
-// A decoder of every frame at its own rate and channels, nothing trimmed.
-// Destroying the decoder is releasing the pointer.
-DecoderStatus CreateAudioDecoder(std::unique_ptr<AudioDecoder>* decoder, SampleFormat format = SampleFormat::int16);
+// A decoder of every frame at its own rate and channels, nothing trimmed;
+// fails, saying why, when libmpg123 gives none.
+Result<std::unique_ptr<AudioDecoder>> CreateAudioDecoder(SampleFormat format = SampleFormat::int16);
 
 }  // namespace sondrel

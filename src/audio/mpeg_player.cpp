@@ -87,7 +87,7 @@ bool MpegPlayer::SeekTo(const PlaySegment& segment)
 
 bool MpegPlayer::Start(const PlaySegment& segment)
 {
-    lock_.acquire();
+    std::unique_lock lock(lock_);
     OnStarting();
     chosen_device_ = stored_device_ ? stored_device_() : std::nullopt;
     ++generation_;
@@ -96,12 +96,12 @@ bool MpegPlayer::Start(const PlaySegment& segment)
     renderer_ = std::make_unique<FrameRenderer>(
         [this](std::uint32_t frame) { return GetTargetLevel(frame); },
         [this](OutputFrame& frame, std::uint16_t) { return EmitFrame(frame); });
-    decoder_.reset();
-    const bool decoder_ok = CreateAudioDecoder(&decoder_) == kDecodeOk;
+    Result<std::unique_ptr<AudioDecoder>> decoder = CreateAudioDecoder();
+    const bool decoder_ok = static_cast<bool>(decoder);
+    decoder_ = decoder_ok ? decoder.take() : nullptr;
     if (!renderer_->ok() || !segment.valid() || !decoder_ok) {
         ReleaseReader();
         running_ = false;
-        lock_.release();
         return false;
     }
     report_device_error_ = true;
@@ -111,22 +111,21 @@ bool MpegPlayer::Start(const PlaySegment& segment)
     if (!SeekTo(segment)) {
         ReleaseReader();
         running_ = false;
-        lock_.release();
         return false;
     }
     Fill();
     EndIfDrained();
-    UnlockAndReport();
+    UnlockAndReport(lock);
     return true;
 }
 
-void MpegPlayer::UnlockAndReport()
+void MpegPlayer::UnlockAndReport(std::unique_lock<std::mutex>& lock)
 {
     // The error is told outside the lock: a host may show the message at
     // once, and a stop asked for meanwhile must not wait for it.
     std::optional<std::pair<std::string, std::string>> error;
     error.swap(device_error_);
-    lock_.release();
+    lock.unlock();
     if (error)
         OnDeviceError(error->first, error->second);
 }
@@ -176,29 +175,26 @@ void MpegPlayer::Stop()
     running_ = false;
     // The worker may hold the lock for a refill or a device open; it never
     // waits for this thread, so the wait ends.
-    lock_.acquire();
+    const std::lock_guard lock(lock_);
     ReleaseReader();
     held_.clear();
     if (device_)
         device_->Reset();  // every queued buffer comes back through BufferDone
     OnStopped();
-    lock_.release();
 }
 
 void MpegPlayer::Pause()
 {
-    lock_.acquire();
+    const std::lock_guard lock(lock_);
     if (device_)
         device_->Pause();
-    lock_.release();
 }
 
 void MpegPlayer::Resume()
 {
-    lock_.acquire();
+    const std::lock_guard lock(lock_);
     if (device_)
         device_->Restart();
-    lock_.release();
 }
 
 bool MpegPlayer::EmitFrame(OutputFrame& frame)
@@ -339,13 +335,11 @@ void MpegPlayer::EndIfDrained()
 
 void MpegPlayer::BufferDone(WaveBuffer* buffer)
 {
-    lock_.acquire();
+    std::unique_lock lock(lock_);
     const bool current = buffer->generation == generation_;
     delete buffer;
-    if (!current) {
-        lock_.release();
+    if (!current)
         return;  // returned by a stop before the playback that runs now
-    }
     --queued_;
     if (running_ && queued_ == 0 && !held_.empty() && !ReleaseHeld())
         ReleaseReader();  // the device will not take the new rate: the end
@@ -367,7 +361,7 @@ void MpegPlayer::BufferDone(WaveBuffer* buffer)
             OnPlaybackEnd();
         }
     }
-    UnlockAndReport();
+    UnlockAndReport(lock);
 }
 
 }  // namespace sondrel

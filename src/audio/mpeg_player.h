@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <semaphore>
+#include <mutex>
 #include <string>
 
 #include "audio/audio_decoder.h"
@@ -78,7 +78,7 @@ private:
     WaveOutput& output_;
     StoredDevice stored_device_;
     std::optional<int> chosen_device_;  // as stored_device_ said at the start
-    std::binary_semaphore lock_{1};
+    std::mutex lock_;
     std::atomic<bool> running_{false};
     std::atomic<std::uint64_t> generation_{0};
     std::atomic<int> queued_{0};  // buffers of this playback at the device
@@ -102,7 +102,7 @@ private:
     // Found under the lock, told after it: text and caption.
     std::optional<std::pair<std::string, std::string>> device_error_;
     // Releases the lock, then tells a device error found under it.
-    void UnlockAndReport();
+    void UnlockAndReport(std::unique_lock<std::mutex>& lock);
     std::unique_ptr<WaveBuffer> spare_;
     bool shut_down_ = false;
     CWaveThread thread_;

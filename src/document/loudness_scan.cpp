@@ -77,10 +77,10 @@ Result<std::optional<Loudness>> MeasureLoudness(const CSondrelDoc& doc, std::uin
     constexpr std::uint32_t kGatingBlockMs = 400;
     if (doc.GetTimeAt(last + 1) - doc.GetTimeAt(first) < kGatingBlockMs)
         return Outcome::failure("too short to measure loudness (less than 400 ms)");
-    std::unique_ptr<AudioDecoder> decoder;
-    if (CreateAudioDecoder(&decoder, SampleFormat::float32) != kDecodeOk)
-        return Outcome::failure("the decoder could not be had");
-    DecodingMeter meter(std::move(decoder));
+    Result<std::unique_ptr<AudioDecoder>> decoder = CreateAudioDecoder(SampleFormat::float32);
+    if (!decoder)
+        return Outcome::failure(decoder.error());
+    DecodingMeter meter(decoder.take());
     FrameRenderer renderer([&doc](std::uint32_t frame) { return doc.frame(frame).target_level(); },
                            [&meter](OutputFrame& frame, std::uint16_t) {
                                // Other layers are never decoded.

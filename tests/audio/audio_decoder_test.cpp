@@ -17,8 +17,8 @@ std::vector<std::vector<short>> decode_frames(const std::string& name, DecoderIn
 {
     const std::vector<std::uint8_t> bytes = test::read_file_bytes(test::fixture_path(name));
     test::ScannedFile file(test::fixture_path(name));
-    std::unique_ptr<AudioDecoder> decoder;
-    EXPECT_EQ(CreateAudioDecoder(&decoder), kDecodeOk);
+    std::unique_ptr<AudioDecoder> decoder = CreateAudioDecoder().take();
+    EXPECT_TRUE(decoder);
     std::vector<std::vector<short>> frames;
     std::vector<std::uint8_t> pcm(4608);
     const std::uint32_t n = file.source->frame_count();
@@ -70,9 +70,8 @@ TEST(AudioDecoder, FramesFedOneByOneDecodeAsTheWholeFile)
 
 TEST(AudioDecoder, StatusClasses)
 {
-    EXPECT_EQ(status_class(CreateAudioDecoder(nullptr)), DecoderStatusClass::error);
-    std::unique_ptr<AudioDecoder> decoder;
-    ASSERT_EQ(CreateAudioDecoder(&decoder), kDecodeOk);
+    std::unique_ptr<AudioDecoder> decoder = CreateAudioDecoder().take();
+    ASSERT_TRUE(decoder);
     std::vector<std::uint8_t> pcm(4608);
     std::uint32_t length = 7;
     // Nothing fed yet, then junk: more data wanted, nothing written.
@@ -85,8 +84,8 @@ TEST(AudioDecoder, StatusClasses)
 
     // A buffer smaller than a frame's output.
     const std::vector<std::uint8_t> file = test::read_file_bytes(test::fixture_path("cbr-crc.mp3"));
-    std::unique_ptr<AudioDecoder> small;
-    ASSERT_EQ(CreateAudioDecoder(&small), kDecodeOk);
+    std::unique_ptr<AudioDecoder> small = CreateAudioDecoder().take();
+    ASSERT_TRUE(small);
     DecoderStatus status = kDecodeNeedData;
     for (std::size_t at = 0; at < file.size() && status_class(status) == DecoderStatusClass::warning; at += 418) {
         small->Feed(file.data() + at, 418);
