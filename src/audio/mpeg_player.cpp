@@ -29,9 +29,9 @@ MpegPlayer::MpegPlayer(WaveOutput& output, StoredDevice stored_device)
     : output_(output),
       stored_device_(std::move(stored_device)),
       spare_(std::make_unique<WaveBuffer>()),
-      thread_([this](WaveNoticeKind kind, WaveBuffer* buffer) {
+      thread_([this](WaveNoticeKind kind, WaveBufferPtr buffer) {
           if (kind == WaveNoticeKind::done)
-              BufferDone(buffer);
+              BufferDone(std::move(buffer));
       })
 {
 }
@@ -253,12 +253,11 @@ bool MpegPlayer::QueueOutput(const std::uint8_t* bytes, std::size_t count, bool 
 bool MpegPlayer::WriteToDevice(std::unique_ptr<WaveBuffer> buffer)
 {
     ++queued_;
-    if (!device_->Write(buffer.get())) {
+    if (!device_->Write(std::move(buffer))) {
         --queued_;
         return false;
     }
-    buffer.release();  // the device's until it comes back as done
-    return true;
+    return true;  // the device's until it comes back as done
 }
 
 bool MpegPlayer::ReleaseHeld()
@@ -299,7 +298,9 @@ bool MpegPlayer::OpenOutput(unsigned rate)
         if (!device_takes(caps, rate) || caps.channels != 2)
             continue;
         Result<std::unique_ptr<WaveDevice>> opened =
-            output_.Open(d, rate, [this](WaveNoticeKind kind, WaveBuffer* buffer) { thread_.Post(kind, buffer); });
+            output_.Open(d, rate, [this](WaveNoticeKind kind, WaveBufferPtr buffer) {
+                thread_.Post(kind, std::move(buffer));
+            });
         if (opened) {
             device_ = opened.take();
             open_rate_ = rate;
@@ -333,11 +334,11 @@ void MpegPlayer::EndIfDrained()
     }
 }
 
-void MpegPlayer::BufferDone(WaveBuffer* buffer)
+void MpegPlayer::BufferDone(WaveBufferPtr buffer)
 {
     std::unique_lock lock(lock_);
     const bool current = buffer->generation == generation_;
-    delete buffer;
+    buffer.reset();
     if (!current)
         return;  // returned by a stop before the playback that runs now
     --queued_;

@@ -60,7 +60,7 @@ protected:
     virtual void OnDeviceError(const std::string& text, const std::string& caption);
 
 private:
-    void BufferDone(WaveBuffer* buffer);
+    void BufferDone(WaveBufferPtr buffer);
     void Fill();
     void AdvanceSegment();
     void EndOfData();

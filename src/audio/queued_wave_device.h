@@ -16,12 +16,12 @@ class QueuedWaveDevice : public WaveDevice {
 public:
     explicit QueuedWaveDevice(WaveNoticeSink notices) : notices_(std::move(notices)) {}
 
-    bool Write(WaveBuffer* buffer) override
+    bool Write(WaveBufferPtr buffer) override
     {
         std::lock_guard lock(mutex_);
         if (closed_)
             return false;
-        queue_.push_back(buffer);
+        queue_.push_back(std::move(buffer));
         wake_.notify_all();
         return true;
     }
@@ -38,15 +38,15 @@ public:
     }
     void Reset() override
     {
-        std::deque<WaveBuffer*> returned;
+        std::deque<WaveBufferPtr> returned;
         {
             std::lock_guard lock(mutex_);
             returned.swap(queue_);
             paused_ = false;
             reset_locked();
         }
-        for (WaveBuffer* buffer : returned)
-            notices_(WaveNoticeKind::done, buffer);
+        for (WaveBufferPtr& buffer : returned)
+            notices_(WaveNoticeKind::done, std::move(buffer));
     }
 
 protected:
@@ -56,7 +56,7 @@ protected:
     WaveNoticeSink notices_;
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<WaveBuffer*> queue_;
+    std::deque<WaveBufferPtr> queue_;
     bool paused_ = false;
     bool closed_ = false;
 };

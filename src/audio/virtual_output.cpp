@@ -39,15 +39,16 @@ private:
             wake_.wait(lock, [this] { return closed_ || (!paused_ && !queue_.empty()); });
             if (closed_)
                 return;
-            WaveBuffer* buffer = queue_.front();
+            WaveBuffer* const buffer = queue_.front().get();
             if (output_.real_time_) {
                 const auto duration = std::chrono::microseconds(1000000ull * buffer->length / 4 / rate_);
                 wake_.wait_for(lock, duration, [this] { return closed_ || paused_; });
                 // Paused, closed or reset meanwhile: not played. A reset has
                 // returned it already.
-                if (closed_ || paused_ || queue_.empty() || queue_.front() != buffer)
+                if (closed_ || paused_ || queue_.empty() || queue_.front().get() != buffer)
                     continue;
             }
+            WaveBufferPtr played = std::move(queue_.front());
             queue_.pop_front();
             {
                 std::lock_guard record(output_.mutex_);
@@ -58,7 +59,7 @@ private:
                     output_.played_.insert(output_.played_.end(), samples, samples + buffer->length / 2);
             }
             lock.unlock();
-            notices_(WaveNoticeKind::done, buffer);
+            notices_(WaveNoticeKind::done, std::move(played));
             lock.lock();
         }
     }

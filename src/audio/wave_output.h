@@ -17,6 +17,10 @@ struct WaveBuffer {
     std::uint64_t generation = 0;  // which playback queued it
 };
 
+// A buffer goes to the device and comes back with its done notice: whoever
+// holds it owns it.
+using WaveBufferPtr = std::unique_ptr<WaveBuffer>;
+
 struct WaveCapabilities {
     std::string name;
     bool stereo_11k = false;  // 11.025 kHz 16-bit stereo
@@ -28,14 +32,15 @@ struct WaveCapabilities {
 enum class WaveNoticeKind { opened, closed, done };
 
 // Where a device sends its notices (the player's worker thread).
-using WaveNoticeSink = std::function<void(WaveNoticeKind, WaveBuffer*)>;
+using WaveNoticeSink = std::function<void(WaveNoticeKind, WaveBufferPtr)>;
 
 // An open device playing 16-bit stereo PCM at one rate. Every buffer written
 // comes back exactly once through a done notice: when played, or at reset.
 class WaveDevice {
 public:
     virtual ~WaveDevice() = default;
-    virtual bool Write(WaveBuffer* buffer) = 0;
+    // False, dropping the buffer, when the device takes no more.
+    virtual bool Write(WaveBufferPtr buffer) = 0;
     virtual void Pause() = 0;
     virtual void Restart() = 0;
     // Returns every queued buffer as done, at once.

@@ -27,10 +27,10 @@ CWaveThread::~CWaveThread()
     Quit();
 }
 
-void CWaveThread::Post(WaveNoticeKind kind, WaveBuffer* buffer)
+void CWaveThread::Post(WaveNoticeKind kind, WaveBufferPtr buffer)
 {
     std::lock_guard lock(mutex_);
-    queue_.push_back({kind, buffer});
+    queue_.push_back({kind, std::move(buffer)});
     wake_.notify_one();
 }
 
@@ -54,14 +54,14 @@ void CWaveThread::run()
         wake_.wait(lock, [this] { return quit_ || !queue_.empty(); });
         if (queue_.empty())
             return;
-        const Notice notice = queue_.front();
+        Notice notice = std::move(queue_.front());
         queue_.pop_front();
         lock.unlock();
         if (notice.kind == WaveNoticeKind::opened)
             set_priority(true);
         else if (notice.kind == WaveNoticeKind::closed)
             set_priority(false);
-        handler_(notice.kind, notice.buffer);
+        handler_(notice.kind, std::move(notice.buffer));
         lock.lock();
     }
 }

@@ -14,13 +14,13 @@ namespace sondrel {
 // its own and hands them, one at a time, to its handler.
 class CWaveThread {
 public:
-    using Handler = std::function<void(WaveNoticeKind, WaveBuffer*)>;
+    using Handler = std::function<void(WaveNoticeKind, WaveBufferPtr)>;
     explicit CWaveThread(Handler handler);
     ~CWaveThread();
     CWaveThread(const CWaveThread&) = delete;
     CWaveThread& operator=(const CWaveThread&) = delete;
 
-    void Post(WaveNoticeKind kind, WaveBuffer* buffer);
+    void Post(WaveNoticeKind kind, WaveBufferPtr buffer);
     // Handles what is queued, then ends the thread; idempotent.
     void Quit();
 
@@ -28,7 +28,7 @@ private:
     void run();
     struct Notice {
         WaveNoticeKind kind;
-        WaveBuffer* buffer;
+        WaveBufferPtr buffer;
     };
     Handler handler_;
     std::mutex mutex_;

@@ -64,7 +64,15 @@ public:
         return {};
     }
 
-    bool Write(WaveBuffer* buffer) override { return stream_ && queue_.push(buffer); }
+    // The rings hold plain pointers (the callback may not free memory): a
+    // buffer is the device's from its push to its done notice.
+    bool Write(WaveBufferPtr buffer) override
+    {
+        if (!stream_ || !queue_.push(buffer.get()))
+            return false;
+        buffer.release();
+        return true;
+    }
     void Pause() override { paused_ = true; }
     void Restart() override { paused_ = false; }
 
@@ -82,7 +90,7 @@ public:
         if (running)
             Pa_StartStream(stream_);
         for (WaveBuffer* buffer : returned)
-            notices_(WaveNoticeKind::done, buffer);
+            notices_(WaveNoticeKind::done, WaveBufferPtr(buffer));
     }
 
     void Close() override
@@ -132,7 +140,7 @@ private:
         for (;;) {
             finished_signal_.acquire();
             for (WaveBuffer* buffer = nullptr; finished_.take(buffer);)
-                notices_(WaveNoticeKind::done, buffer);
+                notices_(WaveNoticeKind::done, WaveBufferPtr(buffer));
             if (quit_)
                 return;
         }
