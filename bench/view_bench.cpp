@@ -74,7 +74,8 @@ int main(int argc, char** argv)
     Heartbeat heartbeat;
     sondrel::InProcessClipboard clipboard;
     sondrel::CSondrelDoc doc(host, clipboard);
-    sondrel::CSondrelView view(doc, host);
+    sondrel::ViewFocus focus;
+    sondrel::CSondrelView view(doc, host, focus);
     host.SetProgressParent(&view);
     if (!doc.OnOpenDocument(argv[1]))
         return 1;

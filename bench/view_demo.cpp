@@ -25,7 +25,8 @@ int main(int argc, char** argv)
     sondrel::QtDocumentHost host;
     sondrel::InProcessClipboard clipboard;
     sondrel::CSondrelDoc doc(host, clipboard);
-    sondrel::CSondrelView view(doc, host);
+    sondrel::ViewFocus focus;
+    sondrel::CSondrelView view(doc, host, focus);
     view.setWindowTitle(QString("Sondrel - %1").arg(argv[1]));
     host.SetProgressParent(&view);
     if (!doc.OnOpenDocument(argv[1]))

@@ -76,6 +76,11 @@ CSondrelApp::~CSondrelApp()
         QDir(folder).removeRecursively();
 }
 
+ViewFocus& CSondrelApp::view_focus()
+{
+    return frame_->view_focus();
+}
+
 void CSondrelApp::RemoveAtExit(const QString& folder)
 {
     removeAtExit_ << folder;

@@ -62,6 +62,7 @@ public:
     void AddToRecentFileList(const QString& path) override;
     QPrinter& printer() override;
     void RemoveAtExit(const QString& folder) override;
+    ViewFocus& view_focus() override;
 
     bool OnCommand(int id) override;
     CommandState QueryCommand(int id) const override;

@@ -14,11 +14,7 @@ struct ClipboardRegistry::Impl {
 
 ClipboardRegistry::ClipboardRegistry() : impl_(std::make_unique<Impl>()) {}
 
-ClipboardRegistry& ClipboardRegistry::instance()
-{
-    static ClipboardRegistry registry;
-    return registry;
-}
+ClipboardRegistry::~ClipboardRegistry() = default;
 
 std::uint64_t ClipboardRegistry::add(std::shared_ptr<ClipboardBlock> block)
 {

@@ -24,7 +24,10 @@ struct ClipboardBlock {
 // is only the token, never a pointer.
 class ClipboardRegistry {
 public:
-    static ClipboardRegistry& instance();
+    ClipboardRegistry();
+    ~ClipboardRegistry();
+    ClipboardRegistry(const ClipboardRegistry&) = delete;
+    ClipboardRegistry& operator=(const ClipboardRegistry&) = delete;
     std::uint64_t add(std::shared_ptr<ClipboardBlock> block);
     // nullptr for a token this program did not hand out, or one removed.
     std::shared_ptr<ClipboardBlock> find(std::uint64_t token) const;
@@ -32,12 +35,12 @@ public:
 
 private:
     struct Impl;
-    ClipboardRegistry();
     std::unique_ptr<Impl> impl_;
 };
 
 // Where the current token lives: in this process (CLI, tests) or on the
-// system clipboard (the application).
+// system clipboard (the application); and the blocks its tokens name, for
+// every document that shares the service.
 class ClipboardService {
 public:
     virtual ~ClipboardService() = default;
@@ -45,6 +48,12 @@ public:
     virtual void place(std::uint64_t token) = 0;
     // The token on the clipboard, or 0 when it holds none of ours.
     virtual std::uint64_t token() const = 0;
+    ClipboardRegistry& registry() { return registry_; }
+    // The block the clipboard's token names; nullptr when it names none.
+    std::shared_ptr<ClipboardBlock> current() const { return registry_.find(token()); }
+
+private:
+    ClipboardRegistry registry_;
 };
 
 class InProcessClipboard : public ClipboardService {

@@ -595,13 +595,13 @@ void CSondrelDoc::Redo()
 
 void CSondrelDoc::ReleaseClipboardContent()
 {
-    if (auto block = ClipboardRegistry::instance().find(clipboard_.token()))
+    if (auto block = clipboard_.current())
         block->release_content();
 }
 
 void CSondrelDoc::CopyToClipboard(std::uint32_t first, std::uint32_t last)
 {
-    ClipboardRegistry& registry = ClipboardRegistry::instance();
+    ClipboardRegistry& registry = clipboard_.registry();
     const std::uint64_t old_token = clipboard_.token();
     ReleaseClipboardContent();
     registry.remove(old_token);
@@ -620,13 +620,13 @@ bool CSondrelDoc::CanPaste() const
 {
     if (!CanEdit())
         return false;
-    const auto block = ClipboardRegistry::instance().find(clipboard_.token());
+    const auto block = clipboard_.current();
     return block && block->count > 0;
 }
 
 CSondrelDoc::PasteCheck CSondrelDoc::CheckPaste(std::uint32_t cursor) const
 {
-    const auto block = ClipboardRegistry::instance().find(clipboard_.token());
+    const auto block = clipboard_.current();
     if (!block || block->count == 0)
         return {PasteCheck::Kind::nothing, {}};
     if (frames_.is_empty())
@@ -654,7 +654,7 @@ std::uint32_t CSondrelDoc::PasteFromClipboard(std::uint32_t cursor)
     const PasteCheck check = CheckPaste(cursor);
     if (check.kind == PasteCheck::Kind::nothing || check.kind == PasteCheck::Kind::refused)
         return 0;
-    const auto block = ClipboardRegistry::instance().find(clipboard_.token());
+    const auto block = clipboard_.current();
     InsertFrames(*block, std::min(cursor, frames_.count()));
     return block->count;
 }

@@ -7,6 +7,7 @@ class QPrinter;
 namespace sondrel {
 
 class Dialogs;
+struct ViewFocus;
 
 // What a document window needs of the application.
 class AppServices {
@@ -18,6 +19,8 @@ public:
     // A folder of copies handed to another program, removed when the
     // application ends (that program may read them until then).
     virtual void RemoveAtExit(const QString& folder) = 0;
+    // The main window's active view and bars, for every view in it.
+    virtual ViewFocus& view_focus() = 0;
 };
 
 }  // namespace sondrel

@@ -41,7 +41,7 @@ CChildFrame::CChildFrame(std::shared_ptr<OpenDocument> document, AppServices& ap
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    view_ = new CSondrelView(document_->doc, document_->host, this);
+    view_ = new CSondrelView(document_->doc, document_->host, app_.view_focus(), this);
     ruler_ = new CTimeRuler(*view_, this);
     layout->addWidget(ruler_);
     layout->addWidget(view_);

@@ -101,7 +101,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     // Keys work whichever menu is shown.
     for (const auto& [id, action] : commands_.actions())
         addAction(action);
-    CSondrelView::SetInfoBars(this);
+    focus_.bars = this;
     commands_.Refresh();
     setAcceptDrops(true);
     resize(900, 600);
@@ -113,7 +113,7 @@ CMainFrame::~CMainFrame()
     // area would report activations to a half-destroyed frame.
     dying_ = true;
     disconnect(mdi_, nullptr, this, nullptr);
-    CSondrelView::SetInfoBars(nullptr);
+    focus_.bars = nullptr;
     markerList_->Show(nullptr);
     commands_.Clear();
     delete mdi_;

@@ -8,6 +8,7 @@
 #include "ui/command_ids.h"
 #include "ui/command_target.h"
 #include "ui/command_table.h"
+#include "ui/view_focus.h"
 #include "ui/info_bars.h"
 
 class QLabel;
@@ -39,6 +40,8 @@ public:
     ~CMainFrame() override;
 
     CommandTable& commands() { return commands_; }
+    // The active view, and this window's bars for it.
+    ViewFocus& view_focus() { return focus_; }
     QMdiArea* mdi_area() const { return mdi_; }
     CAudioBar& audio_bar() const { return *audioBar_; }
     CInfoBar& info_bar() const { return *infoBar_; }
@@ -102,6 +105,7 @@ private:
     void Cascade();
 
     CommandTable commands_;
+    ViewFocus focus_;
     QString caption_ = "Sondrel";
     QMdiArea* mdi_;
     QDialog* help_ = nullptr;

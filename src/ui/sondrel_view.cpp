@@ -14,15 +14,9 @@
 #include "ui/qt_document_host.h"
 
 namespace sondrel {
-namespace {
 
-CSondrelView* g_pActiveView = nullptr;
-InfoBars* g_pInfoBars = nullptr;
-
-}  // namespace
-
-CSondrelView::CSondrelView(CSondrelDoc& doc, QtDocumentHost& host, QWidget* parent)
-    : QWidget(parent), m_wndScrollBar(this), doc_(doc), host_(host), overview_(CSondrelDoc::kEditPointBit)
+CSondrelView::CSondrelView(CSondrelDoc& doc, QtDocumentHost& host, ViewFocus& focus, QWidget* parent)
+    : QWidget(parent), m_wndScrollBar(this), doc_(doc), host_(host), focus_(focus), overview_(CSondrelDoc::kEditPointBit)
 {
     setFocusPolicy(Qt::StrongFocus);  // the keys of the cursor and of playback come here
     setMouseTracking(true);           // the pointer shows where a press grabs an end
@@ -35,18 +29,8 @@ CSondrelView::CSondrelView(CSondrelDoc& doc, QtDocumentHost& host, QWidget* pare
 CSondrelView::~CSondrelView()
 {
     host_.RemoveView(this);
-    if (g_pActiveView == this)
-        g_pActiveView = nullptr;
-}
-
-CSondrelView* CSondrelView::ActiveView()
-{
-    return g_pActiveView;
-}
-
-void CSondrelView::SetInfoBars(InfoBars* bars)
-{
-    g_pInfoBars = bars;
+    if (focus_.active == this)
+        focus_.active = nullptr;
 }
 
 void CSondrelView::OnInitialUpdate()
@@ -67,7 +51,7 @@ void CSondrelView::OnInitialUpdate()
     m_nLevelHigh = 220;
     m_pLevelScale->Create(kLevelStripWidth, m_nWaveHeight, -1, 255);
     PlaceLevelHandles();
-    g_pActiveView = this;
+    focus_.active = this;
     m_bReady = true;
     OnUpdate();
     host_.BeginWaitCursor();
@@ -108,7 +92,7 @@ void CSondrelView::OnUpdate()
 void CSondrelView::OnActivateView(bool activate, CSondrelView* activated, CSondrelView*)
 {
     if (activate && activated == this) {
-        g_pActiveView = this;
+        focus_.active = this;
         UpdateSelectionInfo();
     }
     UpdateAllInfo();
@@ -297,16 +281,16 @@ void CSondrelView::MovePlayCursor(std::uint32_t frame)
     m_nPlayPos = std::min(frame, CursorEnd());
     if (IsVisible(frame))
         update(QRect(ColumnOf(m_nPlayPos), 0, ColumnWidthOf(m_nPlayPos), m_nWaveHeight));
-    if (this == g_pActiveView && g_pInfoBars && doc_.GetFrameCount() > 0) {
+    if (this == focus_.active && focus_.bars && doc_.GetFrameCount() > 0) {
         WriteAudioInfo();
-        g_pInfoBars->SetPosition(doc_.GetTimeAt(m_nPlayPos));
+        focus_.bars->SetPosition(doc_.GetTimeAt(m_nPlayPos));
     }
 }
 
 void CSondrelView::WriteAudioInfo()
 {
     const std::uint32_t f = std::min(m_nPlayPos, m_nLastFrame);
-    g_pInfoBars->SetAudioInfo(doc_.GetFrameMode(f), doc_.GetFrameBitrate(f), static_cast<int>(doc_.GetFrameSampleRate(f)),
+    focus_.bars->SetAudioInfo(doc_.GetFrameMode(f), doc_.GetFrameBitrate(f), static_cast<int>(doc_.GetFrameSampleRate(f)),
                               doc_.GetVersionCode(), doc_.GetLayerCode());
 }
 
@@ -335,31 +319,31 @@ void CSondrelView::PlaybackEnded()
 
 void CSondrelView::UpdateSelectionInfo()
 {
-    if (!g_pInfoBars)
+    if (!focus_.bars)
         return;
     if (m_nLastFrame == 0) {
-        g_pInfoBars->SetSelection(-1, -1);
+        focus_.bars->SetSelection(-1, -1);
         return;
     }
     if (!HasSelection()) {
-        g_pInfoBars->SetSelection(doc_.GetTimeAt(m_nPlayPos), 0);
+        focus_.bars->SetSelection(doc_.GetTimeAt(m_nPlayPos), 0);
         return;
     }
     const std::uint32_t begin = doc_.GetTimeAt(m_nSelBegin);
-    g_pInfoBars->SetSelection(begin, static_cast<std::int64_t>(doc_.GetTimeAt(m_nSelEnd + 1)) - begin);
+    focus_.bars->SetSelection(begin, static_cast<std::int64_t>(doc_.GetTimeAt(m_nSelEnd + 1)) - begin);
 }
 
 void CSondrelView::UpdateAllInfo()
 {
-    if (!g_pInfoBars)
+    if (!focus_.bars)
         return;
-    if (!g_pInfoBars->HasActiveDocument() || m_nLastFrame == 0) {
-        g_pInfoBars->Clear();
+    if (!focus_.bars->HasActiveDocument() || m_nLastFrame == 0) {
+        focus_.bars->Clear();
         return;
     }
     WriteAudioInfo();
-    g_pInfoBars->SetTotalLength(doc_.GetTimeAt(m_nLastFrame + 1));
-    g_pInfoBars->SetPosition(doc_.GetTimeAt(m_nPlayPos));
+    focus_.bars->SetTotalLength(doc_.GetTimeAt(m_nLastFrame + 1));
+    focus_.bars->SetPosition(doc_.GetTimeAt(m_nPlayPos));
     UpdateSelectionInfo();
 }
 
@@ -425,7 +409,7 @@ void CSondrelView::mousePressEvent(QMouseEvent* event)
 
 void CSondrelView::RightButtonAt(int x)
 {
-    if (this != g_pActiveView || m_nPlayState != kStopped || x < kLevelStripWidth)
+    if (this != focus_.active || m_nPlayState != kStopped || x < kLevelStripWidth)
         return;
     captured_ = true;
     MovePlayCursor(CursorPlaceAt(x));
@@ -445,7 +429,7 @@ void CSondrelView::MouseMoveSteps(Qt::MouseButtons buttons, Qt::KeyboardModifier
     } else if (!DragTo(x)) {
         return;
     }
-    if (this == g_pActiveView)
+    if (this == focus_.active)
         UpdateSelectionInfo();
     InvalidateWave();
 }
@@ -599,9 +583,9 @@ void CSondrelView::KeyMove(std::uint32_t to, bool extend)
     const std::uint32_t first = FirstFrameShowing(std::min(to, m_nLastFrame));
     KeyMoveCursor(to, extend);
     ScrollToFirst(first);
-    if (this == g_pActiveView && g_pInfoBars) {
+    if (this == focus_.active && focus_.bars) {
         WriteAudioInfo();
-        g_pInfoBars->SetPosition(doc_.GetTimeAt(m_nPlayPos));
+        focus_.bars->SetPosition(doc_.GetTimeAt(m_nPlayPos));
     }
     UpdateSelectionInfo();
     InvalidateWave();

@@ -13,6 +13,7 @@
 #include "ui/scaled_scroll_bar.h"
 #include "ui/time_dialogs.h"
 #include "ui/view_colours.h"
+#include "ui/view_focus.h"
 #include "ui/view_state.h"
 
 namespace sondrel {
@@ -29,7 +30,7 @@ class QtDocumentHost;
 class CSondrelView : public QWidget, public ViewState, public CommandTarget, public LevelTarget {
     Q_OBJECT
 public:
-    CSondrelView(CSondrelDoc& doc, QtDocumentHost& host, QWidget* parent = nullptr);
+    CSondrelView(CSondrelDoc& doc, QtDocumentHost& host, ViewFocus& focus, QWidget* parent = nullptr);
     ~CSondrelView() override;
 
     CSondrelDoc& GetDocument() const { return doc_; }
@@ -79,11 +80,6 @@ public:
 
     // Draws what lies in clip: the widget's paint, also a printed page.
     void OnDraw(QPainter& painter, const QRect& clip);
-
-    // The view that was initialised or activated last; only it writes
-    // cursor and selection changes to the bars.
-    static CSondrelView* ActiveView();
-    static void SetInfoBars(InfoBars* bars);
 
     CScaledScrollBar m_wndScrollBar;
     std::unique_ptr<CLevelScale> m_pLevelScale;
@@ -141,6 +137,7 @@ private:
 
     CSondrelDoc& doc_;
     QtDocumentHost& host_;
+    ViewFocus& focus_;
     bool captured_ = false;
     // Where the last drawing put each marker's label, by marker index.
     std::vector<std::pair<QRect, std::uint32_t>> markerLabels_;

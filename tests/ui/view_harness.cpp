@@ -42,9 +42,9 @@ void ViewHarness::open(const std::string& path, int width, int height)
         messages.push_back(text.toStdString());
         return MessageAnswer::ok;
     });
-    CSondrelView::SetInfoBars(&bars);
+    focus.bars = &bars;
     EXPECT_TRUE(doc.OnOpenDocument(path));
-    view = std::make_unique<CSondrelView>(doc, host);
+    view = std::make_unique<CSondrelView>(doc, host, focus);
     view->resize(width, height);
     view->show();
     view->OnInitialUpdate();
@@ -54,7 +54,6 @@ ViewHarness::~ViewHarness()
 {
     doc.StopPlayback();
     view.reset();
-    CSondrelView::SetInfoBars(nullptr);
 }
 
 QImage ViewHarness::grab()

@@ -56,6 +56,7 @@ struct ViewHarness {
 
     std::unique_ptr<TempFile> file;
     RecordingBars bars;
+    ViewFocus focus;
     QtDocumentHost host;
     InProcessClipboard clipboard;
     CSondrelDoc doc{host, clipboard};

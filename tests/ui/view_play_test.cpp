@@ -98,7 +98,7 @@ TEST(ViewPlay, EveryWindowOfTheDocumentFollowsThePlayback)
     // Played from the second of two windows: both cursors move, and the
     // one that played stops by itself.
     PlayingView p(true);
-    CSondrelView second(p.doc, p.host);
+    CSondrelView second(p.doc, p.host, p.focus);
     second.resize(650, 415);
     second.show();
     second.OnInitialUpdate();
@@ -319,7 +319,7 @@ TEST(ViewPlay, ASecondViewOfAPlayingDocumentCannotEditIt)
     // Window -> New: a second view of the same document. While the first
     // plays, the second's edits are off and refused, Erase included.
     PlayingView p(true);
-    CSondrelView second(p.doc, p.host);
+    CSondrelView second(p.doc, p.host, p.focus);
     second.resize(650, 415);
     second.show();
     second.OnInitialUpdate();
