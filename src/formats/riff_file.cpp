@@ -1,4 +1,4 @@
-#include "stream/little_endian.h"
+#include "stream/byte_order.h"
 #include "formats/riff_file.h"
 
 #include <algorithm>

@@ -4,16 +4,12 @@
 #include <bit>
 #include <vector>
 
+#include "stream/byte_order.h"
+
 namespace sondrel {
 
 namespace {
 
-
-void put_le(std::uint8_t* at, std::uint32_t value, int bytes)
-{
-    for (int k = 0; k < bytes; ++k)
-        at[k] = static_cast<std::uint8_t>((value >> (8 * k)) & 0xFF);
-}
 
 // | "RIFF" size "WAVE" | "fmt " 16: PCM, 2 channels, rate, 4 * rate, 4, 16 | "data" size |
 std::array<std::uint8_t, WavWriter::kHeaderBytes> wav_header(unsigned rate, std::uint32_t data_bytes)
@@ -24,18 +20,18 @@ std::array<std::uint8_t, WavWriter::kHeaderBytes> wav_header(unsigned rate, std:
             h[at + k] = static_cast<std::uint8_t>(four[k]);
     };
     text(0, "RIFF");
-    put_le(&h[4], 36 + data_bytes, 4);
+    put_le32(&h[4], 36 + data_bytes);
     text(8, "WAVE");
     text(12, "fmt ");
-    put_le(&h[16], 16, 4);
-    put_le(&h[20], 1, 2);
-    put_le(&h[22], 2, 2);
-    put_le(&h[24], rate, 4);
-    put_le(&h[28], rate * 4, 4);
-    put_le(&h[32], 4, 2);
-    put_le(&h[34], 16, 2);
+    put_le32(&h[16], 16);
+    put_le16(&h[20], 1);
+    put_le16(&h[22], 2);
+    put_le32(&h[24], rate);
+    put_le32(&h[28], rate * 4);
+    put_le16(&h[32], 4);
+    put_le16(&h[34], 16);
     text(36, "data");
-    put_le(&h[40], data_bytes, 4);
+    put_le32(&h[40], data_bytes);
     return h;
 }
 
@@ -67,7 +63,7 @@ bool WavWriter::write(const std::int16_t* samples, std::size_t count)
     } else {
         std::vector<std::uint8_t> bytes(count * 2);
         for (std::size_t k = 0; k < count; ++k)
-            put_le(&bytes[2 * k], static_cast<std::uint16_t>(samples[k]), 2);
+            put_le16(&bytes[2 * k], static_cast<std::uint16_t>(samples[k]));
         ok = sink_->write(bytes.data(), bytes.size());
     }
     if (!ok) {

@@ -4,30 +4,12 @@
 #include <bit>
 #include <cstring>
 
+#include "stream/byte_order.h"
+#include "stream/encoder_tag_layout.h"
+
 namespace sondrel {
 
 namespace {
-
-// | "Xing"/"Info" 4 | flags 4 | frames 4 | bytes 4 | toc 100 | quality 4 | LAME extension 36 |
-constexpr std::size_t kXingBytes = 120;
-constexpr std::size_t kLameBytes = 36;
-// The LAME tag's own CRC covers the frame from its first byte to the CRC
-// field: 190 bytes in an MPEG-1 stereo frame.
-constexpr std::size_t kLameCrcAt = 34;
-
-void put_be32(std::uint8_t* p, std::uint32_t v)
-{
-    p[0] = static_cast<std::uint8_t>(v >> 24);
-    p[1] = static_cast<std::uint8_t>(v >> 16);
-    p[2] = static_cast<std::uint8_t>(v >> 8);
-    p[3] = static_cast<std::uint8_t>(v);
-}
-
-void put_be16(std::uint8_t* p, std::uint16_t v)
-{
-    p[0] = static_cast<std::uint8_t>(v >> 8);
-    p[1] = static_cast<std::uint8_t>(v);
-}
 
 // Slicing by sixteen: entries[k][b] is the CRC of byte b followed by k zero
 // bytes, so sixteen bytes fold in with sixteen independent lookups.
@@ -112,14 +94,16 @@ void build_xing_frame(const FrameHeader& like, const XingFields& fields, OutputF
 {
     FrameHeader h = like;
     h.header_bits = 32;
-    const std::size_t tag_at = 4 + side_info_bits(h) / 8u;
-    make_carrier(like, kXingBytes + kLameBytes, frame);
+    const std::size_t tag_at = xing::tag_offset(h);
+    make_carrier(like, xing::kTagBytes + lame::kBytes, frame);
     frame.carrier = false;
     std::uint8_t* tag = frame.bytes.data() + tag_at;
     std::memcpy(tag, fields.vbr ? "Xing" : "Info", 4);
-    // Only the fields the flags name are there, one after another.
-    put_be32(tag + 4, fields.has_bytes ? 0x0F : 0x0D);  // frames, bytes, toc, quality
-    std::size_t at = 8;
+    std::uint32_t flags = xing::kHasFrames | xing::kHasToc | xing::kHasQuality;
+    if (fields.has_bytes)
+        flags |= xing::kHasBytes;
+    put_be32(tag + xing::kFlagsAt, flags);
+    std::size_t at = xing::kFieldsAt;
     put_be32(tag + at, fields.frames);
     at += 4;
     if (fields.has_bytes) {
@@ -128,21 +112,17 @@ void build_xing_frame(const FrameHeader& like, const XingFields& fields, OutputF
     }
     std::memcpy(tag + at, fields.toc.data(), fields.toc.size());
     at += fields.toc.size();
-    put_be32(tag + at, 0);
+    put_be32(tag + at, 0);  // quality
     at += 4;
     if (!fields.lame_tag)
         return;
-    std::uint8_t* lame = tag + at;
-    std::memcpy(lame, "LAME3.100", 9);
-    lame[9] = fields.vbr ? 0x04 : 0x01;  // tag revision 0, method: VBR or CBR
-    // | delay 12 | padding 12 | at offset 21
-    lame[21] = static_cast<std::uint8_t>(fields.encoder_delay >> 4);
-    lame[22] = static_cast<std::uint8_t>((fields.encoder_delay & 0x0F) << 4 | (fields.end_padding >> 8));
-    lame[23] = static_cast<std::uint8_t>(fields.end_padding);
-    // | music length 4 | music CRC 2 | tag CRC 2 | at offset 28
-    put_be32(lame + 28, fields.has_bytes ? fields.bytes : 0);
-    put_be16(lame + 32, fields.music_crc);
-    put_be16(lame + kLameCrcAt, lame_crc16(0, frame.bytes.data(), tag_at + at + kLameCrcAt));
+    std::uint8_t* extension = tag + at;
+    std::memcpy(extension, "LAME3.100", 9);
+    extension[lame::kMethodAt] = fields.vbr ? 0x04 : 0x01;  // tag revision 0, method: VBR or CBR
+    lame::write_delay_padding(extension, fields.encoder_delay, fields.end_padding);
+    put_be32(extension + lame::kMusicLengthAt, fields.has_bytes ? fields.bytes : 0);
+    put_be16(extension + lame::kMusicCrcAt, fields.music_crc);
+    put_be16(extension + lame::kTagCrcAt, lame_crc16(0, frame.bytes.data(), tag_at + at + lame::kTagCrcAt));
 }
 
 }  // namespace sondrel

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "stream/bit_reader.h"
+#include "stream/byte_order.h"
+#include "stream/encoder_tag_layout.h"
 #include "stream/file.h"
 #include "stream/frame_header.h"
 #include "stream/side_info.h"
@@ -13,62 +15,39 @@ namespace sondrel {
 
 namespace {
 
-std::uint32_t be32(const std::uint8_t* p)
-{
-    return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
-           static_cast<std::uint32_t>(p[2]) << 8 | p[3];
-}
-
-std::uint16_t be16(const std::uint8_t* p)
-{
-    return static_cast<std::uint16_t>(p[0] << 8 | p[1]);
-}
-
-constexpr std::uint32_t kXingFrames = 0x1;
-constexpr std::uint32_t kXingBytes = 0x2;
-constexpr std::uint32_t kXingToc = 0x4;
-constexpr std::uint32_t kXingQuality = 0x8;
-
-// The LAME extension follows the Xing fields: a 9-byte encoder string, then
-// revision/method, lowpass, peak (4), radio and audiophile gain (2 + 2),
-// flags, ABR bitrate, and at byte 21 delay and padding as two 12-bit values.
-constexpr std::size_t kLameDelayOffset = 21;
-
 bool parse_xing(const std::uint8_t* frame, std::size_t length, std::size_t at, EncoderInfo& info)
 {
     if (at + 8 > length)
         return false;
-    const bool xing = std::memcmp(frame + at, "Xing", 4) == 0;
-    const bool info_tag = std::memcmp(frame + at, "Info", 4) == 0;
-    if (!xing && !info_tag)
+    const bool is_xing = std::memcmp(frame + at, "Xing", 4) == 0;
+    const bool is_info = std::memcmp(frame + at, "Info", 4) == 0;
+    if (!is_xing && !is_info)
         return false;
     EncoderInfo found;
-    found.kind = xing ? EncoderInfo::Kind::xing : EncoderInfo::Kind::info;
-    const std::uint32_t flags = be32(frame + at + 4);
-    std::size_t p = at + 8;
-    if ((flags & kXingFrames) && p + 4 <= length) {
+    found.kind = is_xing ? EncoderInfo::Kind::xing : EncoderInfo::Kind::info;
+    const std::uint32_t flags = be32(frame + at + xing::kFlagsAt);
+    std::size_t p = at + xing::kFieldsAt;
+    if ((flags & xing::kHasFrames) && p + 4 <= length) {
         found.has_frame_count = true;
         found.frame_count = be32(frame + p);
         p += 4;
     }
-    if ((flags & kXingBytes) && p + 4 <= length) {
+    if ((flags & xing::kHasBytes) && p + 4 <= length) {
         found.has_byte_count = true;
         found.byte_count = be32(frame + p);
         p += 4;
     }
-    if (flags & kXingToc)
-        p += 100;
-    if (flags & kXingQuality)
+    if (flags & xing::kHasToc)
+        p += xing::kTocBytes;
+    if (flags & xing::kHasQuality)
         p += 4;
-    if (p + kLameDelayOffset + 3 <= length) {
-        const std::uint8_t* lame = frame + p;
-        const bool tagged = std::memcmp(lame, "LAME", 4) == 0 || std::memcmp(lame, "Lavc", 4) == 0 ||
-                            std::memcmp(lame, "Lavf", 4) == 0;
+    if (p + lame::kDelayPaddingAt + 3 <= length) {
+        const std::uint8_t* extension = frame + p;
+        const bool tagged = std::memcmp(extension, "LAME", 4) == 0 || std::memcmp(extension, "Lavc", 4) == 0 ||
+                            std::memcmp(extension, "Lavf", 4) == 0;
         if (tagged) {
-            const std::uint8_t* d = lame + kLameDelayOffset;
             found.has_delay_padding = true;
-            found.encoder_delay = static_cast<std::uint16_t>(d[0] << 4 | d[1] >> 4);
-            found.end_padding = static_cast<std::uint16_t>((d[1] & 0x0F) << 8 | d[2]);
+            lame::read_delay_padding(extension, found.encoder_delay, found.end_padding);
         }
     }
     info = found;
@@ -101,11 +80,7 @@ bool parse_vbri(const std::uint8_t* frame, std::size_t length, EncoderInfo& info
 bool parse_encoder_info(const std::uint8_t* frame, std::size_t length, const FrameHeader& header,
                         EncoderInfo& info)
 {
-    // Encoders put the tag right after the side information as if there were
-    // no CRC word, also in frames whose header announces one.
-    constexpr std::size_t kHeaderBytes = 4;
-    const std::size_t after_side_info = kHeaderBytes + side_info_bits(header) / 8u;
-    return parse_xing(frame, length, after_side_info, info) || parse_vbri(frame, length, info);
+    return parse_xing(frame, length, xing::tag_offset(header), info) || parse_vbri(frame, length, info);
 }
 
 const char* encoder_info_kind_name(EncoderInfo::Kind kind)

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "stream/bit_cursor.h"
+#include "stream/byte_order.h"
 #include "stream/file.h"
 #include "stream/frame_header.h"
 
@@ -126,8 +127,7 @@ namespace {
 // format whatever the bitrate index says.
 bool header_like(const std::uint8_t* p, std::uint32_t& word)
 {
-    word = static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
-           static_cast<std::uint32_t>(p[2]) << 8 | p[3];
+    word = be32(p);
     // Version 01 (version_ext 0, ID 1), layer 00, bitrate 1111 and sampling
     // 11 are reserved or bad.
     const auto field = [word](std::uint16_t FrameHeader::*f) { return header_word_field(word, f); };

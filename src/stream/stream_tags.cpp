@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "stream/little_endian.h"
+#include "stream/byte_order.h"
 #include "stream/file.h"
 #include "stream/stream_prefix.h"
 
