@@ -29,13 +29,11 @@ bool resolve_range(const CSondrelDoc& doc, const RangeSpec& range, std::uint32_t
         last = static_cast<std::uint32_t>(std::min<std::uint64_t>(range.last, n - 1));
         return true;
     }
-    // Start times rise with the index: the first frame at or after T1, the
-    // last before T2.
-    first = doc.FirstFrameStartingAt(range.first);
-    const std::uint32_t end = doc.FirstFrameStartingAt(range.last, first);
-    if (end == first)
+    const auto span = doc.FramesStartingIn(range.first, range.last);
+    if (!span)
         return false;
-    last = end - 1;
+    first = span->first;
+    last = span->last;
     return true;
 }
 

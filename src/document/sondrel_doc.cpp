@@ -306,6 +306,15 @@ std::uint32_t CSondrelDoc::FirstFrameStartingAt(std::uint64_t ms, std::uint32_t 
     return lo;
 }
 
+std::optional<CSondrelDoc::FrameSpan> CSondrelDoc::FramesStartingIn(std::uint64_t start_ms, std::uint64_t end_ms) const
+{
+    const std::uint32_t first = FirstFrameStartingAt(start_ms);
+    const std::uint32_t after = FirstFrameStartingAt(end_ms, first);
+    if (first >= GetFrameCount() || after <= first)
+        return std::nullopt;
+    return FrameSpan{first, after - 1};
+}
+
 std::uint16_t CSondrelDoc::GetLayerCode() const
 {
     return frames_.is_empty() ? 0xFFFF : frames_.get(0).source->get_layer();

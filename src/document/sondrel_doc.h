@@ -98,6 +98,13 @@ public:
     // The first frame from `from` on whose start time is at least ms; the
     // frame count when there is none.
     std::uint32_t FirstFrameStartingAt(std::uint64_t ms, std::uint32_t from = 0) const;
+    // The frames that start in [start_ms, end_ms): what a typed range means,
+    // on the command line and in the editor alike. None when no frame starts there.
+    struct FrameSpan {
+        std::uint32_t first = 0;
+        std::uint32_t last = 0;
+    };
+    std::optional<FrameSpan> FramesStartingIn(std::uint64_t start_ms, std::uint64_t end_ms) const;
     std::uint16_t GetLayerCode() const;
     std::uint16_t GetVersionCode() const;
     std::uint32_t GetMarkerCount() const { return static_cast<std::uint32_t>(markers_.size()); }

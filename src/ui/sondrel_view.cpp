@@ -639,21 +639,20 @@ Landing CSondrelView::RangeLandingFor(const TypedRange& typed, std::uint32_t* fi
         return {false, QString("The %1 is no time.").arg(typed.end_is_length ? "length" : "end")};
     const std::uint64_t end = typed.end_is_length ? *start + *second : *second;
     const std::uint32_t count = doc_.GetFrameCount();
-    const std::uint32_t from = doc_.FirstFrameStartingAt(*start);
-    const std::uint32_t after = doc_.FirstFrameStartingAt(end, from);
-    if (from >= count)
+    const auto span = doc_.FramesStartingIn(*start, end);
+    if (!span && doc_.FirstFrameStartingAt(*start) >= count)
         return {false, "The start is past the end (" + time_text(doc_.GetTimeAt(count)) + ")."};
-    if (after <= from)
+    if (!span)
         return {false, "No frame starts between " + time_text(*start) + " and " + time_text(end) + "."};
     if (first)
-        *first = from;
+        *first = span->first;
     if (last)
-        *last = after - 1;
-    const std::uint64_t begin_ms = doc_.GetTimeAt(from);
-    const std::uint64_t end_ms = doc_.GetTimeAt(after);
+        *last = span->last;
+    const std::uint64_t begin_ms = doc_.GetTimeAt(span->first);
+    const std::uint64_t end_ms = doc_.GetTimeAt(span->last + 1);
     return {true, QString("Frames %1 to %2: %3 to %4, length %5")
-                      .arg(from)
-                      .arg(after - 1)
+                      .arg(span->first)
+                      .arg(span->last)
                       .arg(time_text(begin_ms), time_text(end_ms), time_text(end_ms - begin_ms))};
 }
 

@@ -1057,6 +1057,37 @@ TEST(SondrelDoc, LowBitrateFramesKeepTheirMainDataAtEveryCut)
     }
 }
 
+TEST(SondrelDoc, ATypedSpanMeansTheFramesThatStartInIt)
+{
+    // Frames of 26.12 ms start at 0, 26, 52, 78, ... (running times truncated).
+    Docs docs;
+    auto doc = docs.open(numbered_stream(10));
+    ASSERT_EQ(doc->GetTimeAt(1), 26u);
+    ASSERT_EQ(doc->GetTimeAt(10), 261u);
+    struct Case {
+        std::uint64_t start, end;
+        std::optional<std::pair<std::uint32_t, std::uint32_t>> frames;
+    };
+    const Case cases[] = {
+        {0, 26, std::pair{0u, 0u}},     // the second frame starts at the end: not in it
+        {0, 27, std::pair{0u, 1u}},
+        {1, 52, std::pair{1u, 1u}},     // the first starts before the span
+        {27, 52, std::nullopt},         // none starts in it
+        {235, 1000, std::pair{9u, 9u}},
+        {236, 1000, std::nullopt},      // past the last start
+        {30, 30, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.start << ".." << c.end);
+        const auto span = doc->FramesStartingIn(c.start, c.end);
+        ASSERT_EQ(span.has_value(), c.frames.has_value());
+        if (span) {
+            EXPECT_EQ(span->first, c.frames->first);
+            EXPECT_EQ(span->last, c.frames->second);
+        }
+    }
+}
+
 TEST(SondrelDoc, TimesAreTheSameBeforeASaveAndAfterIt)
 {
     // Runs of a 44.1 kHz file and a 24 kHz one (frames of 26.12 and 24 ms):
