@@ -686,6 +686,10 @@ QString CSondrelView::CursorAsTyped() const
 
 bool CSondrelView::OnCommand(int id)
 {
+    // A command of the view runs only when it is on: its rule is written
+    // once, in CommandRule, for the menus and for this.
+    if (const std::optional<CommandState> rule = CommandRule(id); rule && !rule->enabled)
+        return true;
     switch (id) {
     case ID_ZOOM_IN:
         ZoomIn(m_wndScrollBar);
@@ -700,8 +704,7 @@ bool CSondrelView::OnCommand(int id)
         ZoomToFit(m_wndScrollBar);
         break;
     case ID_ZOOM_SELECTION:
-        if (HasSelection())
-            ZoomToFrames(m_nSelBegin, m_nSelEnd, m_wndScrollBar);
+        ZoomToFrames(m_nSelBegin, m_nSelEnd, m_wndScrollBar);
         break;
     case ID_PLAY_FROM_BEGINNING: StartPlay(kPlayFromBeginning); return true;
     case ID_PLAY_UNSELECTED: StartPlay(kPlayUnselected); return true;
@@ -719,8 +722,7 @@ bool CSondrelView::OnCommand(int id)
     case ID_PLAY_PAUSE: PauseCommand(); return true;
     case ID_PLAY_LOOP: LoopCommand(); return true;
     case ID_EDIT_COPY:
-        if (HasSelection())
-            doc_.CopyToClipboard(m_nSelBegin, m_nSelEnd);
+        doc_.CopyToClipboard(m_nSelBegin, m_nSelEnd);
         return true;
     case ID_EDIT_SELECT_ALL:
         SelectFramesFromTheCursor(0, m_nLastFrame);
@@ -732,15 +734,11 @@ bool CSondrelView::OnCommand(int id)
         emit commandStateChanged();
         return true;
     case ID_EDIT_CUT:
-        if (doc_.CanEdit() && HasSelection()) {
-            doc_.CopyToClipboard(m_nSelBegin, m_nSelEnd);
-            doc_.EraseSelection(m_nSelBegin, m_nSelEnd);
-            AfterErase(m_nSelBegin);
-        }
+        doc_.CopyToClipboard(m_nSelBegin, m_nSelEnd);
+        doc_.EraseSelection(m_nSelBegin, m_nSelEnd);
+        AfterErase(m_nSelBegin);
         return true;
     case ID_EDIT_PASTE: {
-        if (!doc_.CanEdit())
-            return true;
         const CSondrelDoc::PasteCheck check = doc_.CheckPaste(m_nPlayPos);
         using Kind = CSondrelDoc::PasteCheck::Kind;
         if (check.kind == Kind::refused)
@@ -760,33 +758,25 @@ bool CSondrelView::OnCommand(int id)
         return true;
     }
     case ID_EDIT_CLEAR:
-        if (doc_.CanEdit() && HasSelection()) {
-            doc_.EraseSelection(m_nSelBegin, m_nSelEnd);
-            AfterErase(m_nSelBegin);
-        }
+        doc_.EraseSelection(m_nSelBegin, m_nSelEnd);
+        AfterErase(m_nSelBegin);
         return true;
     case ID_EDIT_CLEAR_ALL:
-        if (doc_.CanEdit() && HasSelection()) {
-            doc_.ClearUnselected(m_nSelBegin, m_nSelEnd);
-            AfterErase(0);
-        }
+        doc_.ClearUnselected(m_nSelBegin, m_nSelEnd);
+        AfterErase(0);
         return true;
     case ID_EDIT_LOUDER:
     case ID_EDIT_SOFTER:
-        if (doc_.CanEdit() && HasSelection() && doc_.ChangeGain(m_nSelBegin, m_nSelEnd, id == ID_EDIT_LOUDER ? 1 : -1))
+        if (doc_.ChangeGain(m_nSelBegin, m_nSelEnd, id == ID_EDIT_LOUDER ? 1 : -1))
             host_.UpdateAllViews();
         return true;
     case ID_EDIT_UNDO:
-        if (doc_.CanEdit() && doc_.CanUndo()) {
-            doc_.Undo();
-            AfterStep();
-        }
+        doc_.Undo();
+        AfterStep();
         return true;
     case ID_EDIT_REDO:
-        if (doc_.CanEdit() && doc_.CanRedo()) {
-            doc_.Redo();
-            AfterStep();
-        }
+        doc_.Redo();
+        AfterStep();
         return true;
     case ID_MARKER_DELETE:
         if (const auto k = doc_.MarkerAt(m_nPlayPos))
@@ -809,39 +799,44 @@ bool CSondrelView::OnCommand(int id)
 
 CommandState CSondrelView::QueryCommand(int id) const
 {
+    return CommandRule(id).value_or(CommandState{});
+}
+
+std::optional<CommandState> CSondrelView::CommandRule(int id) const
+{
     const bool stopped = m_nPlayState == kStopped;
     const bool playable = stopped && doc_.GetFrameCount() > 0;  // an empty document has nothing to play
     switch (id) {
-    case ID_ZOOM_IN: return {!m_bZoomInOff, false};
-    case ID_ZOOM_OUT: return {!m_bZoomOutOff, false};
-    case ID_ZOOM_NORMAL: return {true, false};
-    case ID_ZOOM_FIT: return {doc_.GetFrameCount() > 1, false};
-    case ID_ZOOM_SELECTION: return {HasSelection() && doc_.GetFrameCount() > 1, false};
-    case ID_PLAY_SELECTED: return {playable && HasSelection(), false};
+    case ID_ZOOM_IN: return CommandState{!m_bZoomInOff, false};
+    case ID_ZOOM_OUT: return CommandState{!m_bZoomOutOff, false};
+    case ID_ZOOM_NORMAL: return CommandState{true, false};
+    case ID_ZOOM_FIT: return CommandState{doc_.GetFrameCount() > 1, false};
+    case ID_ZOOM_SELECTION: return CommandState{HasSelection() && doc_.GetFrameCount() > 1, false};
+    case ID_PLAY_SELECTED: return CommandState{playable && HasSelection(), false};
     case ID_PLAY_FROM_BEGINNING:
     case ID_PLAY_UNSELECTED:
     case ID_PLAY_BEHIND_SELECTION:
     case ID_PLAY_FROM_POSITION:
-    case ID_PLAY_COMPLETE: return {playable, false};
+    case ID_PLAY_COMPLETE: return CommandState{playable, false};
     case ID_PLAY_STOP:
-    case ID_PLAY_PAUSE: return {!stopped, m_nPlayState == kPaused};
-    case ID_PLAY_TOGGLE: return {!stopped || playable, false};
-    case ID_PLAY_LOOP: return {true, m_bLoop};
-    case ID_EDIT_COPY: return {HasSelection(), false};
-    case ID_EDIT_SELECT_ALL: return {doc_.GetFrameCount() > 0, false};
-    case ID_EDIT_SELECT_NONE: return {HasSelection(), false};
+    case ID_PLAY_PAUSE: return CommandState{!stopped, m_nPlayState == kPaused};
+    case ID_PLAY_TOGGLE: return CommandState{!stopped || playable, false};
+    case ID_PLAY_LOOP: return CommandState{true, m_bLoop};
+    case ID_EDIT_COPY: return CommandState{HasSelection(), false};
+    case ID_EDIT_SELECT_ALL: return CommandState{doc_.GetFrameCount() > 0, false};
+    case ID_EDIT_SELECT_NONE: return CommandState{HasSelection(), false};
     case ID_EDIT_CUT:
     case ID_EDIT_CLEAR:
     case ID_EDIT_CLEAR_ALL:
     case ID_EDIT_LOUDER:
-    case ID_EDIT_SOFTER: return {doc_.CanEdit() && HasSelection(), false};
-    case ID_EDIT_PASTE: return {doc_.CanPaste(), false};
-    case ID_EDIT_UNDO: return {doc_.CanEdit() && doc_.CanUndo(), false};
-    case ID_EDIT_REDO: return {doc_.CanEdit() && doc_.CanRedo(), false};
-    case ID_MARKER_DELETE: return {doc_.CanEdit() && doc_.MarkerAt(m_nPlayPos).has_value(), false};
-    case ID_MARKER_NEXT: return {doc_.NextMarker(m_nPlayPos, true).has_value(), false};
-    case ID_MARKER_PREVIOUS: return {doc_.NextMarker(m_nPlayPos, false).has_value(), false};
-    default: return {};
+    case ID_EDIT_SOFTER: return CommandState{doc_.CanEdit() && HasSelection(), false};
+    case ID_EDIT_PASTE: return CommandState{doc_.CanPaste(), false};
+    case ID_EDIT_UNDO: return CommandState{doc_.CanEdit() && doc_.CanUndo(), false};
+    case ID_EDIT_REDO: return CommandState{doc_.CanEdit() && doc_.CanRedo(), false};
+    case ID_MARKER_DELETE: return CommandState{doc_.CanEdit() && doc_.MarkerAt(m_nPlayPos).has_value(), false};
+    case ID_MARKER_NEXT: return CommandState{doc_.NextMarker(m_nPlayPos, true).has_value(), false};
+    case ID_MARKER_PREVIOUS: return CommandState{doc_.NextMarker(m_nPlayPos, false).has_value(), false};
+    default: return std::nullopt;  // not the view's
     }
 }
 

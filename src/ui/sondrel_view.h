@@ -77,6 +77,9 @@ public:
 
     bool OnCommand(int id) override;
     CommandState QueryCommand(int id) const override;
+    // The rule of a command of the view: enabled and checked now; none for
+    // a command that is not the view's.
+    std::optional<CommandState> CommandRule(int id) const;
 
     // Draws what lies in clip: the widget's paint, also a printed page.
     void OnDraw(QPainter& painter, const QRect& clip);
