@@ -26,11 +26,11 @@ namespace sondrel {
 CSondrelApp::CSondrelApp(AppOptions options) : options_(std::move(options))
 {
     if (!options_.dialogs)
-        ownDialogs_ = std::make_unique<QtDialogs>();
-    dialogs_ = options_.dialogs ? options_.dialogs : ownDialogs_.get();
+        own_dialogs_ = std::make_unique<QtDialogs>();
+    dialogs_ = options_.dialogs ? options_.dialogs : own_dialogs_.get();
     if (!options_.output)
-        ownOutput_ = std::make_unique<PortAudioOutput>();
-    output_ = options_.output ? options_.output : ownOutput_.get();
+        own_output_ = std::make_unique<PortAudioOutput>();
+    output_ = options_.output ? options_.output : own_output_.get();
     if (!options_.open_url)
         options_.open_url = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     frame_ = std::make_unique<CMainFrame>();
@@ -72,7 +72,7 @@ CSondrelApp::~CSondrelApp()
 {
     // Document windows (and their players) go before the sound output.
     frame_.reset();
-    for (const QString& folder : removeAtExit_)
+    for (const QString& folder : remove_at_exit_)
         QDir(folder).removeRecursively();
 }
 
@@ -83,7 +83,7 @@ ViewFocus& CSondrelApp::view_focus()
 
 void CSondrelApp::RemoveAtExit(const QString& folder)
 {
-    removeAtExit_ << folder;
+    remove_at_exit_ << folder;
 }
 
 void CSondrelApp::InitInstance(const QStringList& files)

@@ -80,16 +80,16 @@ private:
     void RunDialog(QDialog& dialog);
 
     AppOptions options_;
-    std::unique_ptr<Dialogs> ownDialogs_;
+    std::unique_ptr<Dialogs> own_dialogs_;
     Dialogs* dialogs_;
-    std::unique_ptr<WaveOutput> ownOutput_;
+    std::unique_ptr<WaveOutput> own_output_;
     WaveOutput* output_;
     QtSettingsStore settings_;
     SystemClipboard clipboard_;
     std::unique_ptr<QPrinter> printer_;
     std::unique_ptr<CMainFrame> frame_;
     QStringList recent_;
-    QStringList removeAtExit_;
+    QStringList remove_at_exit_;
     int untitled_ = 0;
 };
 

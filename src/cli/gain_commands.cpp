@@ -41,7 +41,7 @@ Result<std::optional<Loudness>> measure(const CSondrelDoc& doc, std::uint32_t fi
 {
     const bool terminal = isatty(STDERR_FILENO) != 0;
     const std::uint32_t total = last - first + 1;
-    auto measured = MeasureLoudness(doc, first, last, [&](std::uint32_t done) {
+    auto measured = measure_loudness(doc, first, last, [&](std::uint32_t done) {
         if (terminal && done % 8192 == 0)
             std::cerr << "\rmeasuring: " << done * 100ull / total << " %" << std::flush;
         return true;
@@ -147,7 +147,7 @@ int run_normalize(const NormalizeOptions& options)
         std::cerr << "sondrel-cli: '" << options.path << "': " << measured.error() << "\n";
         return 1;
     }
-    const auto plan = PlanNormalize(*measured.value(), options.lufs, options.peak);
+    const auto plan = plan_normalize(*measured.value(), options.lufs, options.peak);
     if (!plan) {
         std::cerr << "sondrel-cli: '" << options.path << "' is silent: there is no loudness to move\n";
         return 1;
@@ -155,9 +155,9 @@ int run_normalize(const NormalizeOptions& options)
     doc->ChangeGain(first, last, plan->steps);
     if (const int saved = save(*doc, options.out); saved != 0)
         return saved;
-    std::cout << "wrote " << options.out << ": " << DescribeNormalize(*plan) << "\n";
+    std::cout << "wrote " << options.out << ": " << describe_normalize(*plan) << "\n";
     if (plan->held_by_peak)
-        std::cout << "not at the target: " << DescribeHeldBack(*plan) << "\n";
+        std::cout << "not at the target: " << describe_held_back(*plan) << "\n";
     return 0;
 }
 

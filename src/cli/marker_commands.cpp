@@ -50,7 +50,7 @@ int run_markers(const std::string& path, const std::string& cue)
     if (!opened)
         return report_open_failure(path, opened.error());
     const auto doc = opened.take();
-    if (!cue.empty() && SamePath(cue, path)) {
+    if (!cue.empty() && same_path(cue, path)) {
         std::cerr << "sondrel-cli: the cue sheet '" << cue << "' would replace '" << path << "' itself\n";
         return kUsageError;
     }
@@ -60,7 +60,7 @@ int run_markers(const std::string& path, const std::string& cue)
     }
     if (!cue.empty()) {
         const Result<bool> written =
-            write_text_file(cue, write_cue_sheet(cue_file_reference(path, cue), MarkerTracks(*doc), SourceDisc(*doc)));
+            write_text_file(cue, write_cue_sheet(cue_file_reference(path, cue), marker_tracks(*doc), source_disc(*doc)));
         if (!written) {
             std::cerr << "sondrel-cli: " << written.error() << "\n";
             return 1;
@@ -99,7 +99,7 @@ int run_chapters(const ChaptersOptions& options)
             markers.emplace_back(frame, track.title);
         }
     } else if (options.at_pauses) {
-        markers = PauseMarkers(*doc, PauseRule{});
+        markers = pause_markers(*doc, PauseRule{});
     } else {
         const std::vector<std::string> times = comma_separated(options.at);
         std::vector<std::string> names = comma_separated(options.names);

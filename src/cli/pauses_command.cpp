@@ -26,7 +26,7 @@ int run_pauses(const PausesOptions& options)
     const auto doc = opened.take();
     std::fputs("index\tstart\tend\tlength\n", stdout);
     std::size_t index = 0;
-    for (const Pause& pause : FindPauses(*doc, rule)) {
+    for (const Pause& pause : find_pauses(*doc, rule)) {
         const auto ms = [](std::uint64_t t) { return format_time_ms(static_cast<std::int64_t>(t)); };
         std::printf("%zu\t%s\t%s\t%s\n", ++index, ms(pause.start_ms).c_str(), ms(pause.end_ms).c_str(),
                     ms(pause.end_ms - pause.start_ms).c_str());

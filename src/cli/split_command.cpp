@@ -50,34 +50,34 @@ int run_split(const SplitOptions& options)
         for (std::uint64_t t = *step; t < doc->GetTimeAt(count); t += *step)
             starts.emplace(doc->FirstFrameStartingAt(t), "");
     } else if (options.at_pauses) {
-        for (const auto& [frame, name] : PauseMarkers(*doc, PauseRule{}))
+        for (const auto& [frame, name] : pause_markers(*doc, PauseRule{}))
             starts.emplace(frame, "");  // the parts are numbered, not named after the pauses
     }
     if (options.at_markers && doc->GetMarkerCount() == 0) {
         std::cerr << "sondrel-cli: '" << options.path << "' has no markers to split at\n";
         return 1;
     }
-    std::vector<SplitPart> parts = options.at_markers ? PartsAtMarkers(*doc) : PartsStartingAt(count, starts);
-    if (const Result<bool> named = NameParts(parts, "", options.pattern, options.path); !named) {
+    std::vector<SplitPart> parts = options.at_markers ? parts_at_markers(*doc) : parts_starting_at(count, starts);
+    if (const Result<bool> named = name_parts(parts, "", options.pattern, options.path); !named) {
         std::cerr << "sondrel-cli: " << named.error() << "\n";
         return kUsageError;
     }
     // The cue sheet is a second output: it replaces neither the source nor a part.
     if (!options.cue.empty()) {
-        if (SamePath(options.cue, options.path)) {
+        if (same_path(options.cue, options.path)) {
             std::cerr << "sondrel-cli: the cue sheet '" << options.cue << "' would replace '" << options.path
                       << "' itself\n";
             return kUsageError;
         }
         for (std::size_t k = 0; k < parts.size(); ++k)
-            if (SamePath(options.cue, parts[k].path)) {
+            if (same_path(options.cue, parts[k].path)) {
                 std::cerr << "sondrel-cli: the cue sheet '" << options.cue << "' would replace part " << k + 1 << "\n";
                 return kUsageError;
             }
     }
     // On a terminal the parts count up as they are written.
     const bool terminal = isatty(STDERR_FILENO) != 0;
-    const Result<bool> written = WriteParts(*doc, parts, [&](std::size_t k) {
+    const Result<bool> written = write_parts(*doc, parts, [&](std::size_t k) {
         if (terminal)
             std::cerr << "\rsplitting: part " << k + 1 << " of " << parts.size() << std::flush;
     });
@@ -92,7 +92,7 @@ int run_split(const SplitOptions& options)
                   << format_time_ms(doc->GetTimeAt(part.last + 1) - doc->GetTimeAt(part.first)) << "\n";
     if (!options.cue.empty()) {
         const Result<bool> cue = write_text_file(
-            options.cue, write_cue_sheet(cue_file_reference(options.path, options.cue), PartTracks(*doc, parts), SourceDisc(*doc)));
+            options.cue, write_cue_sheet(cue_file_reference(options.path, options.cue), part_tracks(*doc, parts), source_disc(*doc)));
         if (!cue) {
             std::cerr << "sondrel-cli: " << cue.error() << "\n";
             return 1;

@@ -23,7 +23,7 @@ inline constexpr const char* kLeadInName = "Part 1";
 // Whether the first of count chapters (or cue tracks) is the lead-in a save
 // or an export wrote before the first marker: read back, it is no marker of
 // its own (the next save writes it again).
-inline bool IsWrittenLeadIn(std::size_t index, std::uint64_t start_ms, const std::string& name, std::size_t count)
+inline bool is_written_lead_in(std::size_t index, std::uint64_t start_ms, const std::string& name, std::size_t count)
 {
     return index == 0 && start_ms == 0 && name == kLeadInName && count > 1;
 }

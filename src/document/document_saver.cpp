@@ -44,7 +44,7 @@ private:
 
 }  // namespace
 
-WrittenFrames WriteDocumentFrames(const FramesToWrite& what, ByteSink& sink, const std::string& target,
+WrittenFrames write_document_frames(const FramesToWrite& what, ByteSink& sink, const std::string& target,
                                   FrameSource* saved, JobProgress& job)
 {
     Writer writer(what, job);

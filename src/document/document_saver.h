@@ -36,7 +36,7 @@ struct WrittenFrames {
 // (the target is replaced only then); saved, when given, receives the
 // written file's frame table. Progress and Cancel go through job. target
 // names the output in messages.
-WrittenFrames WriteDocumentFrames(const FramesToWrite& what, ByteSink& sink, const std::string& target,
+WrittenFrames write_document_frames(const FramesToWrite& what, ByteSink& sink, const std::string& target,
                                   FrameSource* saved, JobProgress& job);
 
 }  // namespace sondrel

@@ -67,7 +67,7 @@ private:
 
 }  // namespace
 
-Result<std::optional<Loudness>> MeasureLoudness(const CSondrelDoc& doc, std::uint32_t first, std::uint32_t last,
+Result<std::optional<Loudness>> measure_loudness(const CSondrelDoc& doc, std::uint32_t first, std::uint32_t last,
                                                 const std::function<bool(std::uint32_t)>& go_on)
 {
     using Outcome = Result<std::optional<Loudness>>;
@@ -114,7 +114,7 @@ Result<std::optional<Loudness>> MeasureLoudness(const CSondrelDoc& doc, std::uin
     return Outcome(loudness);
 }
 
-std::optional<NormalizePlan> PlanNormalize(const Loudness& measured, double target_lufs, double peak_limit_dbtp)
+std::optional<NormalizePlan> plan_normalize(const Loudness& measured, double target_lufs, double peak_limit_dbtp)
 {
     if (!std::isfinite(measured.integrated_lufs) || !std::isfinite(measured.true_peak_dbtp))
         return std::nullopt;
@@ -135,14 +135,14 @@ std::optional<NormalizePlan> PlanNormalize(const Loudness& measured, double targ
     return plan;
 }
 
-std::string DescribeNormalize(const NormalizePlan& plan)
+std::string describe_normalize(const NormalizePlan& plan)
 {
     char text[64];
     std::snprintf(text, sizeof text, "%.1f LUFS, peak %.1f dBTP, ", plan.lufs, plan.peak_dbtp);
     return text + format_gain_db(db_of_gain_steps(plan.steps));
 }
 
-std::string DescribeHeldBack(const NormalizePlan& plan)
+std::string describe_held_back(const NormalizePlan& plan)
 {
     if (!plan.held_by_peak)
         return {};

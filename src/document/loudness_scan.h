@@ -18,7 +18,7 @@ class CSondrelDoc;
 // says false the scan stops and gives nothing (a cancel). Fails, saying why,
 // for a range not in the document, a source that no longer holds its frames
 // or no sound at all.
-Result<std::optional<Loudness>> MeasureLoudness(const CSondrelDoc& doc, std::uint32_t first, std::uint32_t last,
+Result<std::optional<Loudness>> measure_loudness(const CSondrelDoc& doc, std::uint32_t first, std::uint32_t last,
                                                 const std::function<bool(std::uint32_t)>& go_on = {});
 
 inline constexpr double kPodcastLufs = -16;
@@ -38,11 +38,11 @@ struct NormalizePlan {
     double peak_limit_dbtp = 0;
 };
 // Nothing for a stretch that is silent (no loudness to move).
-std::optional<NormalizePlan> PlanNormalize(const Loudness& measured, double target_lufs, double peak_limit_dbtp);
+std::optional<NormalizePlan> plan_normalize(const Loudness& measured, double target_lufs, double peak_limit_dbtp);
 // "-16.4 LUFS, peak -1.8 dBTP, +6.0 dB"
-std::string DescribeNormalize(const NormalizePlan& plan);
+std::string describe_normalize(const NormalizePlan& plan);
 // For a plan the peak limit held back: "wanted +4.1 dB; the true peak would
 // reach +1.3 dBTP, over the -1.0 dBTP limit; raised +0.0 dB"; empty otherwise.
-std::string DescribeHeldBack(const NormalizePlan& plan);
+std::string describe_held_back(const NormalizePlan& plan);
 
 }  // namespace sondrel

@@ -14,7 +14,7 @@ std::uint16_t level_of(const CSondrelDoc& doc, std::uint32_t i)
 
 }  // namespace
 
-std::uint16_t TypicalLevel(const CSondrelDoc& doc)
+std::uint16_t typical_level(const CSondrelDoc& doc)
 {
     std::array<std::uint64_t, 256> counts{};
     std::uint64_t sounding = 0;
@@ -35,18 +35,18 @@ std::uint16_t TypicalLevel(const CSondrelDoc& doc)
     return 0;
 }
 
-std::uint16_t QuietBelow(const CSondrelDoc& doc, const PauseRule& rule)
+std::uint16_t quiet_below(const CSondrelDoc& doc, const PauseRule& rule)
 {
     if (rule.below)
         return *rule.below;
-    const int typical = TypicalLevel(doc);
+    const int typical = typical_level(doc);
     return static_cast<std::uint16_t>(typical > kDefaultPauseDepth ? typical - kDefaultPauseDepth : 1);
 }
 
-std::vector<Pause> FindPauses(const CSondrelDoc& doc, const PauseRule& rule)
+std::vector<Pause> find_pauses(const CSondrelDoc& doc, const PauseRule& rule)
 {
     std::vector<Pause> pauses;
-    const std::uint16_t below = QuietBelow(doc, rule);
+    const std::uint16_t below = quiet_below(doc, rule);
     const std::uint32_t n = doc.GetFrameCount();
     std::uint32_t i = 0;
     while (i < n) {
@@ -64,10 +64,10 @@ std::vector<Pause> FindPauses(const CSondrelDoc& doc, const PauseRule& rule)
     return pauses;
 }
 
-std::vector<std::pair<std::uint32_t, std::string>> PauseMarkers(const CSondrelDoc& doc, const PauseRule& rule)
+std::vector<std::pair<std::uint32_t, std::string>> pause_markers(const CSondrelDoc& doc, const PauseRule& rule)
 {
     std::vector<std::pair<std::uint32_t, std::string>> markers;
-    for (const Pause& pause : FindPauses(doc, rule))
+    for (const Pause& pause : find_pauses(doc, rule))
         markers.emplace_back(doc.FirstFrameStartingAt((pause.start_ms + pause.end_ms) / 2, pause.first),
                              "Pause " + std::to_string(markers.size() + 1));
     return markers;

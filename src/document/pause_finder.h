@@ -29,14 +29,14 @@ struct Pause {
 };
 
 // The median level of the frames that carry sound (level above 0).
-std::uint16_t TypicalLevel(const CSondrelDoc& doc);
+std::uint16_t typical_level(const CSondrelDoc& doc);
 // The level a frame must stay below to be quiet under the rule.
-std::uint16_t QuietBelow(const CSondrelDoc& doc, const PauseRule& rule);
+std::uint16_t quiet_below(const CSondrelDoc& doc, const PauseRule& rule);
 // The pauses, in order: runs of quiet frames (digital silence is level 0)
 // lasting min_ms or longer.
-std::vector<Pause> FindPauses(const CSondrelDoc& doc, const PauseRule& rule);
+std::vector<Pause> find_pauses(const CSondrelDoc& doc, const PauseRule& rule);
 // A marker in the middle of each pause (the first frame that starts at its
 // middle time), named "Pause 1", "Pause 2"...
-std::vector<std::pair<std::uint32_t, std::string>> PauseMarkers(const CSondrelDoc& doc, const PauseRule& rule);
+std::vector<std::pair<std::uint32_t, std::string>> pause_markers(const CSondrelDoc& doc, const PauseRule& rule);
 
 }  // namespace sondrel

@@ -19,13 +19,13 @@ std::int32_t PlayPlan::TargetLevel(std::int64_t frame) const
 void PlayPlan::TakeFrom(const Segment& s, std::uint32_t k, PlaySegment& out)
 {
     static_cast<SourceRange&>(out) = source_range(*s.source, s.firstFrame + k, s.lastFrame);
-    framesLeft_ += k;
-    if (s.count >= framesLeft_) {
-        out.last = s.firstFrame + framesLeft_ - 1;
-        framesLeft_ = 0;
+    frames_left_ += k;
+    if (s.count >= frames_left_) {
+        out.last = s.firstFrame + frames_left_ - 1;
+        frames_left_ = 0;
     } else {
         out.last = s.lastFrame;
-        framesLeft_ -= s.count;
+        frames_left_ -= s.count;
     }
 }
 
@@ -33,7 +33,7 @@ bool PlayPlan::Prepare(std::uint32_t first, std::uint32_t last, PlaySegment& seg
 {
     if (levels_.empty() || first > last || last > last_index_)
         return false;
-    framesLeft_ = last - first + 1;
+    frames_left_ = last - first + 1;
     segment_ = 0;
     while (segment_ < segments_.size() && segments_[segment_].lastDocIndex < first)
         ++segment_;
@@ -48,10 +48,10 @@ bool PlayPlan::Prepare(std::uint32_t first, std::uint32_t last, PlaySegment& seg
 bool PlayPlan::StartRange(std::uint32_t first, std::uint32_t last, PlaySegment& segment)
 {
     phase_ = 0;
-    rangeFirst_ = first;
-    rangeLast_ = last;
-    cursorJumpFrame_ = first;
-    cursorCountdown_ = cursorReload_ = last - first + 1;
+    range_first_ = first;
+    range_last_ = last;
+    cursor_jump_frame_ = first;
+    cursor_countdown_ = cursor_reload_ = last - first + 1;
     return Prepare(first, last, segment);
 }
 
@@ -60,10 +60,10 @@ bool PlayPlan::StartUnselected(std::uint32_t a, std::uint32_t b, PlaySegment& se
     if (levels_.empty())
         return false;
     phase_ = 1;
-    rangeFirst_ = a;
-    rangeLast_ = b;
-    cursorJumpFrame_ = 0;
-    cursorCountdown_ = cursorReload_ = a;
+    range_first_ = a;
+    range_last_ = b;
+    cursor_jump_frame_ = 0;
+    cursor_countdown_ = cursor_reload_ = a;
     return Prepare(0, a, segment);
 }
 
@@ -76,18 +76,18 @@ void PlayPlan::SetLoop(const std::atomic<bool>* loop, unsigned turns)
 bool PlayPlan::Next(PlaySegment& next)
 {
     next.first_index = -1;
-    if (framesLeft_ != 0 && segment_ < segments_.size()) {
+    if (frames_left_ != 0 && segment_ < segments_.size()) {
         TakeFrom(segments_[segment_++], 0, next);
         return true;
     }
     if (phase_ == 1) {
         // The part before the selection is done: on to the part behind it.
-        if (!Prepare(rangeLast_, last_index_, next))
+        if (!Prepare(range_last_, last_index_, next))
             return false;
         phase_ = 2;
-        cursorJumpFrame_ = rangeLast_;
-        cursorReload_ = last_index_ - rangeLast_;
-        next.first_index = rangeLast_;
+        cursor_jump_frame_ = range_last_;
+        cursor_reload_ = last_index_ - range_last_;
+        next.first_index = range_last_;
         return true;
     }
     const bool again = turns_ > 0 ? turn_ < turns_ : loop_ && loop_->load();
@@ -96,29 +96,29 @@ bool PlayPlan::Next(PlaySegment& next)
     ++turn_;
     if (phase_ == 2) {
         phase_ = 1;
-        cursorJumpFrame_ = 0;
-        cursorReload_ = rangeFirst_;
-        if (!Prepare(0, rangeFirst_, next))
+        cursor_jump_frame_ = 0;
+        cursor_reload_ = range_first_;
+        if (!Prepare(0, range_first_, next))
             return false;
         next.first_index = 0;
         return true;
     }
-    cursorJumpFrame_ = rangeFirst_;
-    cursorReload_ = rangeLast_ - rangeFirst_ + 1;
-    if (!Prepare(rangeFirst_, rangeLast_, next))
+    cursor_jump_frame_ = range_first_;
+    cursor_reload_ = range_last_ - range_first_ + 1;
+    if (!Prepare(range_first_, range_last_, next))
         return false;
-    next.first_index = rangeFirst_;
+    next.first_index = range_first_;
     return true;
 }
 
 bool PlayPlan::BufferPlayed(std::uint32_t& jump_to)
 {
-    if (cursorCountdown_ > 0)
-        --cursorCountdown_;
-    if (cursorCountdown_ != 0)
+    if (cursor_countdown_ > 0)
+        --cursor_countdown_;
+    if (cursor_countdown_ != 0)
         return false;
-    jump_to = cursorJumpFrame_;
-    cursorCountdown_ = cursorReload_;
+    jump_to = cursor_jump_frame_;
+    cursor_countdown_ = cursor_reload_;
     return true;
 }
 

@@ -49,13 +49,13 @@ private:
     unsigned turn_ = 1;
 
     std::size_t segment_ = 0;
-    std::uint32_t framesLeft_ = 0;
+    std::uint32_t frames_left_ = 0;
     int phase_ = 0;  // 0: a range; 1 and 2: before and behind a selection
-    std::uint32_t rangeFirst_ = 0;
-    std::uint32_t rangeLast_ = 0;
-    std::uint32_t cursorCountdown_ = 0;
-    std::uint32_t cursorJumpFrame_ = 0;
-    std::uint32_t cursorReload_ = 0;
+    std::uint32_t range_first_ = 0;
+    std::uint32_t range_last_ = 0;
+    std::uint32_t cursor_countdown_ = 0;
+    std::uint32_t cursor_jump_frame_ = 0;
+    std::uint32_t cursor_reload_ = 0;
 };
 
 }  // namespace sondrel

@@ -98,7 +98,7 @@ Result<std::string> expand(const std::string& pattern, std::size_t n, std::size_
 
 }  // namespace
 
-bool SamePath(const std::string& a, const std::string& b)
+bool same_path(const std::string& a, const std::string& b)
 {
     // The same file, or the same place for one, through links and ".." alike.
     std::error_code error;
@@ -111,7 +111,7 @@ bool SamePath(const std::string& a, const std::string& b)
     return !error && canonical_a == canonical_b;
 }
 
-std::vector<SplitPart> PartsStartingAt(std::uint32_t frame_count, const std::map<std::uint32_t, std::string>& starts)
+std::vector<SplitPart> parts_starting_at(std::uint32_t frame_count, const std::map<std::uint32_t, std::string>& starts)
 {
     std::map<std::uint32_t, std::string> all = starts;
     all.emplace(0, kLeadInName);
@@ -127,15 +127,15 @@ std::vector<SplitPart> PartsStartingAt(std::uint32_t frame_count, const std::map
     return parts;
 }
 
-std::vector<SplitPart> PartsAtMarkers(const CSondrelDoc& doc)
+std::vector<SplitPart> parts_at_markers(const CSondrelDoc& doc)
 {
     std::map<std::uint32_t, std::string> starts;
     for (const MarkerRecord& m : doc.markers())
         starts.emplace(static_cast<std::uint32_t>(std::max(m.position, 0)), m.name);
-    return PartsStartingAt(doc.GetFrameCount(), starts);
+    return parts_starting_at(doc.GetFrameCount(), starts);
 }
 
-Result<bool> NameParts(std::vector<SplitPart>& parts, const std::string& folder, const std::string& pattern,
+Result<bool> name_parts(std::vector<SplitPart>& parts, const std::string& folder, const std::string& pattern,
                        const std::string& source_path)
 {
     std::set<std::string> paths;
@@ -146,13 +146,13 @@ Result<bool> NameParts(std::vector<SplitPart>& parts, const std::string& folder,
         parts[k].path = folder.empty() ? path.take() : (std::filesystem::path(folder) / path.take()).string();
         if (!paths.insert(parts[k].path).second)
             return Result<bool>::failure("the pattern gives two parts the name '" + parts[k].path + "' (use {n} or {name})");
-        if (SamePath(parts[k].path, source_path))
+        if (same_path(parts[k].path, source_path))
             return Result<bool>::failure("part " + std::to_string(k + 1) + " would replace '" + source_path + "' itself");
     }
     return true;
 }
 
-Result<bool> WriteParts(CSondrelDoc& doc, const std::vector<SplitPart>& parts,
+Result<bool> write_parts(CSondrelDoc& doc, const std::vector<SplitPart>& parts,
                         const std::function<void(std::size_t)>& before_part)
 {
     for (std::size_t k = 0; k < parts.size(); ++k) {
@@ -166,7 +166,7 @@ Result<bool> WriteParts(CSondrelDoc& doc, const std::vector<SplitPart>& parts,
     return true;
 }
 
-CueDisc SourceDisc(const CSondrelDoc& doc)
+CueDisc source_disc(const CSondrelDoc& doc)
 {
     if (doc.GetFrameCount() == 0 || !doc.frame(0).source->file())
         return {};
@@ -175,13 +175,13 @@ CueDisc SourceDisc(const CSondrelDoc& doc)
     return {titles.title, titles.artist};
 }
 
-std::vector<CueTrack> MarkerTracks(const CSondrelDoc& doc)
+std::vector<CueTrack> marker_tracks(const CSondrelDoc& doc)
 {
     // The tracks are the parts a split writes, the lead-in the first.
-    return PartTracks(doc, PartsAtMarkers(doc));
+    return part_tracks(doc, parts_at_markers(doc));
 }
 
-std::vector<CueTrack> PartTracks(const CSondrelDoc& doc, const std::vector<SplitPart>& parts)
+std::vector<CueTrack> part_tracks(const CSondrelDoc& doc, const std::vector<SplitPart>& parts)
 {
     std::vector<CueTrack> tracks;
     for (const SplitPart& part : parts)

@@ -154,7 +154,7 @@ void CSondrelDoc::TakeChapters()
     std::vector<MarkerRecord> taken;
     for (std::size_t k = 0; k < chapters.size() && markers_.size() + taken.size() < kMaxDocumentMarkers; ++k) {
         const Chapter& chapter = chapters[k];
-        if (IsWrittenLeadIn(k, chapter.start_ms, chapter.title, chapters.size()))
+        if (is_written_lead_in(k, chapter.start_ms, chapter.title, chapters.size()))
             continue;
         MarkerRecord marker;
         marker.position = static_cast<std::int32_t>(std::min(FirstFrameStartingAt(chapter.start_ms), frames_.last_index()));
@@ -547,10 +547,10 @@ std::unique_ptr<UndoRecord> CSondrelDoc::ApplyStep(UndoRecord& step)
         inverse->kind = UndoKind::FramesReplaced;
         inverse->frames = std::move(frames_);
         frames_ = std::move(step.frames);
-        lastStep_ = {0, 0, false};
+        last_step_ = {0, 0, false};
     } else if (step.kind == UndoKind::MarkersChanged) {
         inverse->kind = UndoKind::MarkersChanged;
-        lastStep_ = {step.start, step.start, false};
+        last_step_ = {step.start, step.start, false};
     } else if (step.kind == UndoKind::LevelsChanged) {
         inverse->kind = UndoKind::LevelsChanged;
         inverse->count = step.count;
@@ -560,7 +560,7 @@ std::unique_ptr<UndoRecord> CSondrelDoc::ApplyStep(UndoRecord& step)
             ref.level = step.levels[k];
             frames_.set(step.start + k, ref);
         }
-        lastStep_ = {step.start, step.start + (step.count > 0 ? step.count - 1 : 0), step.count > 0};
+        last_step_ = {step.start, step.start + (step.count > 0 ? step.count - 1 : 0), step.count > 0};
     } else if (step.kind == UndoKind::FramesRemoved) {
         // The frames go back in, and taking them out again is the step back.
         const std::uint32_t count = step.frames.count();
@@ -569,7 +569,7 @@ std::unique_ptr<UndoRecord> CSondrelDoc::ApplyStep(UndoRecord& step)
             frames_.set(step.start + j, step.frames.get(j));
         inverse->kind = UndoKind::FramesInserted;
         inverse->count = count;
-        lastStep_ = {step.start, step.start + (count > 0 ? count - 1 : 0), count > 0};
+        last_step_ = {step.start, step.start + (count > 0 ? count - 1 : 0), count > 0};
     } else {
         inverse->kind = UndoKind::FramesRemoved;
         inverse->count = step.count;
@@ -578,7 +578,7 @@ std::unique_ptr<UndoRecord> CSondrelDoc::ApplyStep(UndoRecord& step)
         if (step.count > 0)
             RemoveFrames(step.start, step.start + step.count - 1);
         const std::uint32_t at = std::min(step.start, frames_.count() > 0 ? frames_.last_index() : 0);
-        lastStep_ = {at, at, false};
+        last_step_ = {at, at, false};
     }
     markers_.assign(std::move(step.markers));
     history_.return_to(step.state);
@@ -772,7 +772,7 @@ bool CSondrelDoc::SavePart(std::uint32_t first, std::uint32_t last, const std::s
     }
     std::unique_ptr<ByteSink> sink = created.take();
     const WrittenFrames written =
-        WriteDocumentFrames({&frames_, SegmentsOf(first, last), first, ChaptersIn(first, last), part}, *sink, target,
+        write_document_frames({&frames_, SegmentsOf(first, last), first, ChaptersIn(first, last), part}, *sink, target,
                             nullptr, job_);
     save_cancelled_ = written.cancelled;
     save_error_ = written.cancelled ? "the split was cancelled" : written.error;
@@ -839,7 +839,7 @@ bool CSondrelDoc::OnSaveDocument(const std::string& target, SaveKind kind)
     WrittenFrames written;
     const FramesToWrite what{&frames_, segments_, 0, SavedChapters(), {}};
     RunJob("Saving " + file_name(target), frames_.count(),
-           [&] { written = WriteDocumentFrames(what, *sink, target, saved.get(), job_); });
+           [&] { written = write_document_frames(what, *sink, target, saved.get(), job_); });
     sink.reset();  // an unfinished sink takes its temporary file with it
     save_cancelled_ = written.cancelled;
     save_error_ = written.cancelled ? "the save was cancelled" : written.error;

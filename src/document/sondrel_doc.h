@@ -175,7 +175,7 @@ public:
         std::uint32_t last = 0;
         bool selected = false;
     };
-    StepPlace LastStepPlace() const { return lastStep_; }
+    StepPlace LastStepPlace() const { return last_step_; }
 
     // Appends frames first..last of from for each run, with the markers on
     // them, in one step and without history (a document being built from
@@ -268,7 +268,7 @@ private:
     bool scanned_ = false;
     DocumentMarkers markers_;
     EditHistory history_;
-    StepPlace lastStep_;
+    StepPlace last_step_;
     bool save_cancelled_ = false;
     bool busy_ = false;  // a job runs (read and written on the user's thread)
     JobProgress job_;

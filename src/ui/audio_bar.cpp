@@ -15,13 +15,13 @@ CAudioBar::CAudioBar(QWidget* parent) : QWidget(parent)
     row->setContentsMargins(4, 1, 4, 1);
     row->setSpacing(4);
     add_bar_label(row, "MPEG");
-    versionField_ = add_bar_field(row, kVersionField, "2.5");
+    version_field_ = add_bar_field(row, kVersionField, "2.5");
     add_bar_label(row, "Layer");
-    layerField_ = add_bar_field(row, kLayerField, "3");
-    modeField_ = add_bar_field(row, kModeField, "joint stereo");
-    bitrateField_ = add_bar_field(row, kBitrateField, "320");
+    layer_field_ = add_bar_field(row, kLayerField, "3");
+    mode_field_ = add_bar_field(row, kModeField, "joint stereo");
+    bitrate_field_ = add_bar_field(row, kBitrateField, "320");
     add_bar_label(row, "kBit/s");
-    rateField_ = add_bar_field(row, kRateField, "44100");
+    rate_field_ = add_bar_field(row, kRateField, "44100");
     add_bar_label(row, "Hz");
 }
 
@@ -36,7 +36,7 @@ void CAudioBar::SetMode(std::int32_t mode)
     if (mode == mode_)
         return;
     mode_ = mode;
-    Write(modeField_, QString::fromStdString(channel_mode_text(mode)));
+    Write(mode_field_, QString::fromStdString(channel_mode_text(mode)));
 }
 
 void CAudioBar::SetSampleRate(std::int32_t hz)
@@ -44,7 +44,7 @@ void CAudioBar::SetSampleRate(std::int32_t hz)
     if (hz == rate_)
         return;
     rate_ = hz;
-    Write(rateField_, hz == -1 ? QString() : QString::number(static_cast<std::uint32_t>(hz)));
+    Write(rate_field_, hz == -1 ? QString() : QString::number(static_cast<std::uint32_t>(hz)));
 }
 
 void CAudioBar::SetBitrate(std::int16_t kbps)
@@ -52,7 +52,7 @@ void CAudioBar::SetBitrate(std::int16_t kbps)
     if (kbps == bitrate_)
         return;
     bitrate_ = kbps;
-    Write(bitrateField_, kbps == -1 ? QString() : QString::number(kbps));
+    Write(bitrate_field_, kbps == -1 ? QString() : QString::number(kbps));
 }
 
 void CAudioBar::SetVersion(std::int16_t version)
@@ -60,7 +60,7 @@ void CAudioBar::SetVersion(std::int16_t version)
     if (version == version_)
         return;
     version_ = version;
-    Write(versionField_, QString::fromStdString(version_text(version)));
+    Write(version_field_, QString::fromStdString(version_text(version)));
 }
 
 void CAudioBar::SetLayer(std::int16_t layer)
@@ -68,7 +68,7 @@ void CAudioBar::SetLayer(std::int16_t layer)
     if (layer == layer_)
         return;
     layer_ = layer;
-    Write(layerField_, QString::fromStdString(layer_text(layer)));
+    Write(layer_field_, QString::fromStdString(layer_text(layer)));
 }
 
 QString CAudioBar::FieldText(int id) const

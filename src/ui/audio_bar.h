@@ -31,11 +31,11 @@ private:
     std::int16_t bitrate_ = -1;
     std::int16_t version_ = -1;
     std::int16_t layer_ = -1;
-    QLabel* modeField_;
-    QLabel* rateField_;
-    QLabel* bitrateField_;
-    QLabel* versionField_;
-    QLabel* layerField_;
+    QLabel* mode_field_;
+    QLabel* rate_field_;
+    QLabel* bitrate_field_;
+    QLabel* version_field_;
+    QLabel* layer_field_;
     int writes_ = 0;
 };
 

@@ -158,11 +158,11 @@ bool CChildFrame::OnCommand(int id)
     case ID_PLAY_FIND_PAUSES: {
         CSondrelDoc& doc = document_->doc;
         PauseRule initial;
-        initial.below = QuietBelow(doc, initial);
-        const auto rule = app_.dialogs().AskPauses(this, initial, TypicalLevel(doc));
+        initial.below = quiet_below(doc, initial);
+        const auto rule = app_.dialogs().AskPauses(this, initial, typical_level(doc));
         if (!rule)
             return true;
-        const std::vector<std::pair<std::uint32_t, std::string>> markers = PauseMarkers(doc, *rule);
+        const std::vector<std::pair<std::uint32_t, std::string>> markers = pause_markers(doc, *rule);
         if (markers.empty())
             app_.dialogs().Inform(this, "No pause found.", "Find pauses");
         else if (!doc.AddMarkers(markers))
@@ -430,15 +430,15 @@ void CChildFrame::Split()
                                          QString(kDefaultPartPattern));
     if (!pattern || pattern->isEmpty())
         return;
-    std::vector<SplitPart> parts = PartsAtMarkers(doc);
-    if (const Result<bool> named = NameParts(parts, folder.toStdString(), pattern->toStdString(), path.toStdString());
+    std::vector<SplitPart> parts = parts_at_markers(doc);
+    if (const Result<bool> named = name_parts(parts, folder.toStdString(), pattern->toStdString(), path.toStdString());
         !named) {
         dialogs.Message(this, QString::fromStdString(named.error()), MessageButtons::ok);
         return;
     }
     Result<bool> written = Result<bool>::failure("the split was cancelled");
     document_->host.SetProgressParent(window());
-    doc.RunJob("Splitting at markers", doc.GetFrameCount(), [&] { written = WriteParts(doc, parts); });
+    doc.RunJob("Splitting at markers", doc.GetFrameCount(), [&] { written = write_parts(doc, parts); });
     if (doc.SaveCancelled())
         return;
     if (written)
@@ -487,7 +487,7 @@ std::optional<Loudness> CChildFrame::MeasureWithProgress(std::uint32_t first, st
     Result<std::optional<Loudness>> measured = Result<std::optional<Loudness>>(std::nullopt);
     document_->host.SetProgressParent(window());
     doc.RunJob("Measuring the loudness", last - first + 1, [&] {
-        measured = MeasureLoudness(doc, first, last, [&doc](std::uint32_t done) {
+        measured = measure_loudness(doc, first, last, [&doc](std::uint32_t done) {
             doc.Job().set_position(done);
             return !doc.Job().cancelled();
         });
@@ -526,7 +526,7 @@ void CChildFrame::Normalize()
     const auto loudness = MeasureWithProgress(first, last);
     if (!loudness)
         return;
-    const auto plan = PlanNormalize(*loudness, target->lufs, target->peak_dbtp);
+    const auto plan = plan_normalize(*loudness, target->lufs, target->peak_dbtp);
     if (!plan) {
         app_.dialogs().Inform(this, scope + " is only silence: no loudness to move.", "Normalize");
         return;
@@ -535,8 +535,8 @@ void CChildFrame::Normalize()
         document_->host.UpdateAllViews();
     app_.dialogs().Inform(this,
                           scope + ": " +
-                              QString::fromStdString(DescribeNormalize(*plan) +
-                                                     (plan->held_by_peak ? "\nNot at the target: " + DescribeHeldBack(*plan) : "")),
+                              QString::fromStdString(describe_normalize(*plan) +
+                                                     (plan->held_by_peak ? "\nNot at the target: " + describe_held_back(*plan) : "")),
                           "Normalize");
 }
 
@@ -548,14 +548,14 @@ void CChildFrame::ExportCueSheet()
                                                        kCueFilter, "Export Cue Sheet");
     if (target.isEmpty())
         return;
-    if (!audio.isEmpty() && SamePath(target.toStdString(), audio.toStdString())) {
+    if (!audio.isEmpty() && same_path(target.toStdString(), audio.toStdString())) {
         app_.dialogs().Message(this, "The cue sheet would replace the audio file itself: choose another name.",
                                MessageButtons::ok);
         return;
     }
     const std::string name = audio.isEmpty() ? document_->title.toStdString()
                                              : cue_file_reference(audio.toStdString(), target.toStdString());
-    if (const Result<bool> written = write_text_file(target.toStdString(), write_cue_sheet(name, MarkerTracks(doc), SourceDisc(doc)));
+    if (const Result<bool> written = write_text_file(target.toStdString(), write_cue_sheet(name, marker_tracks(doc), source_disc(doc)));
         !written)
         app_.dialogs().Message(this, QString::fromStdString(written.error()), MessageButtons::ok);
 }
@@ -576,7 +576,7 @@ void CChildFrame::ImportCueSheet()
     std::size_t past_the_end = 0;
     for (std::size_t k = 0; k < tracks.value().size(); ++k) {
         const CueTrack& track = tracks.value()[k];
-        if (IsWrittenLeadIn(k, track.start_ms, track.title, tracks.value().size()))
+        if (is_written_lead_in(k, track.start_ms, track.title, tracks.value().size()))
             continue;
         if (const std::uint32_t frame = doc.FirstFrameStartingAt(track.start_ms); frame < doc.GetFrameCount())
             markers.emplace_back(frame, track.title);

@@ -31,8 +31,8 @@ CInfoBar::CInfoBar(QWidget* parent) : QWidget(parent)
     toggle->setToolTip("elapsed / remaining");
     connect(toggle, &QToolButton::clicked, this, &CInfoBar::OnRemainingToggle);
     row->addWidget(toggle);
-    positionField_ = add_bar_field(row, kPositionField, kWidestTime);
-    totalField_ = add_bar_field(row, kLengthField, kWidestTime);
+    position_field_ = add_bar_field(row, kPositionField, kWidestTime);
+    total_field_ = add_bar_field(row, kLengthField, kWidestTime);
     // The selection's fields are a part of their own, which the window
     // puts on a bar of its own so that both fit a small screen.
     selection_ = new QWidget(this);
@@ -40,14 +40,14 @@ CInfoBar::CInfoBar(QWidget* parent) : QWidget(parent)
     selection_row->setContentsMargins(4, 1, 4, 1);
     selection_row->setSpacing(4);
     add_bar_label(selection_row, "Selected");
-    selBeginField_ = add_bar_field(selection_row, kSelBeginField, kWidestTime);
+    sel_begin_field_ = add_bar_field(selection_row, kSelBeginField, kWidestTime);
     add_bar_label(selection_row, "to");
-    selEndField_ = add_bar_field(selection_row, kSelEndField, kWidestTime);
+    sel_end_field_ = add_bar_field(selection_row, kSelEndField, kWidestTime);
     add_bar_label(selection_row, "length");
-    selLengthField_ = add_bar_field(selection_row, kSelLengthField, kWidestTime);
-    for (QLabel* field : {positionField_, selBeginField_, selEndField_, selLengthField_}) {
+    sel_length_field_ = add_bar_field(selection_row, kSelLengthField, kWidestTime);
+    for (QLabel* field : {position_field_, sel_begin_field_, sel_end_field_, sel_length_field_}) {
         field->installEventFilter(this);
-        field->setToolTip(field == positionField_ ? "Double-click to go to a time" : "Double-click to select a range");
+        field->setToolTip(field == position_field_ ? "Double-click to go to a time" : "Double-click to select a range");
     }
 }
 
@@ -60,26 +60,26 @@ bool CInfoBar::eventFilter(QObject* watched, QEvent* event)
 
 void CInfoBar::SetSelEnd(std::int32_t ms)
 {
-    if (ms == selEnd_)
+    if (ms == sel_end_)
         return;
-    selEnd_ = ms;
-    selEndField_->setText(time_text(ms));
+    sel_end_ = ms;
+    sel_end_field_->setText(time_text(ms));
 }
 
 void CInfoBar::SetSelBegin(std::int32_t ms)
 {
-    if (ms == selBegin_)
+    if (ms == sel_begin_)
         return;
-    selBegin_ = ms;
-    selBeginField_->setText(time_text(ms));
+    sel_begin_ = ms;
+    sel_begin_field_->setText(time_text(ms));
 }
 
 void CInfoBar::SetSelLength(std::int32_t ms)
 {
-    if (ms == selLength_)
+    if (ms == sel_length_)
         return;
-    selLength_ = ms;
-    selLengthField_->setText(time_text(ms));
+    sel_length_ = ms;
+    sel_length_field_->setText(time_text(ms));
 }
 
 void CInfoBar::SetPosition(std::int32_t ms)
@@ -95,7 +95,7 @@ void CInfoBar::SetTotal(std::int32_t ms)
     if (ms == total_)
         return;
     total_ = ms;
-    totalField_->setText(time_text(ms));
+    total_field_->setText(time_text(ms));
 }
 
 void CInfoBar::OnRemainingToggle()
@@ -107,10 +107,10 @@ void CInfoBar::OnRemainingToggle()
 void CInfoBar::WritePosition()
 {
     if (position_ == -1) {
-        positionField_->setText(QString());
+        position_field_->setText(QString());
         return;
     }
-    positionField_->setText(time_text(remaining_ ? total_ - position_ : position_));
+    position_field_->setText(time_text(remaining_ ? total_ - position_ : position_));
 }
 
 QLabel* CInfoBar::Field(int id) const

@@ -40,17 +40,17 @@ private:
     void WritePosition();
 
     bool remaining_ = false;
-    std::int32_t selBegin_ = -1;
-    std::int32_t selLength_ = -1;
-    std::int32_t selEnd_ = -1;
+    std::int32_t sel_begin_ = -1;
+    std::int32_t sel_length_ = -1;
+    std::int32_t sel_end_ = -1;
     std::int32_t position_ = -1;
     std::int32_t total_ = -1;
     QPointer<QWidget> selection_;  // the bar it is put on owns it then
-    QLabel* selBeginField_;
-    QLabel* selLengthField_;
-    QLabel* selEndField_;
-    QLabel* positionField_;
-    QLabel* totalField_;
+    QLabel* sel_begin_field_;
+    QLabel* sel_length_field_;
+    QLabel* sel_end_field_;
+    QLabel* position_field_;
+    QLabel* total_field_;
 };
 
 }  // namespace sondrel

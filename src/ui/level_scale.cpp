@@ -50,12 +50,12 @@ bool CLevelScale::Create(int width, int height, int bottom_value, int top_value)
 {
     width_ = width;
     height_ = height;
-    bottomValue_ = bottom_value;
-    topValue_ = top_value;
+    bottom_value_ = bottom_value;
+    top_value_ = top_value;
     setGeometry(0, 0, width, height);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    labelFont_ = font();
-    labelFont_.setPixelSize(12);
+    label_font_ = font();
+    label_font_.setPixelSize(12);
     // The handles are pictures only: input over them reaches the scale,
     // which finds the handle by its place.
     auto make_holder = [this](const QPixmap& image, const char* name) {
@@ -67,8 +67,8 @@ bool CLevelScale::Create(int width, int height, int bottom_value, int top_value)
         holder->show();
         return holder;
     };
-    upperHolder_ = make_holder(UpperHandleImage(), "U_dB_Handle");
-    lowerHolder_ = make_holder(LowerHandleImage(), "L_dB_Handle");
+    upper_holder_ = make_holder(UpperHandleImage(), "U_dB_Handle");
+    lower_holder_ = make_holder(LowerHandleImage(), "L_dB_Handle");
     show();
     return true;
 }
@@ -80,32 +80,32 @@ int CLevelScale::ValueForRow(int y) const
 
 void CLevelScale::PlaceUpperHandle(int y)
 {
-    upperHolder_->move(10, y - kReferenceRow);
-    upperShown_ = ValueForRow(y);
+    upper_holder_->move(10, y - kReferenceRow);
+    upper_shown_ = ValueForRow(y);
     update();
 }
 
 void CLevelScale::PlaceLowerHandle(int y)
 {
-    lowerHolder_->move(10, y - kReferenceRow);
-    lowerShown_ = ValueForRow(y);
+    lower_holder_->move(10, y - kReferenceRow);
+    lower_shown_ = ValueForRow(y);
     update();
 }
 
 void CLevelScale::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton || dragState_ != 0)
+    if (event->button() != Qt::LeftButton || drag_state_ != 0)
         return;
     const QPoint at = event->position().toPoint();
     QWidget* holder = nullptr;
-    if (upperHolder_->geometry().contains(at))
-        holder = upperHolder_;
-    else if (lowerHolder_->geometry().contains(at))
-        holder = lowerHolder_;
+    if (upper_holder_->geometry().contains(at))
+        holder = upper_holder_;
+    else if (lower_holder_->geometry().contains(at))
+        holder = lower_holder_;
     if (!holder)
         return;
-    dragState_ = holder == upperHolder_ ? 1 : 2;
-    grabOffset_ = (at.y() - holder->y()) - kReferenceRow;
+    drag_state_ = holder == upper_holder_ ? 1 : 2;
+    grab_offset_ = (at.y() - holder->y()) - kReferenceRow;
     captured_ = true;
 }
 
@@ -114,10 +114,10 @@ void CLevelScale::mouseMoveEvent(QMouseEvent* event)
     const QPoint at = event->position().toPoint();
     if (!captured_ || !rect().contains(at))
         return;
-    const int y = at.y() - grabOffset_;
-    if (dragState_ == 1)
+    const int y = at.y() - grab_offset_;
+    if (drag_state_ == 1)
         view_.SetLevelHighFromY(y);
-    else if (dragState_ == 2)
+    else if (drag_state_ == 2)
         view_.SetLevelLowFromY(y);
 }
 
@@ -125,7 +125,7 @@ void CLevelScale::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    dragState_ = 0;
+    drag_state_ = 0;
     captured_ = false;
 }
 
@@ -134,15 +134,15 @@ void CLevelScale::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.fillRect(rect(), colours_->scale_ground);
     painter.setPen(QPen(colours_->scale_marks, 1));
-    painter.setFont(labelFont_);
+    painter.setFont(label_font_);
     const int h = height();
     const int right = width();
     // Each handle's own level beside it, in its colour; the scale's labels
     // give way to them. Labels use all of the strip left of the ticks, so
     // three digits and a sign are never cut.
     const int text_right = right - 7;
-    const int upper_row = upperHolder_->y() + kReferenceRow;
-    const int lower_row = lowerHolder_->y() + kReferenceRow;
+    const int upper_row = upper_holder_->y() + kReferenceRow;
+    const int lower_row = lower_holder_->y() + kReferenceRow;
     auto near_handle = [&](int y) { return std::abs(y - upper_row) < 14 || std::abs(y - lower_row) < 14; };
     for (int y = 0; y < h; y += 20) {
         painter.drawLine(right - 5, y, right - 1, y);
@@ -151,12 +151,12 @@ void CLevelScale::paintEvent(QPaintEvent*)
         painter.drawText(QRect(0, std::max(y - 4, 0), text_right, 20), Qt::AlignRight | Qt::AlignTop | Qt::TextSingleLine,
                          QString::asprintf("%+d", ScaleValueAt(y)));
     }
-    const int handle_right = upperHolder_->x() + kHandleWidth;
-    QFont bold = labelFont_;
+    const int handle_right = upper_holder_->x() + kHandleWidth;
+    QFont bold = label_font_;
     bold.setBold(true);
     painter.setFont(bold);
-    for (const auto& [row, value, colour] : {std::tuple{upper_row, upperShown_, colours_->upper_level},
-                                            std::tuple{lower_row, lowerShown_, colours_->lower_level}}) {
+    for (const auto& [row, value, colour] : {std::tuple{upper_row, upper_shown_, colours_->upper_level},
+                                            std::tuple{lower_row, lower_shown_, colours_->lower_level}}) {
         painter.setPen(colour);
         painter.drawText(QRect(handle_right + 1, row - 7, text_right - handle_right - 1, 14),
                          Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, QString::number(value));

@@ -39,11 +39,11 @@ public:
 
     // The level the scale marks at row y: the scale the handles stand on.
     int ScaleValueAt(int y) const { return ValueForRow(y); }
-    int upper_value_shown() const { return upperShown_; }
-    int lower_value_shown() const { return lowerShown_; }
-    QWidget* upper_handle() const { return upperHolder_; }
-    QWidget* lower_handle() const { return lowerHolder_; }
-    int drag_state() const { return dragState_; }
+    int upper_value_shown() const { return upper_shown_; }
+    int lower_value_shown() const { return lower_shown_; }
+    QWidget* upper_handle() const { return upper_holder_; }
+    QWidget* lower_handle() const { return lower_holder_; }
+    int drag_state() const { return drag_state_; }
 
     // The handle images, 8 x 11 on black.
     static QPixmap UpperHandleImage();
@@ -60,17 +60,17 @@ private:
 
     LevelTarget& view_;
     const ViewColours* colours_ = &ViewColours::Screen();
-    int dragState_ = 0;  // 0 none, 1 upper handle, 2 lower handle
+    int drag_state_ = 0;  // 0 none, 1 upper handle, 2 lower handle
     int width_ = 0;
     int height_ = 0;
-    int topValue_ = 255;
-    int bottomValue_ = -1;
-    int grabOffset_ = 0;
-    QFont labelFont_;
-    int upperShown_ = 0;
-    int lowerShown_ = 0;
-    QWidget* upperHolder_ = nullptr;
-    QWidget* lowerHolder_ = nullptr;
+    int top_value_ = 255;
+    int bottom_value_ = -1;
+    int grab_offset_ = 0;
+    QFont label_font_;
+    int upper_shown_ = 0;
+    int lower_shown_ = 0;
+    QWidget* upper_holder_ = nullptr;
+    QWidget* lower_holder_ = nullptr;
     bool captured_ = false;
 };
 

@@ -56,35 +56,35 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     setCentralWidget(mdi_);
     connect(mdi_, &QMdiArea::subWindowActivated, this, &CMainFrame::OnSubWindowActivated);
 
-    standardBar_ = BuildToolBar(kStandardToolBar, "Standard",
+    standard_bar_ = BuildToolBar(kStandardToolBar, "Standard",
                                 {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, 0, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, 0,
                                  ID_EDIT_UNDO, ID_EDIT_REDO, 0, ID_FILE_PRINT, 0, ID_APP_ABOUT, ID_CONTEXT_HELP});
-    playBar_ = BuildToolBar(kPlayToolBar, "Play",
+    play_bar_ = BuildToolBar(kPlayToolBar, "Play",
                             {ID_PLAY_FROM_BEGINNING, ID_PLAY_BEHIND_SELECTION, 0, ID_PLAY_SELECTED, ID_PLAY_UNSELECTED, 0,
                              ID_PLAY_FROM_POSITION, ID_PLAY_COMPLETE, 0, ID_PLAY_STOP, ID_PLAY_PAUSE, 0, ID_PLAY_LOOP});
-    audioBar_ = new CAudioBar;
-    infoBar_ = new CInfoBar;
+    audio_bar_ = new CAudioBar;
+    info_bar_ = new CInfoBar;
     addToolBarBreak();
-    audioBand_ = addToolBar("Audio");
-    audioBand_->setObjectName("audiobar");
-    audioBand_->addWidget(audioBar_);
-    infoBand_ = addToolBar("Info");
-    infoBand_->setObjectName("infobar");
-    infoBand_->addWidget(infoBar_);
+    audio_band_ = addToolBar("Audio");
+    audio_band_->setObjectName("audiobar");
+    audio_band_->addWidget(audio_bar_);
+    info_band_ = addToolBar("Info");
+    info_band_->setObjectName("infobar");
+    info_band_->addWidget(info_bar_);
     // The selection on a row of its own: the rows fit an 800 x 600 screen.
     addToolBarBreak();
-    selectionBand_ = addToolBar("Selection");
-    selectionBand_->setObjectName("selectionbar");
-    selectionBand_->addWidget(infoBar_->selection_part());
+    selection_band_ = addToolBar("Selection");
+    selection_band_->setObjectName("selectionbar");
+    selection_band_->addWidget(info_bar_->selection_part());
     // The zoom buttons beside the selection (the first row is full at 640
     // pixels).
-    zoomBar_ = BuildToolBar(kZoomToolBar, "Zoom", {ID_ZOOM_IN, 0, ID_ZOOM_NORMAL, 0, ID_ZOOM_OUT, 0, ID_ZOOM_FIT, ID_ZOOM_SELECTION});
-    markerList_ = new CMarkerList(this);
-    addDockWidget(Qt::RightDockWidgetArea, markerList_);
-    connect(markerList_, &CMarkerList::renameAsked, this, [this] { TriggerIfEnabled(ID_MARKER_RENAME); });
-    connect(markerList_, &CMarkerList::deleteAsked, this, [this] { TriggerIfEnabled(ID_MARKER_DELETE); });
+    zoom_bar_ = BuildToolBar(kZoomToolBar, "Zoom", {ID_ZOOM_IN, 0, ID_ZOOM_NORMAL, 0, ID_ZOOM_OUT, 0, ID_ZOOM_FIT, ID_ZOOM_SELECTION});
+    marker_list_ = new CMarkerList(this);
+    addDockWidget(Qt::RightDockWidgetArea, marker_list_);
+    connect(marker_list_, &CMarkerList::renameAsked, this, [this] { TriggerIfEnabled(ID_MARKER_RENAME); });
+    connect(marker_list_, &CMarkerList::deleteAsked, this, [this] { TriggerIfEnabled(ID_MARKER_DELETE); });
     // A double-clicked time asks for the time to go to or the range to select.
-    connect(infoBar_, &CInfoBar::fieldActivated, this, [this](int field) {
+    connect(info_bar_, &CInfoBar::fieldActivated, this, [this](int field) {
         TriggerIfEnabled(field == kPositionField ? ID_PLAY_GO_TO : ID_EDIT_SELECT_RANGE);
     });
 
@@ -114,7 +114,7 @@ CMainFrame::~CMainFrame()
     dying_ = true;
     disconnect(mdi_, nullptr, this, nullptr);
     focus_.bars = nullptr;
-    markerList_->Show(nullptr);
+    marker_list_->Show(nullptr);
     commands_.Clear();
     delete mdi_;
 }
@@ -190,7 +190,7 @@ void CMainFrame::BuildMenus()
             } else if (id == ID_FILE_MRU_FILE1) {
                 auto* placeholder = m->addAction("Recent File");
                 placeholder->setEnabled(false);
-                recentPlaceholders_.push_back(placeholder);
+                recent_placeholders_.push_back(placeholder);
                 for (int k = 0; k < kRecentFiles; ++k)
                     m->addAction(commands_.action(ID_FILE_MRU_FILE1 + k));
             } else {
@@ -209,62 +209,62 @@ void CMainFrame::BuildMenus()
     };
 
     menu("&File", {ID_FILE_NEW, ID_FILE_OPEN, 0, ID_FILE_PRINT_SETUP, ID_CONFIGURATION, 0, ID_FILE_MRU_FILE1, 0, ID_APP_EXIT},
-         startMenus_);
-    menu("&View", {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR}, startMenus_);
-    help(startMenus_);
+         start_menus_);
+    menu("&View", {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR}, start_menus_);
+    help(start_menus_);
 
     menu("&File",
          {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_CLOSE, ID_FILE_SAVE, ID_FILE_SAVE_AS, 0, ID_FILE_SPLIT, ID_FILE_EXPORT_CUE,
           ID_FILE_IMPORT_CUE, 0, ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW,
           ID_FILE_PRINT_SETUP, ID_CONFIGURATION, 0, ID_FILE_SEND_MAIL, 0, ID_FILE_MRU_FILE1, 0, ID_APP_EXIT},
-         documentMenus_);
+         document_menus_);
     menu("&Edit", {ID_EDIT_UNDO, ID_EDIT_REDO, 0, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, 0, ID_EDIT_CLEAR, ID_EDIT_CLEAR_ALL, 0,
                    ID_EDIT_SELECT_ALL, ID_EDIT_SELECT_NONE, ID_EDIT_SELECT_RANGE, 0, ID_EDIT_LOUDER, ID_EDIT_SOFTER, ID_EDIT_GAIN,
                    ID_EDIT_FADE_IN, ID_EDIT_FADE_OUT, 0},
-         documentMenus_);
+         document_menus_);
     // The marker commands in a submenu of their own, so that every entry of
     // Edit keeps a mnemonic of its own.
-    QMenu* markers = documentMenus_.back()->addMenu("&Markers");
+    QMenu* markers = document_menus_.back()->addMenu("&Markers");
     for (int id : {ID_MARKER_ADD, ID_MARKER_RENAME, ID_MARKER_DELETE, ID_MARKER_NEXT, ID_MARKER_PREVIOUS})
         markers->addAction(commands_.action(id));
     connect(markers, &QMenu::aboutToShow, &commands_, &CommandTable::Refresh);
     menu("&View",
          {ID_VIEW_TOOLBAR, 0, ID_VIEW_PLAYBAR, ID_VIEW_ZOOMBAR, 0, ID_VIEW_AUDIOBAR, ID_VIEW_INFOBAR, ID_VIEW_MARKERS, 0,
           ID_VIEW_STATUS_BAR},
-         documentMenus_);
-    menu("&Zoom", {ID_ZOOM_IN, ID_ZOOM_NORMAL, ID_ZOOM_OUT, 0, ID_ZOOM_FIT, ID_ZOOM_SELECTION}, documentMenus_);
+         document_menus_);
+    menu("&Zoom", {ID_ZOOM_IN, ID_ZOOM_NORMAL, ID_ZOOM_OUT, 0, ID_ZOOM_FIT, ID_ZOOM_SELECTION}, document_menus_);
     menu("&Play",
          {ID_PLAY_FROM_BEGINNING, ID_PLAY_BEHIND_SELECTION, 0, ID_PLAY_SELECTED, ID_PLAY_UNSELECTED, 0,
           ID_PLAY_FROM_POSITION, ID_PLAY_COMPLETE, 0, ID_PLAY_STOP, ID_PLAY_PAUSE, 0, ID_PLAY_LOOP, 0, ID_PLAY_GO_TO,
           ID_PLAY_FIND_PAUSES},
-         documentMenus_);
-    menu("&Analyse", {ID_ANALYSE_LOUDNESS, ID_ANALYSE_NORMALIZE}, documentMenus_);
-    QMenu* window = menu("&Window", {ID_WINDOW_NEW, ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ, ID_WINDOW_ARRANGE}, documentMenus_);
+         document_menus_);
+    menu("&Analyse", {ID_ANALYSE_LOUDNESS, ID_ANALYSE_NORMALIZE}, document_menus_);
+    QMenu* window = menu("&Window", {ID_WINDOW_NEW, ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ, ID_WINDOW_ARRANGE}, document_menus_);
     connect(window, &QMenu::aboutToShow, this, [this, window] { ListWindows(*window); });
-    help(documentMenus_);
-    for (QMenu* m : startMenus_ + documentMenus_)
+    help(document_menus_);
+    for (QMenu* m : start_menus_ + document_menus_)
         connect(m, &QMenu::aboutToShow, &commands_, &CommandTable::Refresh);
 }
 
 void CMainFrame::ShowMenus(bool document_menu)
 {
-    documentMenuShown_ = document_menu;
+    document_menu_shown_ = document_menu;
     menuBar()->clear();
-    for (QMenu* m : document_menu ? documentMenus_ : startMenus_)
+    for (QMenu* m : document_menu ? document_menus_ : start_menus_)
         menuBar()->addMenu(m);
 }
 
 QList<QMenu*> CMainFrame::menus() const
 {
-    return documentMenuShown_ ? documentMenus_ : startMenus_;
+    return document_menu_shown_ ? document_menus_ : start_menus_;
 }
 
 QToolBar* CMainFrame::tool_bar(int id) const
 {
     switch (id) {
-    case kStandardToolBar: return standardBar_;
-    case kPlayToolBar: return playBar_;
-    case kZoomToolBar: return zoomBar_;
+    case kStandardToolBar: return standard_bar_;
+    case kPlayToolBar: return play_bar_;
+    case kZoomToolBar: return zoom_bar_;
     default: return nullptr;
     }
 }
@@ -277,7 +277,7 @@ void CMainFrame::SetRecentFiles(const QStringList& paths)
         action->setVisible(used);
         action->setText(used ? QString("&%1 %2").arg(k + 1).arg(paths[k]) : QString());
     }
-    for (QAction* placeholder : recentPlaceholders_)
+    for (QAction* placeholder : recent_placeholders_)
         placeholder->setVisible(paths.isEmpty());
 }
 
@@ -291,7 +291,7 @@ CChildFrame* CMainFrame::AddChild(std::shared_ptr<OpenDocument> document, AppSer
     connect(child->view(), &CSondrelView::commandStateChanged, &commands_, &CommandTable::Refresh);
     connect(child->view(), &CSondrelView::viewMoved, this, [this, child] {
         if (ActiveChild() == child)
-            markerList_->Refresh();
+            marker_list_->Refresh();
     });
     connect(window, &QObject::destroyed, this, [this] {
         // Once it is gone for good: with the last window nothing is active.
@@ -324,15 +324,15 @@ void CMainFrame::ListWindows(QMenu& menu)
 {
     // Below the window commands: one entry per document window, the active
     // one checked.
-    for (QAction* entry : windowEntries_) {
+    for (QAction* entry : window_entries_) {
         menu.removeAction(entry);
         delete entry;
     }
-    windowEntries_.clear();
+    window_entries_.clear();
     const QList<QMdiSubWindow*> windows = mdi_->subWindowList();
     if (windows.isEmpty())
         return;
-    windowEntries_.push_back(menu.addSeparator());
+    window_entries_.push_back(menu.addSeparator());
     int number = 0;
     for (QMdiSubWindow* window : windows) {
         auto* child = qobject_cast<CChildFrame*>(window->widget());
@@ -343,7 +343,7 @@ void CMainFrame::ListWindows(QMenu& menu)
         entry->setCheckable(true);
         entry->setChecked(window == mdi_->activeSubWindow());
         connect(entry, &QAction::triggered, this, [this, window] { mdi_->setActiveSubWindow(window); });
-        windowEntries_.push_back(entry);
+        window_entries_.push_back(entry);
     }
 }
 
@@ -382,10 +382,10 @@ void CMainFrame::OnSubWindowActivated(QMdiSubWindow* window)
     // the document stays the active one then.
     if (!active && !Children().empty())
         return;
-    CChildFrame* previous = lastActive_;
+    CChildFrame* previous = last_active_;
     const std::vector<CChildFrame*> children = Children();
     const bool previous_alive = std::find(children.begin(), children.end(), previous) != children.end();
-    lastActive_ = active;
+    last_active_ = active;
     commands_.SetTarget(active);
     ShowMenus(active != nullptr);
     CSondrelView* now = active ? active->view() : nullptr;
@@ -395,7 +395,7 @@ void CMainFrame::OnSubWindowActivated(QMdiSubWindow* window)
         now->OnActivateView(true, now, previous_alive ? previous->view() : nullptr);
     else
         Clear();
-    markerList_->Show(now);
+    marker_list_->Show(now);
     UpdateCaption();
     commands_.Refresh();
     emit activeChildChanged();
@@ -444,28 +444,28 @@ void CMainFrame::keyPressEvent(QKeyEvent* event)
 
 void CMainFrame::SetAudioInfo(int mode, int bitrate_kbps, int sample_rate, int version, int layer)
 {
-    audioBar_->SetMode(mode);
-    audioBar_->SetBitrate(static_cast<std::int16_t>(bitrate_kbps));
-    audioBar_->SetSampleRate(sample_rate);
-    audioBar_->SetVersion(static_cast<std::int16_t>(version));
-    audioBar_->SetLayer(static_cast<std::int16_t>(layer));
+    audio_bar_->SetMode(mode);
+    audio_bar_->SetBitrate(static_cast<std::int16_t>(bitrate_kbps));
+    audio_bar_->SetSampleRate(sample_rate);
+    audio_bar_->SetVersion(static_cast<std::int16_t>(version));
+    audio_bar_->SetLayer(static_cast<std::int16_t>(layer));
 }
 
 void CMainFrame::SetTotalLength(std::int64_t ms)
 {
-    infoBar_->SetTotal(static_cast<std::int32_t>(ms));
+    info_bar_->SetTotal(static_cast<std::int32_t>(ms));
 }
 
 void CMainFrame::SetPosition(std::int64_t ms)
 {
-    infoBar_->SetPosition(static_cast<std::int32_t>(ms));
+    info_bar_->SetPosition(static_cast<std::int32_t>(ms));
 }
 
 void CMainFrame::SetSelection(std::int64_t begin_ms, std::int64_t length_ms)
 {
-    infoBar_->SetSelBegin(static_cast<std::int32_t>(begin_ms));
-    infoBar_->SetSelLength(static_cast<std::int32_t>(length_ms));
-    infoBar_->SetSelEnd(begin_ms < 0 || length_ms < 0 ? -1 : static_cast<std::int32_t>(begin_ms + length_ms));
+    info_bar_->SetSelBegin(static_cast<std::int32_t>(begin_ms));
+    info_bar_->SetSelLength(static_cast<std::int32_t>(length_ms));
+    info_bar_->SetSelEnd(begin_ms < 0 || length_ms < 0 ? -1 : static_cast<std::int32_t>(begin_ms + length_ms));
 }
 
 bool CMainFrame::HasActiveDocument() const
@@ -476,13 +476,13 @@ bool CMainFrame::HasActiveDocument() const
 QWidget* CMainFrame::BarWidget(int id) const
 {
     switch (id) {
-    case ID_VIEW_TOOLBAR: return standardBar_;
+    case ID_VIEW_TOOLBAR: return standard_bar_;
     case ID_VIEW_STATUS_BAR: return statusBar();
-    case ID_VIEW_PLAYBAR: return playBar_;
-    case ID_VIEW_ZOOMBAR: return zoomBar_;
-    case ID_VIEW_AUDIOBAR: return audioBand_;
-    case ID_VIEW_INFOBAR: return infoBand_;
-    case ID_VIEW_MARKERS: return markerList_;
+    case ID_VIEW_PLAYBAR: return play_bar_;
+    case ID_VIEW_ZOOMBAR: return zoom_bar_;
+    case ID_VIEW_AUDIOBAR: return audio_band_;
+    case ID_VIEW_INFOBAR: return info_band_;
+    case ID_VIEW_MARKERS: return marker_list_;
     default: return nullptr;
     }
 }
@@ -524,8 +524,8 @@ bool CMainFrame::OnCommand(int id)
 {
     if (QWidget* bar = BarWidget(id)) {
         bar->setVisible(bar->isHidden());
-        if (bar == infoBand_)
-            selectionBand_->setVisible(infoBand_->isVisible());  // the info bar's two rows go together
+        if (bar == info_band_)
+            selection_band_->setVisible(info_band_->isVisible());  // the info bar's two rows go together
         return true;
     }
     switch (id) {
@@ -568,7 +568,7 @@ void CMainFrame::ShowHelp()
         const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 800, 600);
         help_->resize(std::min(720, screen.width() * 9 / 10), std::min(560, screen.height() * 9 / 10));
     }
-    help_->findChild<QTextBrowser*>()->setHtml(HelpText(documentMenus_));
+    help_->findChild<QTextBrowser*>()->setHtml(HelpText(document_menus_));
     help_->show();
     help_->raise();
 }

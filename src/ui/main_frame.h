@@ -43,12 +43,12 @@ public:
     // The active view, and this window's bars for it.
     ViewFocus& view_focus() { return focus_; }
     QMdiArea* mdi_area() const { return mdi_; }
-    CAudioBar& audio_bar() const { return *audioBar_; }
-    CInfoBar& info_bar() const { return *infoBar_; }
+    CAudioBar& audio_bar() const { return *audio_bar_; }
+    CInfoBar& info_bar() const { return *info_bar_; }
     QToolBar* tool_bar(int id) const;
     // The top-level menus now in the menu bar.
     QList<QMenu*> menus() const;
-    bool document_menu_shown() const { return documentMenuShown_; }
+    bool document_menu_shown() const { return document_menu_shown_; }
 
     // A window for the document; its view's initial update is the caller's.
     CChildFrame* AddChild(std::shared_ptr<OpenDocument> document, AppServices& app);
@@ -109,22 +109,22 @@ private:
     QString caption_ = "Sondrel";
     QMdiArea* mdi_;
     QDialog* help_ = nullptr;
-    CAudioBar* audioBar_;
-    CInfoBar* infoBar_;
-    QToolBar* standardBar_;
-    QToolBar* playBar_;
-    QToolBar* zoomBar_;
-    QToolBar* selectionBand_;
-    QToolBar* audioBand_;
-    QToolBar* infoBand_;
-    CMarkerList* markerList_;
+    CAudioBar* audio_bar_;
+    CInfoBar* info_bar_;
+    QToolBar* standard_bar_;
+    QToolBar* play_bar_;
+    QToolBar* zoom_bar_;
+    QToolBar* selection_band_;
+    QToolBar* audio_band_;
+    QToolBar* info_band_;
+    CMarkerList* marker_list_;
     QLabel* idle_;
-    QList<QMenu*> startMenus_;
-    QList<QMenu*> documentMenus_;
-    std::vector<QAction*> recentPlaceholders_;
-    std::vector<QAction*> windowEntries_;
-    bool documentMenuShown_ = false;
-    CChildFrame* lastActive_ = nullptr;
+    QList<QMenu*> start_menus_;
+    QList<QMenu*> document_menus_;
+    std::vector<QAction*> recent_placeholders_;
+    std::vector<QAction*> window_entries_;
+    bool document_menu_shown_ = false;
+    CChildFrame* last_active_ = nullptr;
     bool dying_ = false;  // the document windows go first, and tell nobody
 };
 

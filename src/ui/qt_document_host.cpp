@@ -93,7 +93,7 @@ void QtDocumentHost::RunJob(const std::string& what, JobProgress& progress, cons
         done = true;
         QMetaObject::invokeMethod(&wait, &QEventLoop::quit, Qt::QueuedConnection);
     });
-    QProgressDialog dialog(QString::fromStdString(what), "Cancel", 0, kProgressSteps, progressParent_);
+    QProgressDialog dialog(QString::fromStdString(what), "Cancel", 0, kProgressSteps, progress_parent_);
     dialog.setObjectName("JobProgress");
     dialog.setWindowTitle("Sondrel");
     dialog.setMinimumDuration(kJobDialogAfterMs);

@@ -36,7 +36,7 @@ public:
     const std::vector<CSondrelView*>& views() const { return views_; }
 
     // The window a job's progress dialog belongs to.
-    void SetProgressParent(QWidget* parent) { progressParent_ = parent; }
+    void SetProgressParent(QWidget* parent) { progress_parent_ = parent; }
     // Where message boxes go (default: the desktop's; tests answer them here).
     void SetMessagePresenter(MessagePresenter presenter) { presenter_ = std::move(presenter); }
 
@@ -63,7 +63,7 @@ private:
     std::atomic<std::uint64_t> generation_{0};
     MessageAnswer Present(const QString& message, MessageButtons buttons, const QString& caption);
     MessagePresenter presenter_;
-    QPointer<QWidget> progressParent_;
+    QPointer<QWidget> progress_parent_;
 };
 
 }  // namespace sondrel

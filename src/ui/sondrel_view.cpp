@@ -178,7 +178,7 @@ void CSondrelView::DrawMarkers(QPainter& painter)
     std::vector<Shown> shown;
     const int wave_right = kLevelStripWidth + m_nWaveWidth;
     for (std::uint32_t k = 0; k < doc_.markers().size(); ++k) {
-        const auto frame = draggedMarker_ == k ? draggedMarkerFrame_
+        const auto frame = dragged_marker_ == k ? dragged_marker_frame_
                                                : static_cast<std::uint32_t>(std::max(doc_.markers()[k].position, 0));
         if (m_nLastFrame == 0 || frame > m_nLastFrame || !IsVisible(frame))
             continue;
@@ -186,7 +186,7 @@ void CSondrelView::DrawMarkers(QPainter& painter)
             shown.push_back({x, k});
     }
     std::stable_sort(shown.begin(), shown.end(), [](const Shown& a, const Shown& b) { return a.x < b.x; });
-    markerLabels_.clear();
+    marker_labels_.clear();
     const int label_height = metrics.height();
     for (std::size_t n = 0; n < shown.size(); ++n) {
         const int x = shown[n].x;
@@ -202,14 +202,14 @@ void CSondrelView::DrawMarkers(QPainter& painter)
             painter.drawText(label, Qt::AlignCenter, name);
         }
         // The label, or a strip at the top of the line, takes the press that drags it.
-        markerLabels_.emplace_back(QRect(x - kGrabPixels, 0, kGrabPixels + 2, label_height + 2).united(label), shown[n].k);
+        marker_labels_.emplace_back(QRect(x - kGrabPixels, 0, kGrabPixels + 2, label_height + 2).united(label), shown[n].k);
     }
 }
 
 std::optional<std::uint32_t> CSondrelView::MarkerLabelAt(QPoint at) const
 {
     // The last drawn on top wins.
-    for (auto it = markerLabels_.rbegin(); it != markerLabels_.rend(); ++it)
+    for (auto it = marker_labels_.rbegin(); it != marker_labels_.rend(); ++it)
         if (it->first.contains(at) && it->second < doc_.markers().size())
             return it->second;
     return std::nullopt;
@@ -301,7 +301,7 @@ void CSondrelView::SetPlayCursor(std::uint32_t frame)
 
 void CSondrelView::AdvancePlayCursor()
 {
-    cursorBeforePlay_.reset();  // something is heard
+    cursor_before_play_.reset();  // something is heard
     MovePlayCursor(m_nPlayPos + 1);
     if (ShouldPageAfterAdvance())
         OnHScroll(kPageRight, 0);
@@ -312,8 +312,8 @@ void CSondrelView::PlaybackEnded()
     m_nPlayState = m_nPlayMode = kStopped;
     // A playback that ended before a frame was heard (no device could
     // play it) leaves the cursor where the user had it.
-    MovePlayCursor(cursorBeforePlay_.value_or(m_nPlayPos));
-    cursorBeforePlay_.reset();
+    MovePlayCursor(cursor_before_play_.value_or(m_nPlayPos));
+    cursor_before_play_.reset();
     emit commandStateChanged();
 }
 
@@ -384,8 +384,8 @@ void CSondrelView::mousePressEvent(QMouseEvent* event)
             return;
         captured_ = true;
         if (const auto marker = MarkerLabelAt(at); marker && doc_.CanEdit() && !(event->modifiers() & Qt::ShiftModifier)) {
-            draggedMarker_ = marker;
-            draggedMarkerFrame_ = static_cast<std::uint32_t>(std::max(doc_.markers()[*marker].position, 0));
+            dragged_marker_ = marker;
+            dragged_marker_frame_ = static_cast<std::uint32_t>(std::max(doc_.markers()[*marker].position, 0));
             return;
         }
         const bool had_selection = HasSelection();
@@ -437,8 +437,8 @@ void CSondrelView::MouseMoveSteps(Qt::MouseButtons buttons, Qt::KeyboardModifier
 void CSondrelView::mouseMoveEvent(QMouseEvent* event)
 {
     const int x = event->position().toPoint().x();
-    if (captured_ && draggedMarker_) {
-        draggedMarkerFrame_ = FrameAt(std::clamp(x, kLevelStripWidth, kLevelStripWidth + m_nWaveWidth - 1));
+    if (captured_ && dragged_marker_) {
+        dragged_marker_frame_ = FrameAt(std::clamp(x, kLevelStripWidth, kLevelStripWidth + m_nWaveWidth - 1));
         InvalidateWave();
         return;
     }
@@ -462,12 +462,12 @@ void CSondrelView::mouseReleaseEvent(QMouseEvent* event)
     if (!captured_)
         return;
     const int x = event->position().toPoint().x();
-    if (event->button() == Qt::LeftButton && draggedMarker_) {
+    if (event->button() == Qt::LeftButton && dragged_marker_) {
         // Dropped elsewhere it moves (a step of the history); a click on
         // it puts the cursor there.
-        const std::uint32_t k = *draggedMarker_;
-        const std::uint32_t to = draggedMarkerFrame_;
-        draggedMarker_.reset();
+        const std::uint32_t k = *dragged_marker_;
+        const std::uint32_t to = dragged_marker_frame_;
+        dragged_marker_.reset();
         captured_ = false;
         if (k < doc_.markers().size() && static_cast<std::uint32_t>(std::max(doc_.markers()[k].position, 0)) != to)
             doc_.MoveMarker(k, to);
@@ -889,7 +889,7 @@ void CSondrelView::StartPlay(std::int32_t mode)
     }
     for (CSondrelView* view : std::vector<CSondrelView*>(host_.views()))
         view->SetPlayCursor(m_nPlayFrom);  // the advances the playback posts go to every window
-    cursorBeforePlay_ = cursor;
+    cursor_before_play_ = cursor;
     emit commandStateChanged();
 }
 

@@ -143,12 +143,12 @@ private:
     ViewFocus& focus_;
     bool captured_ = false;
     // Where the last drawing put each marker's label, by marker index.
-    std::vector<std::pair<QRect, std::uint32_t>> markerLabels_;
+    std::vector<std::pair<QRect, std::uint32_t>> marker_labels_;
     // A marker dragged along the curve, and the frame it is over.
-    std::optional<std::uint32_t> draggedMarker_;
-    std::uint32_t draggedMarkerFrame_ = 0;
+    std::optional<std::uint32_t> dragged_marker_;
+    std::uint32_t dragged_marker_frame_ = 0;
     LevelOverview overview_;
-    std::optional<std::uint32_t> cursorBeforePlay_;  // until the playback is first heard
+    std::optional<std::uint32_t> cursor_before_play_;  // until the playback is first heard
     const ViewColours* colours_ = &ViewColours::Screen();
 };
 

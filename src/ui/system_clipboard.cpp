@@ -7,7 +7,7 @@
 
 namespace sondrel {
 
-SystemClipboard::SystemClipboard() : runMark_(QRandomGenerator::system()->generate64() | 1u) {}
+SystemClipboard::SystemClipboard() : run_mark_(QRandomGenerator::system()->generate64() | 1u) {}
 
 QByteArray SystemClipboard::Payload(std::uint64_t run_mark, std::uint64_t token)
 {
@@ -18,7 +18,7 @@ QByteArray SystemClipboard::Payload(std::uint64_t run_mark, std::uint64_t token)
 void SystemClipboard::place(std::uint64_t token)
 {
     auto* data = new QMimeData;
-    data->setData(kMimeType, Payload(runMark_, token));
+    data->setData(kMimeType, Payload(run_mark_, token));
     QGuiApplication::clipboard()->setMimeData(data);
 }
 
@@ -34,7 +34,7 @@ std::uint64_t SystemClipboard::token() const
     bool token_ok = false;
     const qulonglong mark = parts[0].toULongLong(&mark_ok, 16);
     const qulonglong token = parts[1].toULongLong(&token_ok, 16);
-    if (!mark_ok || !token_ok || mark != runMark_)
+    if (!mark_ok || !token_ok || mark != run_mark_)
         return 0;
     return token;
 }

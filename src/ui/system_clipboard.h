@@ -22,7 +22,7 @@ public:
     static QByteArray Payload(std::uint64_t run_mark, std::uint64_t token);
 
 private:
-    std::uint64_t runMark_;
+    std::uint64_t run_mark_;
 };
 
 }  // namespace sondrel

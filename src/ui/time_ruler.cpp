@@ -14,7 +14,7 @@ namespace sondrel {
 CTimeRuler::CTimeRuler(CSondrelView& view, QWidget* parent) : QWidget(parent), view_(view)
 {
     setFixedHeight(kHeight);
-    labelFont_.setPixelSize(11);
+    label_font_.setPixelSize(11);
     setAttribute(Qt::WA_OpaquePaintEvent);
     connect(&view_, &CSondrelView::viewMoved, this, qOverload<>(&QWidget::update));
 }
@@ -64,7 +64,7 @@ void CTimeRuler::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.fillRect(rect(), view_.colours().ruler_ground);
     p.setPen(view_.colours().ruler_marks);
-    p.setFont(labelFont_);
+    p.setFont(label_font_);
     const int h = height();
     const std::vector<Tick> ticks = Ticks();
     const std::vector<QRect> places = LabelPlaces(ticks);
@@ -77,7 +77,7 @@ void CTimeRuler::paintEvent(QPaintEvent*)
 
 std::vector<QRect> CTimeRuler::LabelPlaces(const std::vector<Tick>& ticks) const
 {
-    const QFontMetrics metrics(labelFont_);
+    const QFontMetrics metrics(label_font_);
     std::vector<QRect> places;
     int taken_to = -1;  // the right edge of the last label drawn
     for (const Tick& tick : ticks) {

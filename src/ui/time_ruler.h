@@ -42,7 +42,7 @@ private:
     double PixelOf(std::int64_t ms) const;
 
     CSondrelView& view_;
-    QFont labelFont_;
+    QFont label_font_;
 };
 
 }  // namespace sondrel

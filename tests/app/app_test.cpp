@@ -785,7 +785,7 @@ TEST(Application, MarkersArePlacedNamedFoundListedAndSavedAsChapters)
     h.dialogs.pause_answers = {rule};
     h.trigger(ID_PLAY_FIND_PAUSES);
     ASSERT_EQ(h.dialogs.pause_initials.size(), 1u);
-    const std::vector<Pause> pauses = FindPauses(doc, rule);
+    const std::vector<Pause> pauses = find_pauses(doc, rule);
     ASSERT_EQ(pauses.size(), 2u);
     ASSERT_EQ(doc.GetMarkerCount(), 4u);
     for (std::size_t k = 0; k < 2; ++k) {

@@ -111,9 +111,9 @@ TEST(DocumentJobs, ACancelledJobLeavesEverythingAsItWas)
     EXPECT_TRUE(e.doc.CanEdit());
 
     std::vector<SplitPart> parts = {{0, 40, "", ""}, {41, e.doc.GetFrameCount() - 1, "", ""}};
-    ASSERT_TRUE(NameParts(parts, e.file.folder(), "part{n}.mp3", e.file.path()));
+    ASSERT_TRUE(name_parts(parts, e.file.folder(), "part{n}.mp3", e.file.path()));
     Result<bool> written = Result<bool>(true);
-    e.doc.RunJob("Splitting", e.doc.GetFrameCount(), [&] { written = WriteParts(e.doc, parts); });
+    e.doc.RunJob("Splitting", e.doc.GetFrameCount(), [&] { written = write_parts(e.doc, parts); });
     EXPECT_FALSE(written);
     EXPECT_TRUE(e.doc.SaveCancelled());
     EXPECT_EQ(test::folder_entries(e.file.folder()), std::vector<std::string>{"show.mp3"});

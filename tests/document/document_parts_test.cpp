@@ -176,7 +176,7 @@ TEST(DocumentSaver, WritesTheRunsWithTheirLevelsAndStopsWhenCancelled)
     job.start(loaded.frames.count());
     auto sink = FileSink::create(out.path()).take();
     const WrittenFrames written =
-        WriteDocumentFrames({&loaded.frames, loaded.runs, 0, {}, {}}, *sink, out.path(), nullptr, job);
+        write_document_frames({&loaded.frames, loaded.runs, 0, {}, {}}, *sink, out.path(), nullptr, job);
     ASSERT_TRUE(written.ok) << written.error;
     EXPECT_TRUE(written.carriers_before.empty());
     EXPECT_EQ(job.position(), loaded.frames.last_index());
@@ -191,7 +191,7 @@ TEST(DocumentSaver, WritesTheRunsWithTheirLevelsAndStopsWhenCancelled)
     job.cancel();
     auto second = FileSink::create(cancelled.path()).take();
     const WrittenFrames stopped =
-        WriteDocumentFrames({&loaded.frames, loaded.runs, 0, {}, {}}, *second, cancelled.path(), nullptr, job);
+        write_document_frames({&loaded.frames, loaded.runs, 0, {}, {}}, *second, cancelled.path(), nullptr, job);
     EXPECT_FALSE(stopped.ok);
     EXPECT_TRUE(stopped.cancelled);
     second.reset();

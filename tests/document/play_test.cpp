@@ -298,8 +298,8 @@ TEST(RenderPaths, PlaybackAndLoudnessGetTheFramesASaveWrites)
         ASSERT_TRUE(reopened.OnOpenDocument(saved.path()));
         reopened.RunScan();
         ASSERT_EQ(reopened.GetFrameCount(), last + 1);
-        const auto measured = MeasureLoudness(p.doc, 0, last);
-        const auto of_saved = MeasureLoudness(reopened, 0, last);
+        const auto measured = measure_loudness(p.doc, 0, last);
+        const auto of_saved = measure_loudness(reopened, 0, last);
         ASSERT_TRUE(measured && measured.value() && of_saved && of_saved.value());
         EXPECT_EQ(measured.value()->integrated_lufs, of_saved.value()->integrated_lufs);
         EXPECT_EQ(measured.value()->true_peak_dbtp, of_saved.value()->true_peak_dbtp);

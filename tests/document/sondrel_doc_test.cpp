@@ -773,59 +773,59 @@ TEST(PauseFinder, RunsOfQuietFramesExactly)
     Docs docs;
     auto doc = docs.open(stream_of(levels));
     ASSERT_EQ(doc->GetFrameCount(), levels.size());
-    EXPECT_EQ(TypicalLevel(*doc), 170);  // silence does not count
-    EXPECT_EQ(QuietBelow(*doc, PauseRule{}), 155);
+    EXPECT_EQ(typical_level(*doc), 170);  // silence does not count
+    EXPECT_EQ(quiet_below(*doc, PauseRule{}), 155);
     // Not even where it is most of the show.
     std::vector<unsigned> mostly_silent(30, 0);
     mostly_silent.insert(mostly_silent.end(), 10, 170);
-    EXPECT_EQ(TypicalLevel(*docs.open(stream_of(mostly_silent), "mostly-silent.mp3")), 170);
+    EXPECT_EQ(typical_level(*docs.open(stream_of(mostly_silent), "mostly-silent.mp3")), 170);
     PauseRule rule;
     rule.min_ms = doc->GetTimeAt(14) - doc->GetTimeAt(10);  // exactly the four silent frames
-    std::vector<Pause> pauses = FindPauses(*doc, rule);
+    std::vector<Pause> pauses = find_pauses(*doc, rule);
     ASSERT_EQ(pauses.size(), 1u);  // the three quiet frames later are shorter
     EXPECT_EQ(pauses[0].first, 10u);
     EXPECT_EQ(pauses[0].last, 13u);
     EXPECT_EQ(pauses[0].start_ms, doc->GetTimeAt(10));
     EXPECT_EQ(pauses[0].end_ms, doc->GetTimeAt(14));
     rule.min_ms += 1;
-    EXPECT_TRUE(FindPauses(*doc, rule).empty());
+    EXPECT_TRUE(find_pauses(*doc, rule).empty());
     rule.min_ms = 1;
-    pauses = FindPauses(*doc, rule);
+    pauses = find_pauses(*doc, rule);
     ASSERT_EQ(pauses.size(), 2u);
     EXPECT_EQ(pauses[1].first, 24u);
     EXPECT_EQ(pauses[1].last, 26u);
     // A frame at the level itself is not quiet.
     rule.below = 154;
-    pauses = FindPauses(*doc, rule);
+    pauses = find_pauses(*doc, rule);
     ASSERT_EQ(pauses.size(), 2u);
     EXPECT_EQ(pauses[1].first, 25u);
     EXPECT_EQ(pauses[1].last, 25u);
     // A level no frame is below leaves digital silence out too.
     rule.below = 0;
-    EXPECT_TRUE(FindPauses(*doc, rule).empty());
+    EXPECT_TRUE(find_pauses(*doc, rule).empty());
     // A document that is all silence has no typical level.
     auto silent = docs.open(stream_of(std::vector<unsigned>(5, 0)));
-    EXPECT_EQ(TypicalLevel(*silent), 0);
-    EXPECT_EQ(QuietBelow(*silent, PauseRule{}), 1);
+    EXPECT_EQ(typical_level(*silent), 0);
+    EXPECT_EQ(quiet_below(*silent, PauseRule{}), 1);
 }
 
 TEST(ShowSplitter, PartsNamesAndGuards)
 {
     Docs docs;
     auto doc = docs.open(numbered_stream(20));
-    std::vector<SplitPart> parts = PartsStartingAt(20, {{5, "Tab\there/or\nthere"}, {12, ""}, {25, "past the end"}});
+    std::vector<SplitPart> parts = parts_starting_at(20, {{5, "Tab\there/or\nthere"}, {12, ""}, {25, "past the end"}});
     ASSERT_EQ(parts.size(), 3u);
     EXPECT_EQ(parts[0].last, 4u);
     EXPECT_EQ(parts[1].first, 5u);
     EXPECT_EQ(parts[2].last, 19u);
     EXPECT_EQ(parts[2].name, "Part 3");
     test::TempFile folder;
-    ASSERT_TRUE(NameParts(parts, folder.folder(), "{n:20} {name}.mp3", docs.files.back()->path()));
+    ASSERT_TRUE(name_parts(parts, folder.folder(), "{n:20} {name}.mp3", docs.files.back()->path()));
     // Names stay one file name; widths are capped.
     EXPECT_EQ(std::filesystem::path(parts[1].path).filename(), "000000002 Tab-here-or-there.mp3");
     // A part that would be the source itself is refused.
-    std::vector<SplitPart> one = PartsStartingAt(20, {});
-    EXPECT_FALSE(NameParts(one, "", docs.files.back()->path(), docs.files.back()->path()));
+    std::vector<SplitPart> one = parts_starting_at(20, {});
+    EXPECT_FALSE(name_parts(one, "", docs.files.back()->path(), docs.files.back()->path()));
     // Frames past the end are no part.
     test::TempFile out;
     EXPECT_FALSE(doc->SavePart(0, 20, out.path(), {}));
@@ -841,8 +841,8 @@ TEST(SondrelDoc, SplitCueSheetAndChaptersNumberTheSameParts)
         Docs docs;
         auto doc = docs.open(numbered_stream(20));
         ASSERT_TRUE(doc->AddMarkers({{lead_in ? 4u : 0u, "Intro"}, {12, "News"}}));
-        const std::vector<SplitPart> parts = PartsAtMarkers(*doc);
-        const std::vector<CueTrack> tracks = MarkerTracks(*doc);
+        const std::vector<SplitPart> parts = parts_at_markers(*doc);
+        const std::vector<CueTrack> tracks = marker_tracks(*doc);
         const std::vector<ChapterMark> chapters = doc->SavedChapters();
         ASSERT_EQ(parts.size(), lead_in ? 3u : 2u);
         ASSERT_EQ(tracks.size(), parts.size());
@@ -1164,10 +1164,10 @@ TEST(SondrelDoc, LoudnessMeasuresTheUnsavedGainEdits)
     auto doc = docs.open_path(test::fixture_path("cbr-crc.mp3"));
     ASSERT_TRUE(doc);
     const std::uint32_t last = doc->GetFrameCount() - 1;
-    const auto before = MeasureLoudness(*doc, 0, last);
+    const auto before = measure_loudness(*doc, 0, last);
     ASSERT_TRUE(before && before.value()) << (before ? "" : before.error());
     ASSERT_TRUE(doc->ChangeGain(0, last, 4));  // four steps of 1.5 dB
-    const auto after = MeasureLoudness(*doc, 0, last);
+    const auto after = measure_loudness(*doc, 0, last);
     ASSERT_TRUE(after && after.value()) << (after ? "" : after.error());
     EXPECT_NEAR(after.value()->integrated_lufs - before.value()->integrated_lufs, 6.0, 0.2);
     EXPECT_NEAR(after.value()->true_peak_dbtp - before.value()->true_peak_dbtp, 6.0, 0.3);
