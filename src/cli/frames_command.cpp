@@ -1,10 +1,14 @@
 #include <cstdio>
+#include <memory>
 
+#include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/source_loader.h"
 #include "stream/frame_source.h"
 
 namespace sondrel::cli {
+
+namespace {
 
 int run_frames(const std::string& path)
 {
@@ -22,6 +26,17 @@ int run_frames(const std::string& path)
                     e.level, e.sample_rate, e.channel_mode, e.bitrate, e.duration_ms, e.end_ms);
     }
     return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+Command frames_command()
+{
+    return {"frames", "Print the frame table of a file as TSV", [](Options& o) {
+        auto path = std::make_shared<std::string>();
+        o.file(*path, "File to open");
+        return std::function<int()>([path] { return run_frames(*path); });
+    }};
 }
 
 }  // namespace sondrel::cli

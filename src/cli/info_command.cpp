@@ -1,8 +1,10 @@
 #include <algorithm>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/source_loader.h"
 #include "document/display_text.h"
@@ -30,6 +32,8 @@ std::string stored_table_text(const CSondrelDoc& doc)
 }
 
 }  // namespace
+
+namespace {
 
 int run_info(const std::string& path)
 {
@@ -86,6 +90,17 @@ int run_info(const std::string& path)
                       << "encoder_padding: " << encoder.end_padding << "\n";
     }
     return 0;
+}
+
+}  // namespace
+
+Command info_command()
+{
+    return {"info", "Print the properties of an MPEG audio or L3-RIFF file", [](Options& o) {
+        auto path = std::make_shared<std::string>();
+        o.file(*path, "File to open");
+        return std::function<int()>([path] { return run_info(*path); });
+    }};
 }
 
 }  // namespace sondrel::cli

@@ -2,26 +2,41 @@
 #include <chrono>
 #include <condition_variable>
 #include <iostream>
+#include <limits>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
 
-#include "cli/ini_settings.h"
-#include "device/portaudio_output.h"
-#include "document/settings.h"
 #include "audio/virtual_output.h"
+#include "cli/command_line.h"
 #include "cli/commands.h"
+#include "cli/ini_settings.h"
 #include "cli/range_spec.h"
 #include "cli/source_loader.h"
+#include "device/portaudio_output.h"
+#include "document/display_text.h"
+#include "document/settings.h"
 #include "formats/wav_writer.h"
 #include "stream/file.h"
-#include "document/display_text.h"
 
 namespace sondrel::cli {
 
 namespace {
 
-constexpr int kUsageError = 2;
+struct PlayOptions {
+    std::string path;
+    std::string range;       // RANGE as for cut; empty: the whole file
+    std::string unselected;  // RANGE: play what lies outside it
+    unsigned loops = 1;      // times the range plays
+    std::string wav;         // render into this WAV file through the virtual device
+    int device = -1;         // device to try first; -1: the stored choice
+};
+
+}  // namespace
+
+namespace {
+
 
 // The view's side for the command line: the play cursor and the end.
 class PlayHost : public DocumentHost {
@@ -104,29 +119,7 @@ WavExtent wav_extent(const CSondrelDoc& doc, std::uint32_t first, std::uint32_t 
 
 }  // namespace
 
-int run_devices()
-{
-    PortAudioOutput output;
-    if (!output.ok()) {
-        std::cerr << "sondrel-cli: the sound system cannot be reached\n";
-        return 1;
-    }
-    const IniFileSettings settings(IniFileSettings::default_path());
-    if (output.DeviceCount() == 0)
-        std::cout << "no output devices\n";
-    for (unsigned d = 0; d < output.DeviceCount(); ++d) {
-        WaveCapabilities caps;
-        if (!output.Capabilities(d, caps))
-            continue;
-        std::cout << d << "\t" << caps.name << "\t11.025 kHz stereo: " << (caps.stereo_11k ? "yes" : "no")
-                  << "\t22.05 kHz stereo: " << (caps.stereo_22k ? "yes" : "no")
-                  << "\t44.1 kHz stereo: " << (caps.stereo_44k ? "yes" : "no") << "\n";
-    }
-    const auto stored = settings.GetInt(kSettingsSection, kAudioDeviceEntry);
-    std::cout << "stored choice: " << (stored ? std::to_string(*stored) : std::string("none (first available device)"))
-              << "\n";
-    return 0;
-}
+namespace {
 
 int run_play(const PlayOptions& options)
 {
@@ -237,6 +230,23 @@ int run_play(const PlayOptions& options)
     std::cout << "wrote " << options.wav << ": " << frames << " samples at " << rate << " Hz, "
               << format_time_ms(static_cast<std::int64_t>(frames * 1000 / rate)) << "\n";
     return 0;
+}
+
+}  // namespace
+
+Command play_command()
+{
+    return {"play", "Play a file, a range of it or what lies outside a range", [](Options& o) {
+        auto options = std::make_shared<PlayOptions>();
+        o.file(options->path, "File to play");
+        auto* range = o.text("--range", options->range, "RANGE to play, as for cut");
+        auto* unselected = o.text("--unselected", options->unselected, "RANGE to leave out: play before and behind it");
+        o.excludes(range, unselected);
+        o.whole("--loop", options->loops, 1u, std::numeric_limits<unsigned>::max(), "Times to play the range");
+        o.text("--wav", options->wav, "Render the playback into this 16-bit stereo WAV file");
+        o.whole("--device", options->device, 0, std::numeric_limits<int>::max(), "Output device to try first (see devices)");
+        return std::function<int()>([options] { return run_play(*options); });
+    }};
 }
 
 }  // namespace sondrel::cli

@@ -1,6 +1,12 @@
 #include "cli/source_loader.h"
 
+#include <unistd.h>
+
 #include <iostream>
+
+#include "cli/range_spec.h"
+#include "document/display_text.h"
+#include "document/loudness_scan.h"
 
 namespace sondrel::cli {
 
@@ -34,6 +40,87 @@ int report_open_failure(const std::string& path, const std::string& why)
         std::cerr << ": " << why;
     std::cerr << "\n";
     return 1;
+}
+
+bool resolve_range(const CSondrelDoc& doc, const RangeSpec& range, std::uint32_t& first, std::uint32_t& last)
+{
+    const std::uint32_t n = doc.GetFrameCount();
+    if (n == 0)
+        return false;
+    if (!range.by_time) {
+        if (range.first >= n)
+            return false;
+        first = static_cast<std::uint32_t>(range.first);
+        last = static_cast<std::uint32_t>(std::min<std::uint64_t>(range.last, n - 1));
+        return true;
+    }
+    const auto span = doc.FramesStartingIn(range.first, range.last);
+    if (!span)
+        return false;
+    first = span->first;
+    last = span->last;
+    return true;
+}
+
+// The frames a RANGE names, the whole document for an empty one; false,
+// having said why, when it names none.
+bool frames_of(const CSondrelDoc& doc, const std::string& text, std::uint32_t& first, std::uint32_t& last)
+{
+    if (text.empty()) {
+        first = 0;
+        last = doc.GetFrameCount() - 1;
+        return doc.GetFrameCount() > 0;
+    }
+    const auto range = parse_range(text);
+    if (!range) {
+        std::cerr << "sondrel-cli: not a range: '" << text << "'\n";
+        return false;
+    }
+    if (!resolve_range(doc, *range, first, last)) {
+        std::cerr << "sondrel-cli: the range " << text << " holds no frames\n";
+        return false;
+    }
+    return true;
+}
+
+// Measures frames first..last, the frames counting up on a terminal.
+Result<std::optional<Loudness>> measure(const CSondrelDoc& doc, std::uint32_t first, std::uint32_t last)
+{
+    const bool terminal = isatty(STDERR_FILENO) != 0;
+    const std::uint32_t total = last - first + 1;
+    auto measured = measure_loudness(doc, first, last, [&](std::uint32_t done) {
+        if (terminal && done % 8192 == 0)
+            std::cerr << "\rmeasuring: " << done * 100ull / total << " %" << std::flush;
+        return true;
+    });
+    if (terminal)
+        std::cerr << "\r" << std::string(24, ' ') << "\r" << std::flush;
+    return measured;
+}
+
+int save_or_say_why(CSondrelDoc& doc, const std::string& out)
+{
+    if (!doc.OnSaveDocument(out)) {
+        std::cerr << "sondrel-cli: " << doc.SaveError() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+int save_and_tell(CSondrelDoc& result, const std::string& out)
+{
+    if (result.GetFrameCount() == 0) {
+        std::cerr << "sondrel-cli: nothing to write\n";
+        return 1;
+    }
+    if (!result.OnSaveDocument(out)) {
+        std::cerr << "sondrel-cli: " << result.SaveError() << "\n";
+        return 1;
+    }
+    const std::uint32_t frames = result.GetFrameCount();
+    const std::uint32_t ms = result.GetTimeAt(frames);
+    std::cout << "wrote " << out << ": " << frames << " frames, " << format_time_ms(ms) << " (" << ms << " ms)\n";
+    return 0;
 }
 
 }  // namespace sondrel::cli

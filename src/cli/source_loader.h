@@ -1,10 +1,13 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "document/clipboard.h"
 #include "document/document_host.h"
+#include "audio/loudness_meter.h"
 #include "document/sondrel_doc.h"
 
 namespace sondrel::cli {
@@ -31,5 +34,16 @@ bool resolve_range(const CSondrelDoc& doc, const RangeSpec& range, std::uint32_t
 
 // Prints the message for a file that cannot be opened; returns exit code 1.
 int report_open_failure(const std::string& path, const std::string& why);
+
+// The frames a RANGE text names, the whole document for an empty one;
+// false, having said why, when it names none.
+bool frames_of(const CSondrelDoc& doc, const std::string& text, std::uint32_t& first, std::uint32_t& last);
+// Measures frames first..last, counting up on a terminal.
+Result<std::optional<Loudness>> measure(const CSondrelDoc& doc, std::uint32_t first, std::uint32_t last);
+// Saves the document to out; 1, having said why, when that fails.
+int save_or_say_why(CSondrelDoc& doc, const std::string& out);
+// As save_or_say_why, and tells what was written (frames, length); 1 for
+// a document with no frames.
+int save_and_tell(CSondrelDoc& result, const std::string& out);
 
 }  // namespace sondrel::cli

@@ -1,9 +1,10 @@
-#include <unistd.h>
-
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <memory>
+#include <unistd.h>
 
+#include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/range_spec.h"
 #include "cli/source_loader.h"
@@ -13,9 +14,22 @@
 #include "formats/cue_sheet.h"
 
 namespace sondrel::cli {
+
 namespace {
 
-constexpr int kUsageError = 2;
+struct SplitOptions {
+    std::string path;
+    std::string pattern;  // the parts' paths: {n}, {n:02}, {N}, {name}
+    std::string at;       // times, comma separated
+    std::string every;    // a length
+    bool at_markers = false;
+    bool at_pauses = false;
+    std::string cue;      // also a cue sheet of the parts, here
+};
+
+}  // namespace
+namespace {
+
 
 }  // namespace
 
@@ -100,6 +114,36 @@ int run_split(const SplitOptions& options)
         std::cout << "wrote " << options.cue << ": " << parts.size() << " tracks\n";
     }
     return 0;
+}
+
+Command split_command()
+{
+    return {"split", "Write a file's parts, each a file of its own", [](Options& o) {
+        auto options = std::make_shared<SplitOptions>();
+        o.file(options->path, "File to split");
+        o.required_text("-o,--output", options->pattern,
+                        "The parts' paths: {n} or {n:02} their number, {N} how many, {name} their name "
+                        "(e.g. '{n:02} - {name}.mp3')");
+        auto* at = o.text("--at", options->at, "Split at these times, comma separated");
+        auto* every = o.text("--every", options->every, "Split every so long (10:00, 600s)");
+        auto* markers = o.flag("--at-markers", options->at_markers, "Split at the file's markers (chapters)");
+        auto* pauses = o.flag("--at-pauses", options->at_pauses, "Split at the middle of every pause");
+        o.excludes(at, every);
+        o.excludes(at, markers);
+        o.excludes(at, pauses);
+        o.excludes(every, markers);
+        o.excludes(every, pauses);
+        o.excludes(markers, pauses);
+        o.text("--cue", options->cue, "Also write a cue sheet of the parts for FILE");
+        o.footer("Every part keeps its frames' main data; joined in order, the parts give FILE's frames.");
+        return std::function<int()>([options] {
+            if (options->at.empty() && options->every.empty() && !options->at_markers && !options->at_pauses) {
+                std::cerr << "sondrel-cli: split needs --at, --every, --at-markers or --at-pauses\n";
+                return kUsageError;
+            }
+            return run_split(*options);
+        });
+    }};
 }
 
 }  // namespace sondrel::cli

@@ -1,80 +1,33 @@
-#include <cstdio>
-#include <filesystem>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 
+#include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/range_spec.h"
 #include "cli/source_loader.h"
 #include "document/display_text.h"
 #include "document/pause_finder.h"
-#include "document/show_splitter.h"
 #include "formats/cue_sheet.h"
 
 namespace sondrel::cli {
+
 namespace {
 
-constexpr int kUsageError = 2;
-
-// A name as one TSV field: a tab, a line end, a backslash or another control
-// character would break the row, so they are written as escapes.
-std::string tsv_field(const std::string& text)
-{
+struct ChaptersOptions {
+    std::string path;
     std::string out;
-    for (const char c : text) {
-        switch (c) {
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\\': out += "\\\\"; break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-                char hex[8];
-                std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(static_cast<unsigned char>(c)));
-                out += hex;
-            } else {
-                out += c;
-            }
-        }
-    }
-    return out;
-}
+    std::string at;     // times, comma separated
+    std::string names;       // names for them, comma separated: one for each time, or none ("Chapter N")
+    std::string names_file;  // or the names one a line
+    bool at_pauses = false;
+    std::string cue;    // a cue sheet whose tracks become the chapters
+};
 
 }  // namespace
 
-int run_markers(const std::string& path, const std::string& cue)
-{
-    Session session;
-    auto opened = session.open(path);
-    if (!opened)
-        return report_open_failure(path, opened.error());
-    const auto doc = opened.take();
-    if (!cue.empty() && same_path(cue, path)) {
-        std::cerr << "sondrel-cli: the cue sheet '" << cue << "' would replace '" << path << "' itself\n";
-        return kUsageError;
-    }
-    if (!cue.empty() && doc->GetMarkerCount() == 0) {
-        std::cerr << "sondrel-cli: '" << path << "' has no markers: no cue sheet written\n";
-        return 1;
-    }
-    if (!cue.empty()) {
-        const Result<bool> written =
-            write_text_file(cue, write_cue_sheet(cue_file_reference(path, cue), marker_tracks(*doc), source_disc(*doc)));
-        if (!written) {
-            std::cerr << "sondrel-cli: " << written.error() << "\n";
-            return 1;
-        }
-    }
-    std::fputs("index\tframe\ttime\tname\n", stdout);
-    for (std::uint32_t k = 0; k < doc->GetMarkerCount(); ++k) {
-        const MarkerRecord& m = doc->markers()[k];
-        const auto frame = static_cast<std::uint32_t>(std::max(m.position, 0));
-        std::printf("%u\t%u\t%s\t%s\n", k + 1, frame, format_time_ms(doc->GetTimeAt(frame)).c_str(),
-                    tsv_field(m.name).c_str());
-    }
-    return std::fflush(stdout) == 0 ? 0 : 1;
-}
+namespace {
 
 int run_chapters(const ChaptersOptions& options)
 {
@@ -146,6 +99,37 @@ int run_chapters(const ChaptersOptions& options)
     }
     std::cout << "wrote " << options.out << ": " << markers.size() << " chapters\n";
     return 0;
+}
+
+}  // namespace
+
+Command chapters_command()
+{
+    return {"chapters", "Write a copy of a file with chapters (ID3v2 CHAP and CTOC)", [](Options& o) {
+        auto options = std::make_shared<ChaptersOptions>();
+        o.file(options->path, "File to read");
+        o.required_text("-o,--output", options->out, "File to write");
+        auto* at = o.text("--at", options->at, "Chapter start times, comma separated (0:00,12:30.5,...)");
+        auto* names = o.text("--names", options->names,
+                             "Their names, comma separated (\\, for a comma in a name), one for each time");
+        o.needs(names, at);
+        auto* names_file = o.text("--names-file", options->names_file, "Their names in a text file, one a line");
+        o.needs(names_file, at);
+        o.excludes(names_file, names);
+        auto* at_pauses = o.flag("--at-pauses", options->at_pauses, "A chapter at the middle of every pause");
+        o.excludes(at, at_pauses);
+        auto* cue = o.text("--cue", options->cue, "A cue sheet: its tracks become the chapters");
+        o.excludes(cue, at);
+        o.excludes(cue, at_pauses);
+        o.footer("The frames are copied as they are; only the ID3v2 tag changes.");
+        return std::function<int()>([options] {
+            if (options->at.empty() && !options->at_pauses && options->cue.empty()) {
+                std::cerr << "sondrel-cli: chapters needs --at, --cue or --at-pauses\n";
+                return kUsageError;
+            }
+            return run_chapters(*options);
+        });
+    }};
 }
 
 }  // namespace sondrel::cli

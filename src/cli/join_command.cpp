@@ -1,0 +1,70 @@
+#include <iostream>
+#include <memory>
+#include <vector>
+
+#include "cli/command_line.h"
+#include "cli/commands.h"
+#include "cli/source_loader.h"
+#include "document/display_text.h"
+#include "stream/file.h"
+
+namespace sondrel::cli {
+
+namespace {
+
+int run_join(const std::vector<std::string>& paths, const std::string& out, bool allow_mixed)
+{
+    Session session;
+    auto result = session.empty();
+    std::string first_format;
+    for (std::size_t k = 0; k < paths.size(); ++k) {
+        const std::string& path = paths[k];
+        auto opened = session.open(path);
+        if (!opened)
+            return report_open_failure(path, opened.error());
+        auto doc = opened.take();
+        // Players play a stream of two rates or channel counts wrongly (or
+        // half of it); stereo, joint stereo and dual channel mix freely.
+        const std::string format =
+            rate_and_channels_text(doc->GetFrameSampleRate(0), doc->GetFrameMode(0) == kChannelModeMono);
+        if (k == 0) {
+            first_format = format;
+        } else if (format != first_format && !allow_mixed) {
+            std::cerr << "sondrel-cli: '" << path << "' is " << format << "; '" << paths[0] << "' is " << first_format
+                      << ": players cannot play such a join (--allow-mixed joins them anyway)\n";
+            return 1;
+        }
+        // Thousands of parts may be joined under a small descriptor limit:
+        // each input's file is open only while it is read.
+        doc->frame(0).source->file()->open_only_while_read();
+        if (!result->AppendRuns(*doc, {{0, doc->GetFrameCount() - 1}})) {
+            std::cerr << "sondrel-cli: '" << path << "': "
+                      << (doc->GetLayerCode() != result->GetLayerCode()
+                              ? std::string("Another MPEG layer: it cannot follow the files before it")
+                              : "more than " + std::to_string(kMaxDocumentMarkers) + " markers in all")
+                      << "\n";
+            return 1;
+        }
+    }
+    return save_and_tell(*result, out);
+}
+
+}  // namespace
+
+Command join_command()
+{
+    return {"join", "Write files one after another", [](Options& o) {
+        auto paths = std::make_shared<std::vector<std::string>>();
+        auto out = std::make_shared<std::string>();
+        auto allow_mixed = std::make_shared<bool>(false);
+        o.files(*paths, "Files to join, in order");
+        o.required_text("-o,--output", *out, "File to write (may be one of the inputs)");
+        o.flag("--allow-mixed", *allow_mixed,
+               "Join files of other sampling rates or channel counts than the first (players may not play it)");
+        o.footer("Files of another MPEG layer than the first are refused, and so are files of another sampling "
+                 "rate or channel count unless --allow-mixed is given.");
+        return std::function<int()>([paths, out, allow_mixed] { return run_join(*paths, *out, *allow_mixed); });
+    }};
+}
+
+}  // namespace sondrel::cli
