@@ -36,7 +36,7 @@ BitReader head_reader_at_cursor(FrameParser& p)
 
 // Feeds the frame's main-data area to the store; for the first frame of a
 // range, first takes the reservoir prefix it reaches back for.
-std::int16_t keep_main_data(FrameParser& p)
+ParseStatus keep_main_data(FrameParser& p)
 {
     const std::uint64_t start = p.position_bits;
     if (start == p.output_start_bits) {
@@ -56,7 +56,7 @@ std::int16_t keep_main_data(FrameParser& p)
 
 // The header at the parse position is no frame's: the search goes on one
 // bit later.
-std::int16_t pass_over_header(FrameParser& p)
+ParseStatus pass_over_header(FrameParser& p)
 {
     skip_bits(p.cursor, 1);
     p.position_bits += 1;
@@ -219,7 +219,7 @@ std::uint32_t ff_run_bytes(const BitCursor& c, std::uint64_t most)
 
 }  // namespace
 
-std::int16_t next_frame(FrameParser& p)
+ParseStatus next_frame(FrameParser& p)
 {
     if (!p.written_any)
         return kNeedMoreData;
@@ -301,7 +301,7 @@ std::int16_t next_frame(FrameParser& p)
     p.bitrate = p.header.bitrate_kbps();
     p.channel_mode = p.header.mode;
 
-    std::int16_t status = kFrameFound;
+    ParseStatus status = kFrameFound;
     p.frame_cursor = p.cursor;
     p.range_start = false;
     if (p.header.layer == kLayerCodeIII) {
@@ -327,7 +327,7 @@ std::int16_t next_frame(FrameParser& p)
     return status;
 }
 
-std::int16_t frame_at(FrameParser& p, const File& file, std::uint64_t position_bits)
+ParseStatus frame_at(FrameParser& p, const File& file, std::uint64_t position_bits)
 {
     for (;;) {
         if (p.position_bits > position_bits)
@@ -338,7 +338,7 @@ std::int16_t frame_at(FrameParser& p, const File& file, std::uint64_t position_b
             continue;
         }
         const std::uint32_t frames_before = p.frame_number;
-        const std::int16_t status = next_frame(p);
+        const ParseStatus status = next_frame(p);
         if (status == kNeedMoreData) {
             // A search that moved on found no header at the position.
             if (p.position_bits != position_bits || !fill(p, file))

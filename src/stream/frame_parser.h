@@ -16,12 +16,17 @@ namespace sondrel {
 
 class File;
 
-// next_frame results.
-inline constexpr std::int16_t kFrameFound = 0;
-inline constexpr std::int16_t kPassedOver = 1;
-inline constexpr std::int16_t kNeedMoreData = -2;
-// frame_at: no frame starts at the position asked for.
-inline constexpr std::int16_t kNoFrameThere = -3;
+// What next_frame and frame_at found.
+enum class ParseStatus : std::int16_t {
+    frame_found = 0,
+    passed_over = 1,      // keep mode: a frame before the output start, for the reservoir only
+    need_more_data = -2,  // next_frame: the ring must be filled
+    no_frame_there = -3,  // frame_at: no frame starts at the position asked for
+};
+inline constexpr ParseStatus kFrameFound = ParseStatus::frame_found;
+inline constexpr ParseStatus kPassedOver = ParseStatus::passed_over;
+inline constexpr ParseStatus kNeedMoreData = ParseStatus::need_more_data;
+inline constexpr ParseStatus kNoFrameThere = ParseStatus::no_frame_there;
 
 // Reads an MPEG audio file frame by frame through a ring of bytes filled in
 // large blocks. All positions are bits from the start of the file.
@@ -112,7 +117,7 @@ bool fill(FrameParser& parser, const File& file);
 void seek(FrameParser& parser, std::uint64_t byte_offset);
 
 // kFrameFound, kPassedOver or kNeedMoreData.
-std::int16_t next_frame(FrameParser& parser);
+ParseStatus next_frame(FrameParser& parser);
 
 // The next frame of a file read from start to end: next_frame, with the
 // ring refilled whenever it asks, and once the file is read, the frames
@@ -122,7 +127,7 @@ std::int16_t next_frame(FrameParser& parser);
 inline bool next_frame_of(FrameParser& p, const File& file)
 {
     for (;;) {
-        const std::int16_t status = next_frame(p);
+        const ParseStatus status = next_frame(p);
         if (status == kFrameFound)
             return true;
         if (status != kNeedMoreData)
@@ -141,7 +146,7 @@ inline bool next_frame_of(FrameParser& p, const File& file)
 // kNoFrameThere (no frame header there, the input ended, or the position
 // lies behind the parse position). Readers of a scanned file's entries use
 // it, so bytes the scan did not enter are never read as frames.
-std::int16_t frame_at(FrameParser& parser, const File& file, std::uint64_t position_bits);
+ParseStatus frame_at(FrameParser& parser, const File& file, std::uint64_t position_bits);
 
 // Scan mode: the header right after the current frame, false when none
 // that is valid lies there.

@@ -151,7 +151,7 @@ TEST(FrameHeader, CrcMatchesLameOnEveryFrame)
         fill(*parser, *file);
         int checked = 0;
         for (;;) {
-            const std::int16_t status = next_frame(*parser);
+            const ParseStatus status = next_frame(*parser);
             if (status == kNeedMoreData) {
                 if (!fill(*parser, *file))
                     break;

@@ -37,7 +37,7 @@ ParseResult parse_all(const std::vector<std::uint8_t>& bytes, std::size_t ring_b
     }
     fill(*parser, *file);
     for (;;) {
-        const std::int16_t status = next_frame(*parser);
+        const ParseStatus status = next_frame(*parser);
         if (status == kNeedMoreData) {
             if (!fill(*parser, *file))
                 break;
@@ -127,7 +127,7 @@ TEST(FrameParser, InvalidHeaderCostsOneBit)
     EXPECT_EQ(next_frame(*parser), kPassedOver);
     EXPECT_EQ(parser->position_bits, 1u);
     EXPECT_EQ(parser->in_step_count, 0u);
-    std::int16_t status;
+    ParseStatus status;
     while ((status = next_frame(*parser)) == kPassedOver) {
     }
     ASSERT_EQ(status, kFrameFound);
