@@ -165,6 +165,56 @@ TEST(FileSink, AReplacedFileKeepsItsModeAndGroupAndANewOneFollowsTheUmask)
     EXPECT_EQ(mode_of(fresh), 0640u);
 }
 
+TEST(FileSink, TheTemporaryIsPrivateWhileItIsWritten)
+{
+    // Over an existing file the temporary is 0600 until the end, whatever
+    // the target's mode: no one reads half a file, or a private one.
+    test::TempFile folder;
+    for (unsigned mode : {0600u, 0644u}) {
+        const std::string target = folder.folder() + "/show.mp3";
+        put_text(target, "old");
+        ::chmod(target.c_str(), mode);
+        auto sink = FileSink::create(target).take();
+        ASSERT_TRUE(sink);
+        ASSERT_TRUE(sink->write("new", 3));
+        std::vector<std::string> temporaries;
+        for (const std::string& name : test::folder_entries(folder.folder()))
+            if (name != "show.mp3")
+                temporaries.push_back(name);
+        ASSERT_EQ(temporaries.size(), 1u);
+        EXPECT_EQ(mode_of(folder.folder() + "/" + temporaries[0]), 0600u) << std::oct << mode;
+        ASSERT_TRUE(sink->finish());
+        EXPECT_EQ(mode_of(target), mode);
+        fs::remove(target);
+    }
+}
+
+TEST(FileSink, AFolderTheUserMayNotWriteSaysSoAsAnyUser)
+{
+    // As a user who may not write the folder (root may write any: the
+    // check runs as nobody then, in a child of its own).
+    test::TempFile folder;
+    const std::string locked = folder.folder() + "/locked";
+    fs::create_directory(locked);
+    ::chmod(folder.folder().c_str(), 0755);
+    ::chmod(locked.c_str(), 0555);
+    const std::string target = locked + "/out.mp3";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(3);
+        auto sink = FileSink::create(target);
+        const bool refused = !sink && sink.error().find("Permission denied") != std::string::npos;
+        ::_exit(refused && !fs::exists(target) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "3: could not become nobody; 1: the folder was written or the reason was wrong";
+    EXPECT_TRUE(test::folder_entries(locked).empty());
+}
+
 TEST(FileSink, WhatCannotBeReplacedSaysWhy)
 {
     test::TempFile folder;
