@@ -99,9 +99,9 @@ int main(int argc, char** argv)
         first_paint.start();
         view.grab();
         const double first_ms = static_cast<double>(first_paint.nsecsElapsed()) / 1e6;
-        std::printf("zoom %-12g first paint %6.2f ms, repaint %.2f ms\n", view.m_dZoom, first_ms, repaint_ms(view));
+        std::printf("zoom %-12g first paint %6.2f ms, repaint %.2f ms\n", view.Zoom(), first_ms, repaint_ms(view));
         std::fflush(stdout);
-        if (view.m_bZoomOutOff)
+        if (view.ZoomOutOff())
             break;
         view.OnCommand(sondrel::ID_ZOOM_OUT);
     }

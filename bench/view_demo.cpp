@@ -35,8 +35,7 @@ int main(int argc, char** argv)
     view.move(20, 20);
     view.show();
     view.OnInitialUpdate();
-    view.m_nSelBegin = 200;
-    view.m_nSelEnd = 320;
+    view.SelectFrames(200, 320);
     view.SetPlayCursor(260);
     view.UpdateSelectionInfo();
     view.update();

@@ -131,15 +131,15 @@ bool CChildFrame::OnCommand(int id)
         CSondrelDoc& doc = document_->doc;
         const QString suggested = QString("Marker %1").arg(doc.GetMarkerCount() + 1);
         // While playing, M marks the moment heard without stopping for a name.
-        const auto name = view_->m_nPlayState != kStopped ? std::optional<QString>(suggested)
+        const auto name = view_->GetPlayState() != kStopped ? std::optional<QString>(suggested)
                                                            : app_.dialogs().AskText(this, "Add Marker", "Name", suggested);
-        if (name && !doc.AddMarker(view_->m_nPlayPos, (name->isEmpty() ? suggested : *name).toStdString()))
+        if (name && !doc.AddMarker(view_->PlayPos(), (name->isEmpty() ? suggested : *name).toStdString()))
             app_.dialogs().Message(this, QString("A document holds at most %1 markers.").arg(kMaxDocumentMarkers), MessageButtons::ok);
         return true;
     }
     case ID_MARKER_RENAME: {
         CSondrelDoc& doc = document_->doc;
-        const auto k = doc.MarkerAt(view_->m_nPlayPos);
+        const auto k = doc.MarkerAt(view_->PlayPos());
         if (!k)
             return true;
         const auto name = app_.dialogs().AskText(this, "Rename Marker", "Name", QString::fromUtf8(doc.markers()[*k].name));
@@ -201,9 +201,9 @@ CommandState CChildFrame::QueryCommand(int id) const
     case ID_FILE_PRINT_PREVIEW: return {true, false};
     case ID_FILE_SEND_MAIL: return {!MailProgram().isEmpty(), false};
     case ID_EDIT_SELECT_RANGE: return {view_ && document_->doc.GetFrameCount() > 0, false};
-    case ID_PLAY_GO_TO: return {view_ && document_->doc.GetFrameCount() > 0 && view_->m_nPlayState == kStopped, false};
+    case ID_PLAY_GO_TO: return {view_ && document_->doc.GetFrameCount() > 0 && view_->GetPlayState() == kStopped, false};
     case ID_MARKER_ADD:
-        return {view_ && view_->m_nPlayPos < document_->doc.GetFrameCount(), false};  // also while playing
+        return {view_ && view_->PlayPos() < document_->doc.GetFrameCount(), false};  // also while playing
     case ID_FILE_IMPORT_CUE:
     case ID_PLAY_FIND_PAUSES: return {view_ && document_->doc.CanEdit() && document_->doc.GetFrameCount() > 0, false};
     case ID_FILE_SPLIT:
@@ -212,11 +212,11 @@ CommandState CChildFrame::QueryCommand(int id) const
     case ID_ANALYSE_NORMALIZE: return {view_ && document_->doc.CanEdit() && document_->doc.GetFrameCount() > 0, false};
     case ID_EDIT_FADE_IN:
     case ID_EDIT_FADE_OUT:
-        return {view_ && document_->doc.CanEdit() && view_->HasSelection() && view_->m_nSelEnd > view_->m_nSelBegin,
+        return {view_ && document_->doc.CanEdit() && view_->HasSelection() && view_->SelEnd() > view_->SelBegin(),
                 false};
     case ID_ANALYSE_LOUDNESS: return {view_ && document_->doc.GetFrameCount() > 0, false};
     case ID_MARKER_RENAME:
-        return {view_ && document_->doc.CanEdit() && document_->doc.MarkerAt(view_->m_nPlayPos).has_value(), false};
+        return {view_ && document_->doc.CanEdit() && document_->doc.MarkerAt(view_->PlayPos()).has_value(), false};
     default: return {};
     }
 }
@@ -390,7 +390,7 @@ void CChildFrame::PaintPage(QPainter& painter, const QRect& page)
     painter.drawText(page, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, heading);
     const int top = heading_box.height() * 3 / 2;
     // The curve without the scroll bar under it.
-    const QRect curve(0, 0, view_->width(), view_->m_nWaveHeight);
+    const QRect curve(0, 0, view_->width(), view_->WaveHeight());
     const QSize shown(width(), ruler_->height() + curve.height());
     const double scale = std::min(static_cast<double>(page.width()) / std::max(shown.width(), 1),
                                   static_cast<double>(page.height() - top) / std::max(shown.height(), 1));
@@ -450,7 +450,7 @@ void CChildFrame::Split()
 std::pair<std::uint32_t, std::uint32_t> CChildFrame::GainFrames() const
 {
     if (view_->HasSelection())
-        return {view_->m_nSelBegin, view_->m_nSelEnd};
+        return {view_->SelBegin(), view_->SelEnd()};
     return {0, document_->doc.GetFrameCount() - 1};
 }
 
@@ -477,7 +477,7 @@ void CChildFrame::Fade(CSondrelDoc::Fade fade)
         return;
     fade_floor_db_ = *floor;
     const int steps = std::min(-1, gain_steps_of_db(*floor));
-    if (document_->doc.ApplyFade(view_->m_nSelBegin, view_->m_nSelEnd, fade, steps))
+    if (document_->doc.ApplyFade(view_->SelBegin(), view_->SelEnd(), fade, steps))
         document_->host.UpdateAllViews();
 }
 

@@ -1,5 +1,7 @@
 #include "ui/sondrel_view.h"
 
+#include "ui/wave_painter.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -150,60 +152,11 @@ void CSondrelView::paintEvent(QPaintEvent* event)
 
 void CSondrelView::OnDraw(QPainter& painter, const QRect& clip)
 {
-    painter.fillRect(QRect(0, m_nWaveHeight, kLevelStripWidth, height() - m_nWaveHeight), colours_->background);
     TakeFrameCount(doc_.GetFrameCount());
-    // Only the columns in the clip are drawn.
-    const int left = std::max(clip.left(), kLevelStripWidth);
-    const int right = std::min(clip.right(), kLevelStripWidth + m_nWaveWidth - 1);
-    const int drawn_to = left <= right ? DrawFrames(painter, left, right) : left;
-    if (drawn_to <= right)
-        painter.fillRect(QRect(drawn_to, 0, right + 1 - drawn_to, m_nWaveHeight), colours_->background);
-    DrawMarkers(painter);
-    PaintCursor(painter);
-}
-
-void CSondrelView::DrawMarkers(QPainter& painter)
-{
-    // A line at each marker's frame across the curve, its name at the top,
-    // cut short (or left out) where the next marker's line comes: the
-    // whole name shows on hover.
-    QFont font = painter.font();
-    font.setPixelSize(11);
-    painter.setFont(font);
-    const QFontMetrics metrics = painter.fontMetrics();
-    struct Shown {
-        int x;
-        std::uint32_t k;
-    };
-    std::vector<Shown> shown;
-    const int wave_right = kLevelStripWidth + m_nWaveWidth;
-    for (std::uint32_t k = 0; k < doc_.markers().size(); ++k) {
-        const auto frame = dragged_marker_ == k ? dragged_marker_frame_
-                                               : static_cast<std::uint32_t>(std::max(doc_.markers()[k].position, 0));
-        if (m_nLastFrame == 0 || frame > m_nLastFrame || !IsVisible(frame))
-            continue;
-        if (const int x = ColumnOf(frame); x < wave_right)
-            shown.push_back({x, k});
-    }
-    std::stable_sort(shown.begin(), shown.end(), [](const Shown& a, const Shown& b) { return a.x < b.x; });
-    marker_labels_.clear();
-    const int label_height = metrics.height();
-    for (std::size_t n = 0; n < shown.size(); ++n) {
-        const int x = shown[n].x;
-        painter.fillRect(QRect(x, 0, 1, m_nWaveHeight), colours_->marker);
-        const int room = (n + 1 < shown.size() ? shown[n + 1].x : wave_right) - (x + 2) - 2;
-        const QString name = metrics.elidedText(QString::fromUtf8(doc_.markers()[shown[n].k].name), Qt::ElideRight,
-                                                std::max(room - 4, 0));
-        QRect label(x + 2, 2, 0, label_height);
-        if (!name.isEmpty() && room >= metrics.horizontalAdvance(QStringLiteral("M…"))) {
-            label.setWidth(metrics.horizontalAdvance(name) + 4);
-            painter.fillRect(label, colours_->background);
-            painter.setPen(colours_->marker);
-            painter.drawText(label, Qt::AlignCenter, name);
-        }
-        // The label, or a strip at the top of the line, takes the press that drags it.
-        marker_labels_.emplace_back(QRect(x - kGrabPixels, 0, kGrabPixels + 2, label_height + 2).united(label), shown[n].k);
-    }
+    std::optional<WavePainter::MarkerDrag> drag;
+    if (dragged_marker_)
+        drag = WavePainter::MarkerDrag{*dragged_marker_, dragged_marker_frame_};
+    WavePainter(*this, doc_, *colours_, overview_).Paint(painter, clip, height(), drag, marker_labels_);
 }
 
 std::optional<std::uint32_t> CSondrelView::MarkerLabelAt(QPoint at) const
@@ -213,64 +166,6 @@ std::optional<std::uint32_t> CSondrelView::MarkerLabelAt(QPoint at) const
         if (it->first.contains(at) && it->second < doc_.markers().size())
             return it->second;
     return std::nullopt;
-}
-
-void CSondrelView::DrawBar(QPainter& painter, int x, int width, std::uint16_t level, bool selected)
-{
-    const int h = m_nWaveHeight;
-    const float k = static_cast<float>(h) / static_cast<float>(m_nLevelHigh - m_nLevelLow);
-    const bool edit_point = (level & CSondrelDoc::kEditPointBit) != 0;
-    float v = static_cast<float>((level & ~CSondrelDoc::kEditPointBit) - m_nLevelLow) * k;
-    if (v < 0)
-        v = 0;
-    const int top = static_cast<int>(static_cast<float>(h) - v);
-    const QColor& bar = edit_point ? colours_->edit_point : selected ? colours_->selected_bar : colours_->bar;
-    painter.fillRect(QRect(x, top, width, h - top), bar);
-    if (top > 0)
-        painter.fillRect(QRect(x, 0, width, top), selected ? colours_->selected_background : colours_->background);
-}
-
-int CSondrelView::DrawFrames(QPainter& painter, int left, int right)
-{
-    // A document of fewer than two frames shows no bars.
-    if (m_nLastFrame == 0)
-        return left;
-    if (m_dZoom >= 1.0) {
-        std::uint32_t f = FrameAt(left);
-        int x = ColumnOf(f);
-        for (; x <= right; ++f) {
-            const int width = ColumnWidthOf(f);
-            DrawBar(painter, x, width, doc_.GetFrameLevel(f), IsSelected(f));
-            x += width;
-            if (f == m_nLastFrame)
-                return x;
-        }
-        return x;
-    }
-    // Below zoom 1 a column shows the largest level of all its frames, an
-    // edit point when any of them is one, the selection when it reaches in.
-    if (!overview_.IsBuilt() || overview_.Count() != m_nLastFrame + 1)
-        overview_.Build(m_nLastFrame + 1, [this](std::uint32_t i) { return doc_.GetFrameLevel(i); });
-    // Each column starts where the one before it ended.
-    std::int64_t column = GlobalColumn(m_nFirstFrame) + (left - kLevelStripWidth);
-    std::uint32_t begin = FirstFrameOfColumn(column);
-    for (int x = left; x <= right; ++x) {
-        if (begin > m_nLastFrame)
-            return x;
-        const std::uint32_t next = FirstFrameOfColumn(++column);
-        const std::uint32_t end = std::min(next, m_nLastFrame + 1);
-        const bool selected = HasSelection() && begin <= m_nSelEnd && end > m_nSelBegin;
-        DrawBar(painter, x, 1, overview_.Max(begin, end), selected);
-        begin = next;
-    }
-    return right + 1;
-}
-
-void CSondrelView::PaintCursor(QPainter& painter)
-{
-    if (m_nLastFrame == 0 || !IsVisible(m_nPlayPos))
-        return;
-    painter.fillRect(QRect(ColumnOf(m_nPlayPos), 0, ColumnWidthOf(m_nPlayPos), m_nWaveHeight), colours_->cursor);
 }
 
 void CSondrelView::MovePlayCursor(std::uint32_t frame)

@@ -108,10 +108,6 @@ private:
     void ScrollToFirst(std::uint32_t first);
     // Draws the bars of columns left..right; returns the column after the
     // last bar (the rest is background).
-    int DrawFrames(QPainter& painter, int left, int right);
-    void DrawBar(QPainter& painter, int x, int width, std::uint16_t level, bool selected);
-    void DrawMarkers(QPainter& painter);
-    void PaintCursor(QPainter& painter);
     // Moves the cursor: old and new columns repainted, bars written.
     void MovePlayCursor(std::uint32_t frame);
     void WriteAudioInfo();

@@ -39,10 +39,10 @@ std::vector<CTimeRuler::Tick> CTimeRuler::Ticks() const
     std::vector<Tick> ticks;
     const CSondrelDoc& doc = view_.GetDocument();
     const std::uint32_t count = doc.GetFrameCount();
-    if (count < 2 || view_.m_nWaveWidth <= 0)
+    if (count < 2 || view_.WaveWidth() <= 0)
         return ticks;
-    const std::uint32_t first = std::min(view_.m_nFirstFrame, count - 1);
-    const auto after = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{first} + view_.m_nVisibleFrames + 1, count));
+    const std::uint32_t first = std::min(view_.FirstFrame(), count - 1);
+    const auto after = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{first} + view_.VisibleFrames() + 1, count));
     const std::int64_t first_ms = doc.GetTimeAt(first);
     const std::int64_t last_ms = doc.GetTimeAt(static_cast<std::uint32_t>(after));
     const double shown_px = PixelOf(last_ms) - view_.ColumnOf(first);
@@ -50,7 +50,7 @@ std::vector<CTimeRuler::Tick> CTimeRuler::Ticks() const
         return ticks;
     const std::int64_t step = RulerStepMs(static_cast<double>(last_ms - first_ms) / shown_px, kLabelSpacing);
     const int left = kLevelStripWidth;
-    const int right = kLevelStripWidth + view_.m_nWaveWidth;
+    const int right = kLevelStripWidth + view_.WaveWidth();
     for (std::int64_t t : RulerTickTimes(first_ms, last_ms, step)) {
         const int x = static_cast<int>(std::lround(PixelOf(t)));
         if (x >= left && x < right)

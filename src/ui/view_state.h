@@ -151,6 +151,34 @@ public:
     // (as far as the document reaches).
     std::uint32_t FirstFrameToShow(std::uint32_t f) const;
 
+    // What the view shows now, for its widgets, its painter and the tests.
+    std::int32_t WaveWidth() const { return m_nWaveWidth; }
+    std::int32_t WaveHeight() const { return m_nWaveHeight; }
+    std::uint32_t FirstFrame() const { return m_nFirstFrame; }
+    double Zoom() const { return m_dZoom; }
+    bool Fitted() const { return m_bFitted; }
+    std::uint32_t LastFrame() const { return m_nLastFrame; }
+    std::uint32_t FrameCount() const { return m_nFrameCount; }
+    std::uint32_t VisibleFrames() const { return m_nVisibleFrames; }
+    std::uint32_t SelBegin() const { return m_nSelBegin; }
+    std::uint32_t SelEnd() const { return m_nSelEnd; }
+    bool SelectionEmpty() const { return m_bSelectionEmpty; }
+    std::uint32_t Anchor() const { return m_nAnchor; }
+    std::uint32_t PlayPos() const { return m_nPlayPos; }
+    std::uint32_t PlayFrom() const { return m_nPlayFrom; }
+    std::uint32_t PlayTo() const { return m_nPlayTo; }
+    bool ZoomOutOff() const { return m_bZoomOutOff; }
+    bool ZoomInOff() const { return m_bZoomInOff; }
+    std::int32_t GetPlayState() const { return m_nPlayState; }
+    std::int32_t PausedState() const { return m_nPausedState; }
+    std::int32_t PlayMode() const { return m_nPlayMode; }
+    std::int32_t LevelLow() const { return m_nLevelLow; }
+    std::int32_t LevelHigh() const { return m_nLevelHigh; }
+    const WaveRect& WaveArea() const { return m_rcWave; }
+    bool Loop() const { return m_bLoop; }
+    bool Ready() const { return m_bReady; }
+
+protected:
     std::int32_t m_nWaveWidth = 0;
     std::int32_t m_nWaveHeight = 0;
     std::uint32_t m_nFirstFrame = 0;

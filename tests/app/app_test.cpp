@@ -103,8 +103,8 @@ TEST(Application, StartsWithoutADocumentAndOpensTheFileNamed)
     CSondrelView* view = g.active_view();
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->GetDocument().GetFrameCount(), 149u);
-    EXPECT_EQ(view->m_nLastFrame, 148u);
-    EXPECT_GT(view->m_nWaveWidth, 100);  // the window had its size before the scan
+    EXPECT_EQ(view->LastFrame(), 148u);
+    EXPECT_GT(view->WaveWidth(), 100);  // the window had its size before the scan
     EXPECT_EQ(g.app->RecentFiles(), QStringList{fixture("vbr-xing.mp3")});
     // The next start reads it back from the settings.
     CSondrelApp next(AppOptions{&g.output, &g.dialogs, {}, {}});
@@ -191,8 +191,8 @@ TEST(Application, CopyAndPasteBetweenDocumentsThroughTheSystemClipboard)
                                          "Many players fail on a file that changes.\nOK to insert?");
     h.trigger(ID_EDIT_PASTE);
     ASSERT_EQ(doc_b.GetFrameCount(), 159u);
-    EXPECT_EQ(b->view()->m_nSelBegin, 5u);
-    EXPECT_EQ(b->view()->m_nSelEnd, 14u);
+    EXPECT_EQ(b->view()->SelBegin(), 5u);
+    EXPECT_EQ(b->view()->SelEnd(), 14u);
     EXPECT_EQ(doc_b.frame(5).source, a->document().doc.frame(10).source);
     EXPECT_EQ(doc_b.frame(5).index, a->document().doc.frame(10).index);
 
@@ -280,7 +280,7 @@ TEST(Application, DeleteErasesAndTheHistoryGoesBothWays)
     EXPECT_EQ(doc.GetFrameCount(), 139u);
     // The cursor stands at the join with nothing selected: a second Delete,
     // Cut or Copy takes nothing.
-    EXPECT_EQ(view.m_nPlayPos, 30u);
+    EXPECT_EQ(view.PlayPos(), 30u);
     EXPECT_FALSE(view.HasSelection());
     EXPECT_FALSE(view.QueryCommand(ID_EDIT_CLEAR).enabled);
     EXPECT_FALSE(view.QueryCommand(ID_EDIT_CUT).enabled);
@@ -291,7 +291,7 @@ TEST(Application, DeleteErasesAndTheHistoryGoesBothWays)
     // A click places the cursor and selects nothing: Delete still takes nothing.
     QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, QPoint(view.ColumnOf(5), 10));
     EXPECT_FALSE(view.HasSelection());
-    EXPECT_EQ(view.m_nPlayPos, view.FrameAt(view.ColumnOf(5)));
+    EXPECT_EQ(view.PlayPos(), view.FrameAt(view.ColumnOf(5)));
     h.press(QKeySequence(Qt::Key_Delete));
     EXPECT_EQ(doc.GetFrameCount(), 139u);
     // A drag selects, and Delete is back.
@@ -300,30 +300,30 @@ TEST(Application, DeleteErasesAndTheHistoryGoesBothWays)
     test::send_mouse(&view, QEvent::MouseMove, {to, 10}, Qt::NoButton, Qt::LeftButton);
     test::send_mouse(&view, QEvent::MouseButtonRelease, {to, 10}, Qt::LeftButton, Qt::NoButton);
     ASSERT_TRUE(view.HasSelection());
-    const std::uint32_t dragged = view.m_nSelEnd - view.m_nSelBegin + 1;
-    EXPECT_EQ(view.m_nSelBegin, view.FrameAt(from));
-    EXPECT_EQ(view.m_nSelEnd, view.FrameAt(to));
-    EXPECT_EQ(view.m_nPlayPos, view.m_nSelBegin);
+    const std::uint32_t dragged = view.SelEnd() - view.SelBegin() + 1;
+    EXPECT_EQ(view.SelBegin(), view.FrameAt(from));
+    EXPECT_EQ(view.SelEnd(), view.FrameAt(to));
+    EXPECT_EQ(view.PlayPos(), view.SelBegin());
     EXPECT_TRUE(h.press(QKeySequence(Qt::Key_Delete)));
     EXPECT_EQ(doc.GetFrameCount(), 139u - dragged);
     ASSERT_TRUE(h.press(QKeySequence("Ctrl+Z")));
     ASSERT_TRUE(h.press(QKeySequence("Ctrl+Z")));
     EXPECT_EQ(doc.GetFrameCount(), 149u);
     // The frames put back are selected again, the cursor at their start.
-    EXPECT_EQ(view.m_nSelBegin, 30u);
-    EXPECT_EQ(view.m_nSelEnd, 39u);
-    EXPECT_EQ(view.m_nPlayPos, 30u);
+    EXPECT_EQ(view.SelBegin(), 30u);
+    EXPECT_EQ(view.SelEnd(), 39u);
+    EXPECT_EQ(view.PlayPos(), 30u);
     ASSERT_TRUE(h.press(QKeySequence("Ctrl+Y")));
     EXPECT_EQ(doc.GetFrameCount(), 139u);
-    EXPECT_EQ(view.m_nPlayPos, 30u);  // at the join
+    EXPECT_EQ(view.PlayPos(), 30u);  // at the join
     EXPECT_FALSE(view.HasSelection());
     // Shift+Right selects from the join, a frame a press.
     ASSERT_TRUE(h.press(QKeySequence("Shift+Right")));
     EXPECT_TRUE(view.HasSelection());
-    EXPECT_EQ(view.m_nSelBegin, 30u);
-    EXPECT_EQ(view.m_nSelEnd, 30u);
+    EXPECT_EQ(view.SelBegin(), 30u);
+    EXPECT_EQ(view.SelEnd(), 30u);
     ASSERT_TRUE(h.press(QKeySequence("Shift+Right")));
-    EXPECT_EQ(view.m_nSelEnd, 31u);
+    EXPECT_EQ(view.SelEnd(), 31u);
     ASSERT_TRUE(h.press(QKeySequence("Ctrl+Z")));
     ASSERT_TRUE(h.press(QKeySequence("Ctrl+Shift+Z")));
     EXPECT_EQ(doc.GetFrameCount(), 139u);
@@ -460,7 +460,7 @@ TEST(Application, TitlesMarkAModifiedDocumentAndAnEditWhilePlayingSaysWhyItIsOff
     ASSERT_EQ(h.frame().Children().size(), 2u);
     CChildFrame* second = h.frame().ActiveChild();
     CSondrelView& view = *second->view();
-    EXPECT_TRUE(view.m_bFitted);  // a new window shows the file whole, as an opened one does
+    EXPECT_TRUE(view.Fitted());  // a new window shows the file whole, as an opened one does
     EXPECT_TRUE(view.IsVisible(148));
     // The main window names the document once, with the mark of a change;
     // the change and its undo leave it unmarked (and nothing to save).
@@ -476,20 +476,20 @@ TEST(Application, TitlesMarkAModifiedDocumentAndAnEditWhilePlayingSaysWhyItIsOff
 
     // While it plays, Delete erases nothing and the status bar says why.
     ASSERT_TRUE(h.press(QKeySequence(Qt::Key_Space)));
-    ASSERT_NE(view.m_nPlayState, kStopped);
+    ASSERT_NE(view.GetPlayState(), kStopped);
     ASSERT_TRUE(view.HasSelection());
     ASSERT_TRUE(h.press(QKeySequence(Qt::Key_Delete)));
     EXPECT_EQ(child->document().doc.GetFrameCount(), 149u);
     EXPECT_EQ(h.frame().statusBar()->currentMessage(), "Stop playback to edit");
     // M marks the moment heard, without a question that would hold it up.
-    ASSERT_TRUE(test::spin_until([&] { return view.m_nPlayPos > 30; }));
+    ASSERT_TRUE(test::spin_until([&] { return view.PlayPos() > 30; }));
     ASSERT_TRUE(h.press(QKeySequence(Qt::Key_M)));
     ASSERT_EQ(child->document().doc.GetMarkerCount(), 1u);
     EXPECT_GT(child->document().doc.markers()[0].position, 30);
     EXPECT_EQ(std::string(child->document().doc.markers()[0].name), "Marker 1");
     EXPECT_TRUE(h.dialogs.text_questions.empty());
     ASSERT_TRUE(h.press(QKeySequence(Qt::Key_Space)));
-    EXPECT_EQ(view.m_nPlayState, kStopped);
+    EXPECT_EQ(view.GetPlayState(), kStopped);
 }
 
 TEST(Application, ShiftGoesOnFromATypedSelectionAndAnArrowLeavesIt)
@@ -506,19 +506,19 @@ TEST(Application, ShiftGoesOnFromATypedSelectionAndAnArrowLeavesIt)
     h.dialogs.range_answers = {TypedRange{"00:01.000", "00:02.000", false}};
     ASSERT_TRUE(h.press(QKeySequence("Ctrl+R")));
     ASSERT_TRUE(view.HasSelection());
-    const std::uint32_t first = view.m_nSelBegin, last = view.m_nSelEnd;
-    EXPECT_EQ(view.m_nPlayPos, first);
+    const std::uint32_t first = view.SelBegin(), last = view.SelEnd();
+    EXPECT_EQ(view.PlayPos(), first);
     ASSERT_TRUE(h.press(QKeySequence("Shift+Left")));
-    EXPECT_EQ(view.m_nSelBegin, first - 1);
-    EXPECT_EQ(view.m_nSelEnd, last);
+    EXPECT_EQ(view.SelBegin(), first - 1);
+    EXPECT_EQ(view.SelEnd(), last);
     // Select All likewise.
     ASSERT_TRUE(h.press(QKeySequence("Ctrl+A")));
-    EXPECT_EQ(view.m_nPlayPos, 0u);
+    EXPECT_EQ(view.PlayPos(), 0u);
     // An arrow without Shift leaves the selection behind: Delete then
     // erases nothing.
     ASSERT_TRUE(h.press(QKeySequence(Qt::Key_Right)));
     EXPECT_FALSE(view.HasSelection());
-    EXPECT_EQ(view.m_nPlayPos, 1u);
+    EXPECT_EQ(view.PlayPos(), 1u);
     h.press(QKeySequence(Qt::Key_Delete));
     EXPECT_EQ(doc.GetFrameCount(), 149u);
 }
@@ -532,33 +532,33 @@ TEST(Application, KeysMoveTheCursorSelectAndPlay)
     const CSondrelDoc& doc = child->document().doc;
     // End: after the last frame, where a paste appends.
     ASSERT_TRUE(h.press(QKeySequence(Qt::Key_End)));
-    EXPECT_EQ(view.m_nPlayPos, 149u);
+    EXPECT_EQ(view.PlayPos(), 149u);
     ASSERT_TRUE(h.press(QKeySequence(Qt::Key_Home)));
-    EXPECT_EQ(view.m_nPlayPos, 0u);
+    EXPECT_EQ(view.PlayPos(), 0u);
     ASSERT_TRUE(h.press(QKeySequence(Qt::Key_Right)));
     ASSERT_TRUE(h.press(QKeySequence(Qt::Key_Right)));
-    EXPECT_EQ(view.m_nPlayPos, 2u);
+    EXPECT_EQ(view.PlayPos(), 2u);
     // A second on: the first frame that starts a second later.
     ASSERT_TRUE(h.press(QKeySequence("Ctrl+Right")));
-    EXPECT_GE(doc.GetTimeAt(view.m_nPlayPos), doc.GetTimeAt(2) + 1000);
-    EXPECT_LT(doc.GetTimeAt(view.m_nPlayPos - 1), doc.GetTimeAt(2) + 1000);
-    const std::uint32_t at = view.m_nPlayPos;
+    EXPECT_GE(doc.GetTimeAt(view.PlayPos()), doc.GetTimeAt(2) + 1000);
+    EXPECT_LT(doc.GetTimeAt(view.PlayPos() - 1), doc.GetTimeAt(2) + 1000);
+    const std::uint32_t at = view.PlayPos();
     ASSERT_TRUE(h.press(QKeySequence("Shift+Right")));
     ASSERT_TRUE(h.press(QKeySequence("Shift+Right")));
-    EXPECT_EQ(view.m_nSelBegin, at);
-    EXPECT_EQ(view.m_nSelEnd, at + 1);
+    EXPECT_EQ(view.SelBegin(), at);
+    EXPECT_EQ(view.SelEnd(), at + 1);
     // Escape selects nothing and leaves the cursor.
     ASSERT_TRUE(h.press(QKeySequence(Qt::Key_Escape)));
     EXPECT_FALSE(view.HasSelection());
-    EXPECT_EQ(view.m_nPlayPos, at + 2);
+    EXPECT_EQ(view.PlayPos(), at + 2);
     ASSERT_TRUE(h.press(QKeySequence("Ctrl+A")));
-    EXPECT_EQ(view.m_nSelBegin, 0u);
-    EXPECT_EQ(view.m_nSelEnd, 148u);
+    EXPECT_EQ(view.SelBegin(), 0u);
+    EXPECT_EQ(view.SelEnd(), 148u);
     // Space plays from the cursor, and stops.
     ASSERT_TRUE(h.press(QKeySequence(Qt::Key_Space)));
-    EXPECT_EQ(view.m_nPlayState, kPlayFromPosition);
+    EXPECT_EQ(view.GetPlayState(), kPlayFromPosition);
     ASSERT_TRUE(h.press(QKeySequence(Qt::Key_Space)));
-    EXPECT_EQ(view.m_nPlayState, kStopped);
+    EXPECT_EQ(view.GetPlayState(), kStopped);
 }
 
 // Frame start times as `sondrel-cli frames` prints them: each frame starts
@@ -596,8 +596,8 @@ TEST(Application, TypedTimesSelectWhatTheCommandLineCuts)
         view.EmptySelectionAt(0);
         h.dialogs.range_answers = {typed};
         ASSERT_TRUE(h.press(QKeySequence("Ctrl+R")));
-        EXPECT_EQ(view.m_nSelBegin, first);
-        EXPECT_EQ(view.m_nSelEnd, last);
+        EXPECT_EQ(view.SelBegin(), first);
+        EXPECT_EQ(view.SelEnd(), last);
         ASSERT_FALSE(h.dialogs.landings.empty());
         const Landing& shown = h.dialogs.landings.back();
         EXPECT_TRUE(shown.ok);
@@ -614,7 +614,7 @@ TEST(Application, TypedTimesSelectWhatTheCommandLineCuts)
     h.dialogs.range_answers = {TypedRange{"00:01.000", "00:01.010", false}};
     h.press(QKeySequence("Ctrl+R"));
     EXPECT_FALSE(h.dialogs.landings.back().ok);
-    EXPECT_EQ(view.m_nSelBegin, first);
+    EXPECT_EQ(view.SelBegin(), first);
     h.dialogs.range_answers = {TypedRange{"9:00", "10:00", false}};
     h.press(QKeySequence("Ctrl+R"));
     EXPECT_TRUE(h.dialogs.landings.back().text.contains("past the end"));
@@ -622,7 +622,7 @@ TEST(Application, TypedTimesSelectWhatTheCommandLineCuts)
     // Go to: the first frame that starts at the time or later.
     h.dialogs.time_answers = {"2.5"};
     ASSERT_TRUE(h.press(QKeySequence("Ctrl+G")));
-    EXPECT_EQ(view.m_nPlayPos, last + 1);
+    EXPECT_EQ(view.PlayPos(), last + 1);
     EXPECT_TRUE(h.dialogs.landings.back().text.contains(QString::fromStdString(format_time_ms(starts[last + 1]))));
 
     // Keeping the range in the editor writes the frames the command line's cut keeps.
@@ -732,25 +732,25 @@ TEST(Application, MarkersArePlacedNamedFoundListedAndSavedAsChapters)
     // Drawn in their own colour across the curve.
     view.OnCommand(ID_ZOOM_NORMAL);
     const QImage image = view.grab().toImage();
-    EXPECT_EQ(image.pixelColor(view.ColumnOf(40), view.m_nWaveHeight - 2), QColor(255, 170, 0));
+    EXPECT_EQ(image.pixelColor(view.ColumnOf(40), view.WaveHeight() - 2), QColor(255, 170, 0));
 
     // Next and previous; rename at the cursor.
     view.GoToFrame(0);
     ASSERT_TRUE(h.press(QKeySequence("Alt+Right")));
-    EXPECT_EQ(view.m_nPlayPos, 40u);
+    EXPECT_EQ(view.PlayPos(), 40u);
     h.dialogs.text_answers = {""};  // an empty name keeps the old one
     ASSERT_TRUE(h.press(QKeySequence("Shift+M")));
     EXPECT_EQ(names(), QStringList({"40:News", "100:Marker 2"}));
     h.dialogs.text_answers = {"Headlines"};
     ASSERT_TRUE(h.press(QKeySequence("Shift+M")));
     ASSERT_TRUE(h.press(QKeySequence("Alt+Right")));
-    EXPECT_EQ(view.m_nPlayPos, 100u);
+    EXPECT_EQ(view.PlayPos(), 100u);
     ASSERT_TRUE(h.press(QKeySequence("Alt+Left")));
-    EXPECT_EQ(view.m_nPlayPos, 40u);
+    EXPECT_EQ(view.PlayPos(), 40u);
     EXPECT_EQ(names(), QStringList({"40:Headlines", "100:Marker 2"}));
     // On the first marker, Alt+Left stays there.
     ASSERT_TRUE(h.press(QKeySequence("Alt+Left")));
-    EXPECT_EQ(view.m_nPlayPos, 40u);
+    EXPECT_EQ(view.PlayPos(), 40u);
 
     // The list shows them; a click there moves the cursor.
     auto* list = h.frame().findChild<CMarkerList*>();
@@ -759,7 +759,7 @@ TEST(Application, MarkersArePlacedNamedFoundListedAndSavedAsChapters)
     EXPECT_EQ(list->tree()->topLevelItem(0)->text(2), "Headlines");
     EXPECT_EQ(list->tree()->topLevelItem(1)->text(1), QString::fromStdString(format_time_ms(doc.GetTimeAt(100))));
     emit list->tree()->itemClicked(list->tree()->topLevelItem(1), 0);
-    EXPECT_EQ(view.m_nPlayPos, 100u);
+    EXPECT_EQ(view.PlayPos(), 100u);
     // Deleted at the cursor, and back with Ctrl+Z.
     ASSERT_TRUE(h.press(QKeySequence("Ctrl+Shift+M")));
     EXPECT_EQ(names(), QStringList({"40:Headlines"}));
@@ -1122,8 +1122,8 @@ TEST(Application, NoDeviceForTheStreamNamesTheDeviceTriedInItsCaption)
     EXPECT_EQ(h.dialogs.captions.back(), "USB headset");
     // Nothing played: the cursor stays where it was.
     QCoreApplication::processEvents();
-    EXPECT_EQ(child->view()->m_nPlayPos, 60u);
-    EXPECT_EQ(child->view()->m_nPlayState, kStopped);
+    EXPECT_EQ(child->view()->PlayPos(), 60u);
+    EXPECT_EQ(child->view()->GetPlayState(), kStopped);
 }
 
 TEST(Application, PrintsTheViewToAFile)
@@ -1326,7 +1326,7 @@ TEST(Application, AddMarkerIsOffWithTheCursorAfterTheLastFrame)
     ASSERT_NE(child, nullptr);
     QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
     QApplication::sendEvent(child->view(), &end);
-    ASSERT_EQ(child->view()->m_nPlayPos, child->document().doc.GetFrameCount());
+    ASSERT_EQ(child->view()->PlayPos(), child->document().doc.GetFrameCount());
     EXPECT_FALSE(child->QueryCommand(ID_MARKER_ADD).enabled);
     h.frame().commands().Refresh();
     EXPECT_FALSE(h.action(ID_MARKER_ADD)->isEnabled());

@@ -270,9 +270,9 @@ TEST(MainFrame, WindowsOpenMaximizedFittedListedAndWhereTheyWereLeft)
         EXPECT_TRUE(h.frame().ActiveChild()->parentWidget()->isMaximized());
         for (CChildFrame* child : h.frame().Children()) {
             CSondrelView& view = *child->view();
-            EXPECT_TRUE(view.m_bZoomOutOff);
-            EXPECT_EQ(view.ColumnOf(view.m_nLastFrame) + view.ColumnWidthOf(view.m_nLastFrame),
-                      kLevelStripWidth + view.m_nWaveWidth);
+            EXPECT_TRUE(view.ZoomOutOff());
+            EXPECT_EQ(view.ColumnOf(view.LastFrame()) + view.ColumnWidthOf(view.LastFrame()),
+                      kLevelStripWidth + view.WaveWidth());
         }
         // The Window menu lists them, the active one checked; an entry activates its window.
         QMenu* window_menu = nullptr;
@@ -376,9 +376,9 @@ TEST(MainFrame, EverythingFitsASmallScreen)
         EXPECT_TRUE(on_screen(markers));
         CSondrelView& view = *child->view();
         EXPECT_TRUE(on_screen(&view));
-        EXPECT_TRUE(view.IsVisible(view.m_nLastFrame));
-        EXPECT_GE(view.m_nWaveWidth, 200);
-        EXPECT_GE(view.m_nWaveHeight, 120);
+        EXPECT_TRUE(view.IsVisible(view.LastFrame()));
+        EXPECT_GE(view.WaveWidth(), 200);
+        EXPECT_GE(view.WaveHeight(), 120);
     }
 }
 

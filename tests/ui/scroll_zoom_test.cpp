@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "ui/arranged_state.h"
 #include "ui/scaled_range.h"
 #include "ui/view_state.h"
 
@@ -9,7 +10,7 @@ namespace sondrel {
 namespace {
 
 struct Scrolled {
-    ViewState view;
+    ArrangedState view;
     ScaledRange bar;
 
     Scrolled(std::uint32_t frames, int width = 600)
@@ -44,27 +45,27 @@ TEST(ViewScroll, LongDocumentAtZoomOne)
     EXPECT_EQ(s.bar.maximum(), 99400);
     EXPECT_TRUE(s.bar.arrows_enabled());
     EXPECT_TRUE(s.view.HScroll(kThumbTrack, 16384, s.bar));
-    EXPECT_EQ(s.view.m_nFirstFrame, 49701u);
+    EXPECT_EQ(s.view.FirstFrame(), 49701u);
     EXPECT_TRUE(s.view.HScroll(kThumbPosition, ScaledRange::kControlMaximum, s.bar));
-    EXPECT_EQ(s.view.m_nFirstFrame, 99400u);  // thumb and line right go one past L - V
+    EXPECT_EQ(s.view.FirstFrame(), 99400u);  // thumb and line right go one past L - V
     EXPECT_TRUE(s.view.HScroll(kRightEnd, 0, s.bar));
-    EXPECT_EQ(s.view.m_nFirstFrame, 99399u);
+    EXPECT_EQ(s.view.FirstFrame(), 99399u);
     EXPECT_FALSE(s.view.HScroll(kRightEnd, 0, s.bar));
     EXPECT_FALSE(s.view.HScroll(kPageRight, 0, s.bar));
     EXPECT_TRUE(s.view.HScroll(kPageLeft, 0, s.bar));
-    EXPECT_EQ(s.view.m_nFirstFrame, 98799u);
+    EXPECT_EQ(s.view.FirstFrame(), 98799u);
     EXPECT_TRUE(s.view.HScroll(kLeftEnd, 0, s.bar));
-    EXPECT_EQ(s.view.m_nFirstFrame, 0u);
+    EXPECT_EQ(s.view.FirstFrame(), 0u);
     EXPECT_FALSE(s.view.HScroll(kLineLeft, 0, s.bar));
     EXPECT_FALSE(s.view.HScroll(kEndScroll, 0, s.bar));
     EXPECT_TRUE(s.view.HScroll(kPageRight, 0, s.bar));
-    EXPECT_EQ(s.view.m_nFirstFrame, 600u);
+    EXPECT_EQ(s.view.FirstFrame(), 600u);
     // A line step goes one past the right end's position, and no further.
     s.view.m_nFirstFrame = 99399;
     EXPECT_TRUE(s.view.HScroll(kLineRight, 0, s.bar));
-    EXPECT_EQ(s.view.m_nFirstFrame, 99400u);
+    EXPECT_EQ(s.view.FirstFrame(), 99400u);
     EXPECT_FALSE(s.view.HScroll(kLineRight, 0, s.bar));
-    EXPECT_EQ(s.view.m_nFirstFrame, 99400u);
+    EXPECT_EQ(s.view.FirstFrame(), 99400u);
 }
 
 TEST(ViewZoom, NormalKeepsTheViewFullAfterPagingPastTheEnd)
@@ -73,13 +74,13 @@ TEST(ViewZoom, NormalKeepsTheViewFullAfterPagingPastTheEnd)
     Scrolled s(10000);
     s.view.m_nFirstFrame = 9835;
     s.view.ZoomNormal(s.bar);
-    EXPECT_EQ(s.view.m_nVisibleFrames, 600u);
-    EXPECT_EQ(s.view.m_nFirstFrame, 9999u - 600u);  // the last frame at the right edge, as the right end puts it
+    EXPECT_EQ(s.view.VisibleFrames(), 600u);
+    EXPECT_EQ(s.view.FirstFrame(), 9999u - 600u);  // the last frame at the right edge, as the right end puts it
     EXPECT_TRUE(s.view.IsVisible(9999));
     // A view in range stays where it is.
     s.view.m_nFirstFrame = 5000;
     s.view.ZoomNormal(s.bar);
-    EXPECT_EQ(s.view.m_nFirstFrame, 5000u);
+    EXPECT_EQ(s.view.FirstFrame(), 5000u);
 }
 
 TEST(ViewZoom, InIsOffOnceFewerThanTwentyFramesShow)
@@ -88,10 +89,10 @@ TEST(ViewZoom, InIsOffOnceFewerThanTwentyFramesShow)
     for (const auto& [width, off] : {std::pair{640, false}, std::pair{639, true}}) {
         SCOPED_TRACE(width);
         Scrolled s(1000, width);
-        while (s.view.m_dZoom < 32.0)
+        while (s.view.Zoom() < 32.0)
             s.view.ZoomIn(s.bar);
-        EXPECT_EQ(s.view.m_nVisibleFrames, off ? 19u : 20u);
-        EXPECT_EQ(s.view.m_bZoomInOff, off);
+        EXPECT_EQ(s.view.VisibleFrames(), off ? 19u : 20u);
+        EXPECT_EQ(s.view.ZoomInOff(), off);
     }
 }
 
@@ -112,8 +113,8 @@ TEST(ViewScroll, LineStepsAtZoomAQuarterEndOnDrawnFrames)
         s.view.m_nVisibleFrames = s.view.VisibleFramesFor(0.25);
         s.view.m_nFirstFrame = c.first;
         EXPECT_TRUE(s.view.HScroll(c.code, 0, s.bar));
-        EXPECT_EQ(s.view.m_nFirstFrame, c.want);
-        EXPECT_EQ(s.view.m_nFirstFrame % 4, 0u);
+        EXPECT_EQ(s.view.FirstFrame(), c.want);
+        EXPECT_EQ(s.view.FirstFrame() % 4, 0u);
     }
 }
 
@@ -121,25 +122,25 @@ TEST(ViewScroll, ShortDocumentFitsAndEnlargingResets)
 {
     Scrolled s(100);
     EXPECT_FALSE(s.bar.arrows_enabled());
-    EXPECT_TRUE(s.view.m_bZoomOutOff);
-    EXPECT_FALSE(s.view.m_bZoomInOff);
+    EXPECT_TRUE(s.view.ZoomOutOff());
+    EXPECT_FALSE(s.view.ZoomInOff());
     int zooms = 0;
-    while (!s.view.m_bZoomInOff && zooms < 20) {
+    while (!s.view.ZoomInOff() && zooms < 20) {
         s.view.ZoomIn(s.bar);
         ++zooms;
     }
     // 600 pixels: fewer than 20 frames fit at 32 pixels a frame.
-    EXPECT_EQ(s.view.m_dZoom, 32.0);
-    EXPECT_EQ(s.view.m_nVisibleFrames, 18u);
+    EXPECT_EQ(s.view.Zoom(), 32.0);
+    EXPECT_EQ(s.view.VisibleFrames(), 18u);
 
     Scrolled wide(1000);
     wide.view.HScroll(kRightEnd, 0, wide.bar);
-    EXPECT_EQ(wide.view.m_nFirstFrame, 399u);
+    EXPECT_EQ(wide.view.FirstFrame(), 399u);
     wide.view.SetClientSize(1200 + kLevelStripWidth, 415);
     wide.view.ApplyScrollRange(wide.bar);
-    EXPECT_EQ(wide.view.m_nFirstFrame, 0u);
+    EXPECT_EQ(wide.view.FirstFrame(), 0u);
     EXPECT_FALSE(wide.bar.arrows_enabled());
-    EXPECT_TRUE(wide.view.m_bZoomOutOff);
+    EXPECT_TRUE(wide.view.ZoomOutOff());
 }
 
 TEST(ViewZoom, InAndOutKeepTheFrameOfInterestWhereItShows)
@@ -179,14 +180,14 @@ TEST(ViewZoom, InAndOutKeepTheFrameOfInterestWhereItShows)
                 s.view.ZoomIn(s.bar);
             else
                 s.view.ZoomOut(s.bar);
-            EXPECT_EQ(s.view.m_dZoom, in ? 2.0 : 0.5);
+            EXPECT_EQ(s.view.Zoom(), in ? 2.0 : 0.5);
             EXPECT_TRUE(s.view.IsVisible(focus));
             // Out near the end the last frame stops at the right edge instead.
-            const bool at_end = s.view.m_nFirstFrame + s.view.m_nVisibleFrames + 2 >= 10000;
+            const bool at_end = s.view.FirstFrame() + s.view.VisibleFrames() + 2 >= 10000;
             if (c.shown_before && (in || !at_end)) {
                 EXPECT_LE(std::abs(s.view.ColumnOf(focus) - column), 1);
             }
-            EXPECT_EQ(s.bar.maximum(), 10000 - 1 - static_cast<std::int64_t>(s.view.m_nVisibleFrames) + 1);
+            EXPECT_EQ(s.bar.maximum(), 10000 - 1 - static_cast<std::int64_t>(s.view.VisibleFrames()) + 1);
         }
     }
 }
@@ -195,32 +196,32 @@ TEST(ViewZoom, OutStopsWhenEverythingFitsAndInComesBack)
 {
     Scrolled s(10000);
     int zooms = 0;
-    while (!s.view.m_bZoomOutOff && zooms < 40) {
+    while (!s.view.ZoomOutOff() && zooms < 40) {
         s.view.ZoomOut(s.bar);
         ++zooms;
     }
     // The last step out stops at the zoom where the document fills all 600
     // pixels (not 1/32, where it filled 313 of them).
-    EXPECT_DOUBLE_EQ(s.view.m_dZoom, 600.0 / 10000);
+    EXPECT_DOUBLE_EQ(s.view.Zoom(), 600.0 / 10000);
     EXPECT_EQ(s.view.ColumnOf(9999), kLevelStripWidth + 599);
-    EXPECT_FALSE(s.view.m_bZoomInOff);
-    EXPECT_EQ(s.view.m_nFirstFrame, 0u);
+    EXPECT_FALSE(s.view.ZoomInOff());
+    EXPECT_EQ(s.view.FirstFrame(), 0u);
     EXPECT_FALSE(s.bar.arrows_enabled());
 
     // To the zoom-in limit at the end of the document, then out again.
     s.view.ZoomNormal(s.bar);
     s.view.m_nSelBegin = 9990;
     s.view.HScroll(kRightEnd, 0, s.bar);
-    while (!s.view.m_bZoomInOff)
+    while (!s.view.ZoomInOff())
         s.view.ZoomIn(s.bar);
-    EXPECT_EQ(s.view.m_dZoom, 32.0);
+    EXPECT_EQ(s.view.Zoom(), 32.0);
     s.view.ZoomOut(s.bar);
-    EXPECT_FALSE(s.view.m_bZoomInOff);
-    EXPECT_EQ(s.view.m_dZoom, 16.0);
+    EXPECT_FALSE(s.view.ZoomInOff());
+    EXPECT_EQ(s.view.Zoom(), 16.0);
 
     s.view.ZoomNormal(s.bar);
-    EXPECT_EQ(s.view.m_dZoom, 1.0);
-    EXPECT_EQ(s.view.m_nVisibleFrames, 600u);
+    EXPECT_EQ(s.view.Zoom(), 1.0);
+    EXPECT_EQ(s.view.VisibleFrames(), 600u);
     EXPECT_TRUE(s.bar.arrows_enabled());
 }
 
@@ -254,9 +255,9 @@ TEST(ViewZoom, AroundThePointerKeepsItsFrameUnderIt)
             s.view.ZoomAround(c.x, c.factor, s.bar);
             // Still under the pointer (its bar within a column of it), or as
             // near as the document's ends allow.
-            const auto per_column = static_cast<std::uint32_t>(std::ceil(1.0 / s.view.m_dZoom));
-            const bool pinned = s.view.m_nFirstFrame == 0 ||
-                                s.view.m_nFirstFrame + s.view.m_nVisibleFrames + per_column >= s.view.m_nLastFrame;
+            const auto per_column = static_cast<std::uint32_t>(std::ceil(1.0 / s.view.Zoom()));
+            const bool pinned = s.view.FirstFrame() == 0 ||
+                                s.view.FirstFrame() + s.view.VisibleFrames() + per_column >= s.view.LastFrame();
             const int left = s.view.ColumnOf(under);
             const int right = left + s.view.ColumnWidthOf(under) - 1;
             if (!pinned) {
@@ -265,7 +266,7 @@ TEST(ViewZoom, AroundThePointerKeepsItsFrameUnderIt)
             }
             EXPECT_TRUE(s.view.IsVisible(under)) << "notch " << notch;
             EXPECT_NEAR(static_cast<double>(s.bar.ToLogical(s.bar.control_position())),
-                        static_cast<double>(s.view.m_nFirstFrame), s.bar.scale() + 1);
+                        static_cast<double>(s.view.FirstFrame()), s.bar.scale() + 1);
         }
     }
 }
@@ -274,11 +275,11 @@ TEST(ViewZoom, FitUsesTheWholeWidthAndSelectionFillsIt)
 {
     Scrolled s(137'800);
     s.view.ZoomToFit(s.bar);
-    EXPECT_EQ(s.view.m_nFirstFrame, 0u);
+    EXPECT_EQ(s.view.FirstFrame(), 0u);
     EXPECT_EQ(s.view.ColumnOf(0), kLevelStripWidth);
     EXPECT_EQ(s.view.ColumnOf(137'799), kLevelStripWidth + 599);
-    EXPECT_TRUE(s.view.m_bZoomOutOff);
-    EXPECT_FALSE(s.view.m_bZoomInOff);
+    EXPECT_TRUE(s.view.ZoomOutOff());
+    EXPECT_FALSE(s.view.ZoomInOff());
     // A short document fits too: 149 frames over 600 pixels, four or five
     // pixels each.
     Scrolled short_one(149);
@@ -288,16 +289,16 @@ TEST(ViewZoom, FitUsesTheWholeWidthAndSelectionFillsIt)
 
     // Ten minutes from 28:11 fill the width.
     s.view.ZoomToFrames(64'700, 64'700 + 22'967, s.bar);
-    EXPECT_NEAR(s.view.m_dZoom, 600.0 / 22'968, 1e-4);
-    EXPECT_LE(s.view.m_nFirstFrame, 64'700u);
+    EXPECT_NEAR(s.view.Zoom(), 600.0 / 22'968, 1e-4);
+    EXPECT_LE(s.view.FirstFrame(), 64'700u);
     EXPECT_GE(s.view.ColumnOf(64'700), kLevelStripWidth);
     EXPECT_LE(s.view.ColumnOf(64'700 + 22'967), kLevelStripWidth + 599);
     // Three frames cannot: the closest zoom shows twenty.
     s.view.ZoomToFrames(1000, 1002, s.bar);
-    EXPECT_EQ(s.view.m_nVisibleFrames, 20u);
+    EXPECT_EQ(s.view.VisibleFrames(), 20u);
     EXPECT_TRUE(s.view.IsVisible(1000) && s.view.IsVisible(1002));
     // At the very end too: the selection's start shows.
-    const std::uint32_t last = s.view.m_nLastFrame;
+    const std::uint32_t last = s.view.LastFrame();
     s.view.ZoomToFrames(last - 2, last, s.bar);
     EXPECT_TRUE(s.view.IsVisible(last - 2));
     EXPECT_GE(s.view.ColumnOf(last - 2), kLevelStripWidth);

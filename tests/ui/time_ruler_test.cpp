@@ -105,7 +105,7 @@ TEST(TimeRuler, TicksStandWhereTheirTimesArePlayedAtThreeZooms)
     h.view->OnHScroll(kPageRight, 0);
     const std::vector<CTimeRuler::Tick> ticks = ruler.Ticks();
     ASSERT_FALSE(ticks.empty());
-    EXPECT_GT(ticks[0].ms, doc.GetTimeAt(h.view->m_nFirstFrame) - 1);
+    EXPECT_GT(ticks[0].ms, doc.GetTimeAt(h.view->FirstFrame()) - 1);
     EXPECT_EQ(ticks[0].label, "00:20");
 }
 

@@ -63,8 +63,8 @@ TEST(ViewDrawing, SelectionShadesBarsAndGround)
     h.press(55, 100);
     h.move(58, 100);
     h.release(58, 100);
-    EXPECT_EQ(h.view->m_nSelBegin, 5u);
-    EXPECT_EQ(h.view->m_nSelEnd, 8u);
+    EXPECT_EQ(h.view->SelBegin(), 5u);
+    EXPECT_EQ(h.view->SelEnd(), 8u);
     h.click(100, 300, Qt::RightButton);
     const QImage image = h.grab();
     for (int x = 55; x <= 58; ++x) {
@@ -89,7 +89,7 @@ TEST(ViewDrawing, ZoomHalfColumnsShowTheLouderOfTheirFrames)
     EXPECT_EQ(image.pixelColor(51, 10), kBar);
 
     ASSERT_TRUE(h.view->OnCommand(ID_ZOOM_OUT));
-    ASSERT_EQ(h.view->m_dZoom, 0.5);
+    ASSERT_EQ(h.view->Zoom(), 0.5);
     image = h.grab();
     // Columns 1..599 show frames 2..1199 in pairs, each with a loud one.
     int full = 0;
@@ -132,9 +132,9 @@ TEST(ViewDrawing, AtTheFitEveryFrameCountsInItsColumn)
     h.view->resize(850, 415);
     EXPECT_EQ(h.view->ColumnOf(19998), kLevelStripWidth + 799);
     h.view->OnCommand(ID_ZOOM_IN);
-    const double zoom = h.view->m_dZoom;
+    const double zoom = h.view->Zoom();
     h.view->resize(650, 415);
-    EXPECT_EQ(h.view->m_dZoom, zoom);
+    EXPECT_EQ(h.view->Zoom(), zoom);
 }
 
 TEST(ViewDrawing, ZoomedOutColumnsShowTheirSelectionAndEditPointsAndFollowEdits)
@@ -144,7 +144,7 @@ TEST(ViewDrawing, ZoomedOutColumnsShowTheirSelectionAndEditPointsAndFollowEdits)
     levels[21] = 250;  // loud, beside frame 20 which becomes an edit point
     ViewHarness h(test::stream_of_levels(levels));
     ASSERT_TRUE(h.view->OnCommand(ID_ZOOM_OUT));
-    ASSERT_EQ(h.view->m_dZoom, 0.5);
+    ASSERT_EQ(h.view->Zoom(), 0.5);
     h.click(600, 300, Qt::RightButton);
     // Frames 40..61: columns 20..30 shaded, 19 and 31 not.
     h.view->SelectFrames(40, 61);
@@ -183,9 +183,9 @@ TEST(ViewDrawing, ZoomFourDrawsFourPixelColumnsAndACursorAsWide)
     ViewHarness h(test::stream_of_levels(levels_below_inside_above()));
     ASSERT_TRUE(h.view->OnCommand(ID_ZOOM_IN));
     ASSERT_TRUE(h.view->OnCommand(ID_ZOOM_IN));
-    ASSERT_EQ(h.view->m_dZoom, 4.0);
+    ASSERT_EQ(h.view->Zoom(), 4.0);
     h.click(50 + 4 * 20 + 1, 300, Qt::RightButton);  // frame 20
-    EXPECT_EQ(h.view->m_nPlayPos, 20u);
+    EXPECT_EQ(h.view->PlayPos(), 20u);
     const QImage image = h.grab();
     for (int x = 54; x < 58; ++x)
         EXPECT_EQ(image.pixelColor(x, 100), kBlack) << x;  // frame 1
@@ -202,7 +202,7 @@ TEST(ViewDrawing, NoneOrOneFrameIsAllBlackWithEmptyBars)
                                                            test::stream_of_levels({250})};
     for (const auto& bytes : files) {
         ViewHarness h(bytes);
-        EXPECT_EQ(h.view->m_nLastFrame, 0u);
+        EXPECT_EQ(h.view->LastFrame(), 0u);
         const QImage image = h.grab();
         int black = 0;
         for (int y = 0; y < 400; ++y)
@@ -225,7 +225,7 @@ TEST(ViewDrawing, LevelWindowChangeRescalesTheBars)
     test::send_mouse(scale, QEvent::MouseButtonPress, {13, 55}, Qt::LeftButton, Qt::LeftButton);
     test::send_mouse(scale, QEvent::MouseMove, {13, 100}, Qt::NoButton, Qt::LeftButton);
     test::send_mouse(scale, QEvent::MouseButtonRelease, {13, 100}, Qt::LeftButton, Qt::NoButton);
-    EXPECT_EQ(h.view->m_nLevelHigh, 191);
+    EXPECT_EQ(h.view->LevelHigh(), 191);
     // 175 is now (175 - 130) / 61 of the height: row 105.
     EXPECT_EQ(h.pixel(300, 150), kBar);
     EXPECT_EQ(h.pixel(300, 100), kBlack);
@@ -256,9 +256,9 @@ TEST(ViewInfo, BarsShowTheDocumentAndTheCursor)
 
     // The position follows the cursor onto the last frame too.
     h.view->OnHScroll(kThumbPosition, ScaledRange::kControlMaximum);
-    ASSERT_EQ(h.view->m_nFirstFrame, 1400u);
+    ASSERT_EQ(h.view->FirstFrame(), 1400u);
     h.click(649, 300, Qt::RightButton);
-    EXPECT_EQ(h.view->m_nPlayPos, 1999u);
+    EXPECT_EQ(h.view->PlayPos(), 1999u);
     EXPECT_EQ(h.bars.position, h.doc.GetTimeAt(1999));
 }
 

@@ -30,31 +30,31 @@ TEST(ViewMouse, SelectionEndsFollowThePointerWithinTheWaveform)
 {
     ViewHarness h(frames(2000));
     h.view->OnHScroll(kPageRight, 0);
-    ASSERT_EQ(h.view->m_nFirstFrame, 600u);
+    ASSERT_EQ(h.view->FirstFrame(), 600u);
 
     h.click(50, 100);
     EXPECT_FALSE(h.view->HasSelection());
-    EXPECT_EQ(h.view->m_nPlayPos, 600u);
+    EXPECT_EQ(h.view->PlayPos(), 600u);
 
     // Past the left edge: the moving end stays at the first visible frame.
     h.press(300, 100);
     h.move(-40, 100);
     h.release(-40, 100);
-    EXPECT_EQ(h.view->m_nSelBegin, 600u);
-    EXPECT_EQ(h.view->m_nSelEnd, 850u);
+    EXPECT_EQ(h.view->SelBegin(), 600u);
+    EXPECT_EQ(h.view->SelEnd(), 850u);
 
     // Past the right edge: the last move inside counts, and nothing scrolls.
     h.press(400, 100);
     h.move(640, 100);
     h.move(700, 100);
     h.release(720, 100);
-    EXPECT_EQ(h.view->m_nSelBegin, 950u);
-    EXPECT_EQ(h.view->m_nSelEnd, 1190u);
-    EXPECT_EQ(h.view->m_nFirstFrame, 600u);
+    EXPECT_EQ(h.view->SelBegin(), 950u);
+    EXPECT_EQ(h.view->SelEnd(), 1190u);
+    EXPECT_EQ(h.view->FirstFrame(), 600u);
 
     // Below the waveform a press does nothing.
     h.click(300, 402);
-    EXPECT_EQ(h.view->m_nSelBegin, 950u);
+    EXPECT_EQ(h.view->SelBegin(), 950u);
 }
 
 TEST(ViewMouse, APressFarFromTheEndsSelectsAnewANearOneGrabsThatEnd)
@@ -63,23 +63,23 @@ TEST(ViewMouse, APressFarFromTheEndsSelectsAnewANearOneGrabsThatEnd)
     h.press(80, 100);
     h.move(100, 100);
     h.release(100, 100);
-    ASSERT_EQ(h.view->m_nSelBegin, 30u);
-    ASSERT_EQ(h.view->m_nSelEnd, 50u);
+    ASSERT_EQ(h.view->SelBegin(), 30u);
+    ASSERT_EQ(h.view->SelEnd(), 50u);
     // Inside the selection, far from both ends: a new selection from there.
     h.press(90, 100);
     h.move(85, 100);
     h.move(75, 100);
     h.release(75, 100);
-    EXPECT_EQ(h.view->m_nSelBegin, 25u);
-    EXPECT_EQ(h.view->m_nSelEnd, 40u);
-    EXPECT_EQ(h.view->m_nAnchor, 40u);
+    EXPECT_EQ(h.view->SelBegin(), 25u);
+    EXPECT_EQ(h.view->SelEnd(), 40u);
+    EXPECT_EQ(h.view->Anchor(), 40u);
     // Two pixels right of the last selected frame: that end moves.
     h.press(92, 100);
     h.move(110, 100);
     h.release(110, 100);
-    EXPECT_EQ(h.view->m_nSelBegin, 25u);
-    EXPECT_EQ(h.view->m_nSelEnd, 60u);
-    EXPECT_EQ(h.view->m_nAnchor, 25u);
+    EXPECT_EQ(h.view->SelBegin(), 25u);
+    EXPECT_EQ(h.view->SelEnd(), 60u);
+    EXPECT_EQ(h.view->Anchor(), 25u);
     // The pointer shows the grab over an end, and not elsewhere.
     h.move(110, 100, Qt::NoButton);
     EXPECT_EQ(h.view->cursor().shape(), Qt::SizeHorCursor);
@@ -92,14 +92,14 @@ TEST(ViewMouse, QuarterZoomSelectsDrawnFrames)
     ViewHarness h(frames(4000));
     h.view->OnCommand(ID_ZOOM_OUT);
     h.view->OnCommand(ID_ZOOM_OUT);
-    ASSERT_EQ(h.view->m_dZoom, 0.25);
+    ASSERT_EQ(h.view->Zoom(), 0.25);
     h.click(51, 100);
-    EXPECT_EQ(h.view->m_nPlayPos, 4u);
+    EXPECT_EQ(h.view->PlayPos(), 4u);
     h.press(51, 100);
     h.move(51 + 2 * ViewState::kClickPixels, 100);
     h.release(51 + 2 * ViewState::kClickPixels, 100);
-    EXPECT_EQ(h.view->m_nSelBegin, 4u);
-    EXPECT_EQ(h.view->m_nSelEnd, 28u);
+    EXPECT_EQ(h.view->SelBegin(), 4u);
+    EXPECT_EQ(h.view->SelEnd(), 28u);
 }
 
 TEST(ViewMouse, AClickPlacesTheCursorADragSelectsShiftExtends)
@@ -114,52 +114,52 @@ TEST(ViewMouse, AClickPlacesTheCursorADragSelectsShiftExtends)
     EXPECT_TRUE(h.view->HasSelection());  // not yet: it may become a drag
     h.release(150 + ViewState::kClickPixels - 1, 100);
     EXPECT_FALSE(h.view->HasSelection());
-    EXPECT_EQ(h.view->m_nPlayPos, 100u);
+    EXPECT_EQ(h.view->PlayPos(), 100u);
     EXPECT_EQ(h.bars.sel_length, 0);
     EXPECT_GT(refreshes, 0);  // the selection's commands go off
     EXPECT_FALSE(h.view->QueryCommand(ID_EDIT_CLEAR).enabled);
     // Right of the last bar: the cursor after the last frame.
     h.click(500, 100);
-    EXPECT_EQ(h.view->m_nPlayPos, 300u);
+    EXPECT_EQ(h.view->PlayPos(), 300u);
     EXPECT_EQ(h.bars.position, h.doc.GetTimeAt(300));
     // A drag selects and leaves the cursor at its start, whichever way.
     h.press(200, 100);
     h.move(170, 100);
     h.release(160, 100);
-    EXPECT_EQ(h.view->m_nSelBegin, 110u);
-    EXPECT_EQ(h.view->m_nSelEnd, 150u);
-    EXPECT_EQ(h.view->m_nPlayPos, 110u);
+    EXPECT_EQ(h.view->SelBegin(), 110u);
+    EXPECT_EQ(h.view->SelEnd(), 150u);
+    EXPECT_EQ(h.view->PlayPos(), 110u);
     EXPECT_TRUE(h.view->QueryCommand(ID_EDIT_CLEAR).enabled);
     // Shift and a click: the selection reaches over the clicked frame.
     test::send_mouse(h.view.get(), QEvent::MouseButtonPress, {250, 100}, Qt::LeftButton, Qt::LeftButton, Qt::ShiftModifier);
     test::send_mouse(h.view.get(), QEvent::MouseButtonRelease, {250, 100}, Qt::LeftButton, Qt::NoButton, Qt::ShiftModifier);
-    EXPECT_EQ(h.view->m_nSelBegin, 110u);
-    EXPECT_EQ(h.view->m_nSelEnd, 200u);
+    EXPECT_EQ(h.view->SelBegin(), 110u);
+    EXPECT_EQ(h.view->SelEnd(), 200u);
     // Escape (and Select none) leave the cursor and select nothing.
-    const std::uint32_t cursor = h.view->m_nPlayPos;
+    const std::uint32_t cursor = h.view->PlayPos();
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(h.view.get(), &escape);
     EXPECT_FALSE(h.view->HasSelection());
-    EXPECT_EQ(h.view->m_nPlayPos, cursor);
+    EXPECT_EQ(h.view->PlayPos(), cursor);
 }
 
 TEST(ViewMouse, RightButtonMovesTheCursorAndAShiftedDragSelects)
 {
     ViewHarness h(frames(2000));
     h.press(120, 100, Qt::RightButton);
-    EXPECT_EQ(h.view->m_nPlayPos, 70u);
+    EXPECT_EQ(h.view->PlayPos(), 70u);
     h.move(140, 100, Qt::RightButton);
-    EXPECT_EQ(h.view->m_nPlayPos, 90u);
+    EXPECT_EQ(h.view->PlayPos(), 90u);
     h.release(160, 100, Qt::RightButton);
-    EXPECT_EQ(h.view->m_nPlayPos, 110u);
-    EXPECT_EQ(h.view->m_nSelEnd, 0u);
+    EXPECT_EQ(h.view->PlayPos(), 110u);
+    EXPECT_EQ(h.view->SelEnd(), 0u);
 
     h.press(60, 100);
     h.release(60, 100);
     h.press(120, 100, Qt::RightButton);
     h.move(150, 100, Qt::RightButton, Qt::ShiftModifier);
-    EXPECT_EQ(h.view->m_nSelBegin, 10u);
-    EXPECT_EQ(h.view->m_nSelEnd, 100u);
+    EXPECT_EQ(h.view->SelBegin(), 10u);
+    EXPECT_EQ(h.view->SelEnd(), 100u);
     h.release(150, 100, Qt::RightButton);
 }
 
@@ -172,25 +172,25 @@ TEST(ViewMouse, WheelScrollsATenthOfTheWidthAndZoomsWithCtrl)
         QApplication::sendEvent(h.view.get(), &event);
     };
     wheel(-240, Qt::NoModifier);  // two notches towards the end
-    EXPECT_EQ(h.view->m_nFirstFrame, 120u);
+    EXPECT_EQ(h.view->FirstFrame(), 120u);
     wheel(120, Qt::NoModifier);
-    EXPECT_EQ(h.view->m_nFirstFrame, 60u);
+    EXPECT_EQ(h.view->FirstFrame(), 60u);
     wheel(1200, Qt::NoModifier);  // stops at the start
-    EXPECT_EQ(h.view->m_nFirstFrame, 0u);
+    EXPECT_EQ(h.view->FirstFrame(), 0u);
     // With Ctrl the frame under the pointer stays under it.
     wheel(-1200, Qt::NoModifier);
     const std::uint32_t under = h.view->FrameAt(300);
     wheel(120, Qt::ControlModifier);
-    EXPECT_EQ(h.view->m_dZoom, 2.0);
+    EXPECT_EQ(h.view->Zoom(), 2.0);
     EXPECT_EQ(h.view->FrameAt(300), under);
     wheel(-240, Qt::ControlModifier);  // two notches in one event
-    EXPECT_EQ(h.view->m_dZoom, 0.5);
+    EXPECT_EQ(h.view->Zoom(), 0.5);
     EXPECT_LE(std::abs(h.view->ColumnOf(under) - 300), 1);
     // Out to the fit: the commands learn that zooming out is over.
     int refreshes = 0;
     QObject::connect(h.view.get(), &CSondrelView::commandStateChanged, [&] { ++refreshes; });
     wheel(-1200, Qt::ControlModifier);
-    EXPECT_TRUE(h.view->m_bZoomOutOff);
+    EXPECT_TRUE(h.view->ZoomOutOff());
     EXPECT_GT(refreshes, 0);
 }
 
@@ -223,7 +223,7 @@ TEST(ViewMouse, MarkersAreDraggedByTheirLabelsAndNamedOnHover)
     EXPECT_EQ(h.doc.markers()[2].position, 200);
     h.grab();
     h.click(252, 5);
-    EXPECT_EQ(h.view->m_nPlayPos, 200u);
+    EXPECT_EQ(h.view->PlayPos(), 200u);
     // Two markers on one frame are one.
     EXPECT_TRUE(h.doc.AddMarker(104, "again"));
     EXPECT_EQ(h.doc.GetMarkerCount(), 3u);
@@ -277,16 +277,16 @@ TEST(LevelScale, DragsAreRefusedWithinTwoLevels)
     send(QEvent::MouseButtonPress, 57, Qt::LeftButton);  // two rows under the reference row
     EXPECT_EQ(scale->drag_state(), 1);
     send(QEvent::MouseMove, 302, Qt::LeftButton);  // onto the lower handle: refused
-    EXPECT_EQ(h.view->m_nLevelHigh, 220);
+    EXPECT_EQ(h.view->LevelHigh(), 220);
     EXPECT_EQ(scale->upper_handle()->y(), 49);
     send(QEvent::MouseMove, 192, Qt::LeftButton);  // row 190: level 133
-    EXPECT_EQ(h.view->m_nLevelHigh, 133);
+    EXPECT_EQ(h.view->LevelHigh(), 133);
     EXPECT_EQ(scale->upper_value_shown(), 133);
     send(QEvent::MouseMove, 193, Qt::LeftButton);  // row 191: 132, within 2 of 130
-    EXPECT_EQ(h.view->m_nLevelHigh, 133);
+    EXPECT_EQ(h.view->LevelHigh(), 133);
     EXPECT_EQ(scale->upper_handle()->y() + CLevelScale::kReferenceRow, 190);
     send(QEvent::MouseMove, -30, Qt::LeftButton);  // outside the strip: ignored
-    EXPECT_EQ(h.view->m_nLevelHigh, 133);
+    EXPECT_EQ(h.view->LevelHigh(), 133);
     send(QEvent::MouseButtonRelease, -30, Qt::NoButton);
     EXPECT_EQ(scale->drag_state(), 0);
 
@@ -294,17 +294,17 @@ TEST(LevelScale, DragsAreRefusedWithinTwoLevels)
     send(QEvent::MouseButtonPress, 196, Qt::LeftButton);
     EXPECT_EQ(scale->drag_state(), 2);
     send(QEvent::MouseMove, 100, Qt::LeftButton);  // level 191 >= 133 - 2: refused
-    EXPECT_EQ(h.view->m_nLevelLow, 130);
+    EXPECT_EQ(h.view->LevelLow(), 130);
     send(QEvent::MouseMove, 380, Qt::LeftButton);
-    EXPECT_EQ(h.view->m_nLevelLow, LevelForRow(380, 400));
-    EXPECT_EQ(scale->lower_value_shown(), h.view->m_nLevelLow);
+    EXPECT_EQ(h.view->LevelLow(), LevelForRow(380, 400));
+    EXPECT_EQ(scale->lower_value_shown(), h.view->LevelLow());
     send(QEvent::MouseButtonRelease, 380, Qt::NoButton);
 
     // Away from both handles: no drag.
     send(QEvent::MouseButtonPress, 300, Qt::LeftButton);
     EXPECT_EQ(scale->drag_state(), 0);
     send(QEvent::MouseMove, 250, Qt::LeftButton);
-    EXPECT_EQ(h.view->m_nLevelLow, LevelForRow(380, 400));
+    EXPECT_EQ(h.view->LevelLow(), LevelForRow(380, 400));
     send(QEvent::MouseButtonRelease, 250, Qt::NoButton);
 }
 
@@ -312,7 +312,7 @@ TEST(LevelScale, FollowsAResize)
 {
     ViewHarness h(frames(200));
     h.view->resize(650, 215);  // a 200-row waveform
-    EXPECT_EQ(h.view->m_nWaveHeight, 200);
+    EXPECT_EQ(h.view->WaveHeight(), 200);
     EXPECT_EQ(h.view->m_pLevelScale->height(), 200);
     EXPECT_EQ(h.view->m_pLevelScale->upper_handle()->y() + CLevelScale::kReferenceRow, RowForLevel(220, 200));
     EXPECT_EQ(h.view->m_wndScrollBar.geometry(), QRect(50, 200, 600, 15));
@@ -326,15 +326,15 @@ TEST(ViewZoom, AWindowShowingTheWholeDocumentGoesOnShowingItAfterAnEdit)
     h.view->OnCommand(ID_EDIT_CLEAR);
     ASSERT_EQ(h.doc.GetFrameCount(), 100u);
     // The 100 frames left reach across the window, the last at its right edge.
-    EXPECT_DOUBLE_EQ(h.view->m_dZoom, h.view->FitZoom());
-    EXPECT_GE(h.view->ColumnOf(99) + h.view->ColumnWidthOf(99), kLevelStripWidth + h.view->m_nWaveWidth - 1);
+    EXPECT_DOUBLE_EQ(h.view->Zoom(), h.view->FitZoom());
+    EXPECT_GE(h.view->ColumnOf(99) + h.view->ColumnWidthOf(99), kLevelStripWidth + h.view->WaveWidth() - 1);
     // Zoomed in by the user, an edit keeps the zoom.
     h.view->OnCommand(ID_ZOOM_IN);
-    const double zoom = h.view->m_dZoom;
+    const double zoom = h.view->Zoom();
     h.view->SelectFrames(0, 9);
     h.view->OnCommand(ID_EDIT_CLEAR);
     ASSERT_EQ(h.doc.GetFrameCount(), 90u);
-    EXPECT_DOUBLE_EQ(h.view->m_dZoom, zoom);
+    EXPECT_DOUBLE_EQ(h.view->Zoom(), zoom);
 }
 
 TEST(ViewZoom, WhatIsPastedAfterTheLastFrameShows)
@@ -345,7 +345,7 @@ TEST(ViewZoom, WhatIsPastedAfterTheLastFrameShows)
     h.view->OnCommand(ID_EDIT_COPY);
     QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
     QApplication::sendEvent(h.view.get(), &end);
-    ASSERT_EQ(h.view->m_nPlayPos, 3000u);
+    ASSERT_EQ(h.view->PlayPos(), 3000u);
     h.view->OnCommand(ID_EDIT_PASTE);
     ASSERT_EQ(h.doc.GetFrameCount(), 3100u);
     EXPECT_TRUE(h.view->IsVisible(3000));
@@ -375,7 +375,7 @@ TEST(ViewMouse, SelectNoneShowsTheCursorInTheSelectionFields)
     ASSERT_GT(h.bars.sel_length, 0);
     h.view->OnCommand(ID_EDIT_SELECT_NONE);
     EXPECT_EQ(h.bars.sel_length, 0);
-    EXPECT_EQ(h.bars.sel_begin, h.doc.GetTimeAt(h.view->m_nPlayPos));
+    EXPECT_EQ(h.bars.sel_begin, h.doc.GetTimeAt(h.view->PlayPos()));
 }
 }  // namespace
 }  // namespace sondrel

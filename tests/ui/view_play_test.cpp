@@ -35,7 +35,7 @@ struct PlayingView : ViewHarness {
     }
     bool stopped_by_itself()
     {
-        return test::spin_until([this] { return view->m_nPlayState == kStopped; });
+        return test::spin_until([this] { return view->GetPlayState() == kStopped; });
     }
 
     VirtualOutput output;
@@ -61,19 +61,19 @@ TEST(ViewPlay, EachModeSetsItsRangeAndTheCursor)
         PlayingView p(true);
         p.select(20, 40);
         p.click(80, 100, Qt::RightButton);
-        ASSERT_EQ(p.view->m_nPlayPos, 30u);
+        ASSERT_EQ(p.view->PlayPos(), 30u);
         p.view->OnCommand(c.command);
-        EXPECT_EQ(p.view->m_nPlayState, c.state);
-        EXPECT_EQ(p.view->m_nPlayMode, c.state);
-        EXPECT_EQ(p.view->m_nPlayFrom, c.from);
-        EXPECT_EQ(p.view->m_nPlayTo, c.to);
-        EXPECT_EQ(p.view->m_nPlayPos, c.from);
+        EXPECT_EQ(p.view->GetPlayState(), c.state);
+        EXPECT_EQ(p.view->PlayMode(), c.state);
+        EXPECT_EQ(p.view->PlayFrom(), c.from);
+        EXPECT_EQ(p.view->PlayTo(), c.to);
+        EXPECT_EQ(p.view->PlayPos(), c.from);
         // A right press while playing leaves the cursor to playback.
         p.click(120, 100, Qt::RightButton);
-        EXPECT_NE(p.view->m_nPlayPos, 70u);
+        EXPECT_NE(p.view->PlayPos(), 70u);
         p.view->OnCommand(ID_PLAY_STOP);
-        EXPECT_EQ(p.view->m_nPlayState, kStopped);
-        EXPECT_EQ(p.view->m_nPlayMode, kStopped);
+        EXPECT_EQ(p.view->GetPlayState(), kStopped);
+        EXPECT_EQ(p.view->PlayMode(), kStopped);
     }
 }
 
@@ -84,10 +84,10 @@ TEST(ViewPlay, PlaybackMovesTheCursorAndEndsByItself)
     p.view->OnCommand(ID_PLAY_SELECTED);
     std::uint32_t furthest = 0;
     ASSERT_TRUE(test::spin_until([&] {
-        furthest = std::max(furthest, p.view->m_nPlayPos);
-        return p.view->m_nPlayState == kStopped;
+        furthest = std::max(furthest, p.view->PlayPos());
+        return p.view->GetPlayState() == kStopped;
     }));
-    EXPECT_EQ(p.view->m_nPlayMode, kStopped);
+    EXPECT_EQ(p.view->PlayMode(), kStopped);
     EXPECT_GT(furthest, 40u);
     EXPECT_LE(furthest, 62u);
     EXPECT_FALSE(p.doc.isPlaying);
@@ -106,9 +106,9 @@ TEST(ViewPlay, EveryWindowOfTheDocumentFollowsThePlayback)
     second.OnCommand(ID_PLAY_SELECTED);
     std::uint32_t furthest_first = 0, furthest_second = 0;
     ASSERT_TRUE(test::spin_until([&] {
-        furthest_first = std::max(furthest_first, p.view->m_nPlayPos);
-        furthest_second = std::max(furthest_second, second.m_nPlayPos);
-        return second.m_nPlayState == kStopped;
+        furthest_first = std::max(furthest_first, p.view->PlayPos());
+        furthest_second = std::max(furthest_second, second.PlayPos());
+        return second.GetPlayState() == kStopped;
     }));
     EXPECT_GT(furthest_first, 40u);
     EXPECT_GT(furthest_second, 40u);
@@ -120,8 +120,8 @@ TEST(ViewPlay, StartFailsBackToStopped)
 {
     ViewHarness h(test::fixture_path("cbr-crc.mp3"));  // no audio attached: nothing can start
     h.view->OnCommand(ID_PLAY_COMPLETE);
-    EXPECT_EQ(h.view->m_nPlayState, kStopped);
-    EXPECT_EQ(h.view->m_nPlayMode, kPlayComplete);
+    EXPECT_EQ(h.view->GetPlayState(), kStopped);
+    EXPECT_EQ(h.view->PlayMode(), kPlayComplete);
 }
 
 TEST(ViewPlay, LoopRestartsOnANewSelectionInSelectionModesOnly)
@@ -129,23 +129,23 @@ TEST(ViewPlay, LoopRestartsOnANewSelectionInSelectionModesOnly)
     PlayingView p;
     p.select(20, 40);
     p.view->OnCommand(ID_PLAY_LOOP);
-    ASSERT_TRUE(p.view->m_bLoop);
+    ASSERT_TRUE(p.view->Loop());
     ASSERT_TRUE(p.doc.LoopMode());
     p.view->OnCommand(ID_PLAY_SELECTED);
     p.select(60, 90);
-    EXPECT_EQ(p.view->m_nPlayState, kPlaySelected);
-    EXPECT_EQ(p.view->m_nPlayFrom, 60u);
-    EXPECT_EQ(p.view->m_nPlayTo, 90u);
+    EXPECT_EQ(p.view->GetPlayState(), kPlaySelected);
+    EXPECT_EQ(p.view->PlayFrom(), 60u);
+    EXPECT_EQ(p.view->PlayTo(), 90u);
     EXPECT_TRUE(p.doc.isPlaying);
 
     p.view->OnCommand(ID_PLAY_STOP);
     p.click(60, 100, Qt::RightButton);
     p.view->OnCommand(ID_PLAY_FROM_POSITION);
-    ASSERT_EQ(p.view->m_nPlayFrom, 10u);
+    ASSERT_EQ(p.view->PlayFrom(), 10u);
     p.select(100, 120);
-    EXPECT_EQ(p.view->m_nPlayState, kPlayFromPosition);
-    EXPECT_EQ(p.view->m_nPlayFrom, 10u);
-    EXPECT_TRUE(p.view->m_bLoop);
+    EXPECT_EQ(p.view->GetPlayState(), kPlayFromPosition);
+    EXPECT_EQ(p.view->PlayFrom(), 10u);
+    EXPECT_TRUE(p.view->Loop());
 }
 
 TEST(ViewPlay, EditsWaitWhilePlayingOrPaused)
@@ -160,8 +160,8 @@ TEST(ViewPlay, EditsWaitWhilePlayingOrPaused)
     EXPECT_EQ(p.clipboard.token(), 0u);  // the cut copied nothing either
 
     p.view->OnCommand(ID_PLAY_PAUSE);
-    EXPECT_EQ(p.view->m_nPlayState, kPaused);
-    EXPECT_EQ(p.view->m_nPausedState, kPlayComplete);
+    EXPECT_EQ(p.view->GetPlayState(), kPaused);
+    EXPECT_EQ(p.view->PausedState(), kPlayComplete);
     p.view->OnCommand(ID_EDIT_CLEAR);
     EXPECT_EQ(p.doc.GetFrameCount(), 149u);
 
@@ -169,19 +169,19 @@ TEST(ViewPlay, EditsWaitWhilePlayingOrPaused)
     // selection stays where it was.
     p.view->OnCommand(ID_EDIT_COPY);
     EXPECT_NE(p.clipboard.token(), 0u);
-    p.view->m_nPlayPos = 100;
+    p.view->SetPlayCursor(100);
     p.view->OnCommand(ID_EDIT_PASTE);
     EXPECT_EQ(p.doc.GetFrameCount(), 149u);
-    EXPECT_EQ(p.view->m_nSelBegin, 20u);
-    EXPECT_EQ(p.view->m_nSelEnd, 40u);
+    EXPECT_EQ(p.view->SelBegin(), 20u);
+    EXPECT_EQ(p.view->SelEnd(), 40u);
 
     p.view->OnCommand(ID_PLAY_PAUSE);
-    EXPECT_EQ(p.view->m_nPlayState, kPlayComplete);
+    EXPECT_EQ(p.view->GetPlayState(), kPlayComplete);
     p.view->OnCommand(ID_PLAY_STOP);
     p.view->OnCommand(ID_EDIT_CLEAR);
     EXPECT_EQ(p.doc.GetFrameCount(), 128u);
     EXPECT_FALSE(p.view->HasSelection());
-    EXPECT_EQ(p.view->m_nPlayPos, 20u);
+    EXPECT_EQ(p.view->PlayPos(), 20u);
     p.view->OnCommand(ID_EDIT_UNDO);
     EXPECT_EQ(p.doc.GetFrameCount(), 149u);
 }
@@ -193,11 +193,11 @@ TEST(ViewPlay, NothingSelectedLeavesTheSelectionsCommandsOff)
     for (int id : {ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_CLEAR, ID_EDIT_CLEAR_ALL, ID_ZOOM_SELECTION, ID_PLAY_SELECTED})
         EXPECT_FALSE(h.view->QueryCommand(id).enabled) << id;
     // Asked anyway (a stale menu), they do nothing.
-    const double zoom = h.view->m_dZoom;
+    const double zoom = h.view->Zoom();
     for (int id : {ID_EDIT_CUT, ID_EDIT_CLEAR, ID_EDIT_CLEAR_ALL, ID_ZOOM_SELECTION, ID_EDIT_COPY})
         h.view->OnCommand(id);
     EXPECT_EQ(h.doc.GetFrameCount(), 300u);
-    EXPECT_EQ(h.view->m_dZoom, zoom);
+    EXPECT_EQ(h.view->Zoom(), zoom);
     EXPECT_EQ(h.clipboard.token(), 0u);
     // Typed times past the end land nowhere.
     std::uint32_t frame = 7;
@@ -233,7 +233,7 @@ TEST(ViewPlay, CommandsEnableByPlayState)
     table.action(ID_PLAY_LOOP)->trigger();
     EXPECT_TRUE(table.action(ID_PLAY_LOOP)->isChecked());
     table.action(ID_PLAY_SELECTED)->trigger();
-    EXPECT_EQ(p.view->m_nPlayState, kPlaySelected);
+    EXPECT_EQ(p.view->GetPlayState(), kPlaySelected);
     for (int id : starts)
         EXPECT_FALSE(enabled(id)) << id;
     EXPECT_TRUE(enabled(ID_PLAY_STOP));
@@ -279,20 +279,20 @@ TEST(ViewPlay, CursorCallsArePostedAndStaleOnesDropped)
         h.host.AdvancePlayCursor();
     });
     worker.join();
-    EXPECT_EQ(h.view->m_nPlayPos, 0u);  // nothing touched the view off its thread
+    EXPECT_EQ(h.view->PlayPos(), 0u);  // nothing touched the view off its thread
     QCoreApplication::processEvents();
-    EXPECT_EQ(h.view->m_nPlayPos, 78u);
+    EXPECT_EQ(h.view->PlayPos(), 78u);
 
     // Posted by a playback that has been stopped since: dropped.
-    h.view->m_nPlayState = kPlayComplete;
+    h.view->EnterPlayMode(kPlayComplete);
     std::thread late([&] { h.host.PlaybackEnded(); });
     late.join();
     h.host.BeginPlayback();
     QCoreApplication::processEvents();
-    EXPECT_EQ(h.view->m_nPlayState, kPlayComplete);
+    EXPECT_EQ(h.view->GetPlayState(), kPlayComplete);
     h.host.PlaybackEnded();
     QCoreApplication::processEvents();
-    EXPECT_EQ(h.view->m_nPlayState, kStopped);
+    EXPECT_EQ(h.view->GetPlayState(), kStopped);
 }
 
 TEST(ViewPlay, AdvancingCursorPagesOnMultiplesOfFive)
@@ -301,11 +301,11 @@ TEST(ViewPlay, AdvancingCursorPagesOnMultiplesOfFive)
     h.view->SetPlayCursor(599);
     for (int k = 0; k < 5; ++k)
         h.view->AdvancePlayCursor();
-    EXPECT_EQ(h.view->m_nPlayPos, 604u);
-    EXPECT_EQ(h.view->m_nFirstFrame, 0u);
+    EXPECT_EQ(h.view->PlayPos(), 604u);
+    EXPECT_EQ(h.view->FirstFrame(), 0u);
     h.view->AdvancePlayCursor();
-    EXPECT_EQ(h.view->m_nPlayPos, 605u);
-    EXPECT_EQ(h.view->m_nFirstFrame, 600u);
+    EXPECT_EQ(h.view->PlayPos(), 605u);
+    EXPECT_EQ(h.view->FirstFrame(), 600u);
 }
 
 }  // namespace
@@ -344,10 +344,10 @@ TEST(ViewPlay, SpaceAfterTheLastFramePlaysFromTheStart)
     PlayingView p;
     QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
     QApplication::sendEvent(p.view.get(), &end);
-    ASSERT_EQ(p.view->m_nPlayPos, p.doc.GetFrameCount());
+    ASSERT_EQ(p.view->PlayPos(), p.doc.GetFrameCount());
     p.view->OnCommand(ID_PLAY_TOGGLE);
-    EXPECT_EQ(p.view->m_nPlayState, kPlayFromPosition);
-    EXPECT_EQ(p.view->m_nPlayFrom, 0u);
+    EXPECT_EQ(p.view->GetPlayState(), kPlayFromPosition);
+    EXPECT_EQ(p.view->PlayFrom(), 0u);
 }
 
 // A target whose commands can be turned off without a refresh of the table.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ui/arranged_state.h"
 #include "ui/view_state.h"
 
 namespace sondrel {
@@ -7,9 +8,9 @@ namespace {
 
 // A view of `frames` frames in a waveform area of width x 400 pixels, after
 // its scroll range has been set as a document change sets it.
-ViewState view_of(std::uint32_t frames, int width = 600)
+ArrangedState view_of(std::uint32_t frames, int width = 600)
 {
-    ViewState v;
+    ArrangedState v;
     v.SetClientSize(width + kLevelStripWidth, 400 + kScrollStripHeight);
     v.TakeFrameCount(frames);
     return v;
@@ -17,7 +18,7 @@ ViewState view_of(std::uint32_t frames, int width = 600)
 
 TEST(ViewMapping, FramesAndColumns)
 {
-    ViewState v = view_of(1000);
+    ArrangedState v = view_of(1000);
     v.m_nFirstFrame = 100;
     EXPECT_EQ(v.FrameAt(50), 100u);
     EXPECT_EQ(v.FrameAt(10), 100u);  // left of the waveform: the first visible frame
@@ -70,46 +71,46 @@ TEST(ViewSelection, DragRules)
     };
     for (const DragCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ViewState v = view_of(1000);
+        ArrangedState v = view_of(1000);
         v.m_nSelBegin = c.begin;
         v.m_nSelEnd = c.end;
         v.m_nAnchor = 0;
         v.PressSelectionAt(kLevelStripWidth + static_cast<int>(c.press));
         for (std::uint32_t f : c.moves)
             v.DragSelection(f);
-        EXPECT_EQ(v.m_nSelBegin, c.want_begin);
-        EXPECT_EQ(v.m_nSelEnd, c.want_end);
-        EXPECT_EQ(v.m_nAnchor, c.want_anchor);
-        EXPECT_LE(v.m_nSelBegin, v.m_nSelEnd);
+        EXPECT_EQ(v.SelBegin(), c.want_begin);
+        EXPECT_EQ(v.SelEnd(), c.want_end);
+        EXPECT_EQ(v.Anchor(), c.want_anchor);
+        EXPECT_LE(v.SelBegin(), v.SelEnd());
     }
 }
 
 TEST(ViewSelection, AGrabChangesNothingUntilTheDragAndWorksByPixelsAtAnyZoom)
 {
-    ViewState v = view_of(1000);
+    ArrangedState v = view_of(1000);
     v.m_nSelBegin = 30;
     v.m_nSelEnd = 50;
     v.PressSelectionAt(kLevelStripWidth + 51);  // grabs the end
-    EXPECT_EQ(v.m_nSelBegin, 30u);
-    EXPECT_EQ(v.m_nSelEnd, 50u);
+    EXPECT_EQ(v.SelBegin(), 30u);
+    EXPECT_EQ(v.SelEnd(), 50u);
     EXPECT_TRUE(v.DragTo(kLevelStripWidth + 52));
-    EXPECT_EQ(v.m_nSelEnd, 52u);
+    EXPECT_EQ(v.SelEnd(), 52u);
     EXPECT_FALSE(v.TakeClick());
     // Far from both ends a press changes nothing until it has moved a few
     // pixels: short of that it is a click.
     v.PressSelectionAt(kLevelStripWidth + 80);
     EXPECT_FALSE(v.DragTo(kLevelStripWidth + 80 + ViewState::kClickPixels - 1));
-    EXPECT_EQ(v.m_nSelBegin, 30u);
-    EXPECT_EQ(v.m_nSelEnd, 52u);
+    EXPECT_EQ(v.SelBegin(), 30u);
+    EXPECT_EQ(v.SelEnd(), 52u);
     EXPECT_TRUE(v.TakeClick());
     v.PressSelectionAt(kLevelStripWidth + 80);
     EXPECT_TRUE(v.DragTo(kLevelStripWidth + 80 - ViewState::kClickPixels));
-    EXPECT_EQ(v.m_nSelBegin, 80u - ViewState::kClickPixels);
-    EXPECT_EQ(v.m_nSelEnd, 80u);
+    EXPECT_EQ(v.SelBegin(), 80u - ViewState::kClickPixels);
+    EXPECT_EQ(v.SelEnd(), 80u);
     EXPECT_FALSE(v.TakeClick());
 
     // At 8 pixels a frame the end's column is 8 wide: its right edge counts.
-    ViewState z = view_of(1000);
+    ArrangedState z = view_of(1000);
     z.m_dZoom = 8.0;
     z.m_nVisibleFrames = z.VisibleFramesFor(8.0);
     z.m_nSelBegin = 10;
@@ -133,7 +134,7 @@ TEST(ViewPlayRange, FollowsThePlayState)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
-        ViewState v = view_of(1000);
+        ArrangedState v = view_of(1000);
         v.m_nSelBegin = 30;
         v.m_nSelEnd = 50;
         v.m_nPlayPos = 40;
@@ -141,44 +142,44 @@ TEST(ViewPlayRange, FollowsThePlayState)
         v.m_nPlayTo = 8;
         v.m_nPlayState = c.state;
         v.UpdatePlayRange();
-        EXPECT_EQ(v.m_nPlayFrom, c.from);
-        EXPECT_EQ(v.m_nPlayTo, c.to);
+        EXPECT_EQ(v.PlayFrom(), c.from);
+        EXPECT_EQ(v.PlayTo(), c.to);
     }
 }
 
 TEST(ViewPlayRange, LoopModeNeedsFiveFrameSteps)
 {
-    ViewState v = view_of(1000);
+    ArrangedState v = view_of(1000);
     v.m_nSelBegin = 10;
     v.m_nSelEnd = 14;  // four steps
     v.m_bLoop = true;
     v.EnterPlayMode(kPlaySelected);
-    EXPECT_FALSE(v.m_bLoop);
+    EXPECT_FALSE(v.Loop());
 
     v.m_bLoop = true;
     v.m_nSelBegin = 3;
     v.EnterPlayMode(kPlayFromBeginning);  // 0 .. 3
-    EXPECT_FALSE(v.m_bLoop);
+    EXPECT_FALSE(v.Loop());
 
-    ViewState tiny = view_of(4);
+    ArrangedState tiny = view_of(4);
     tiny.m_bLoop = true;
     tiny.EnterPlayMode(kPlayComplete);  // never switched off in the complete mode
-    EXPECT_TRUE(tiny.m_bLoop);
+    EXPECT_TRUE(tiny.Loop());
 
     v.m_nSelEnd = 15;
     v.m_nSelBegin = 10;
     v.EnterPlayMode(kPlaySelected);
     v.ToggleLoop();
-    EXPECT_TRUE(v.m_bLoop);
+    EXPECT_TRUE(v.Loop());
     v.ToggleLoop();
-    EXPECT_FALSE(v.m_bLoop);
+    EXPECT_FALSE(v.Loop());
     v.m_nSelEnd = 11;
     v.UpdatePlayRange();
     v.m_bLoop = true;
     v.ToggleLoop();  // a short range only ever switches it off
-    EXPECT_FALSE(v.m_bLoop);
+    EXPECT_FALSE(v.Loop());
     v.ToggleLoop();
-    EXPECT_FALSE(v.m_bLoop);
+    EXPECT_FALSE(v.Loop());
 }
 
 TEST(ViewPlayRange, SelectionBasedModesFollowTheSelectionWhenLooping)
@@ -195,7 +196,7 @@ TEST(ViewPlayRange, SelectionBasedModesFollowTheSelectionWhenLooping)
     };
     for (const auto& c : cases) {
         for (bool loop : {false, true}) {
-            ViewState v;
+            ArrangedState v;
             v.m_bLoop = loop;
             v.m_nPlayState = c.state;
             EXPECT_EQ(v.LoopFollowsSelection(), loop && c.follows) << c.state << (loop ? " looping" : "");
@@ -205,8 +206,8 @@ TEST(ViewPlayRange, SelectionBasedModesFollowTheSelectionWhenLooping)
 
 TEST(ViewCursor, PagesOnMultiplesOfFive)
 {
-    ViewState v = view_of(100, 8);
-    ASSERT_EQ(v.m_nVisibleFrames, 8u);
+    ArrangedState v = view_of(100, 8);
+    ASSERT_EQ(v.VisibleFrames(), 8u);
     v.m_nPlayPos = 9;
     EXPECT_FALSE(v.ShouldPageAfterAdvance());  // outside the view, but not a multiple of 5
     v.m_nPlayPos = 10;
@@ -217,9 +218,9 @@ TEST(ViewCursor, PagesOnMultiplesOfFive)
 
 TEST(ViewLevels, RefusedWithinTwoOfTheOtherEnd)
 {
-    ViewState v;
+    ArrangedState v;
     EXPECT_FALSE(v.AcceptLevelHigh(132));
-    EXPECT_EQ(v.m_nLevelHigh, 220);
+    EXPECT_EQ(v.LevelHigh(), 220);
     EXPECT_TRUE(v.AcceptLevelHigh(133));
     EXPECT_FALSE(v.AcceptLevelLow(131));
     EXPECT_TRUE(v.AcceptLevelLow(130));
@@ -235,62 +236,62 @@ namespace {
 
 TEST(ViewKeys, TheCursorMovesAndShiftExtendsFromTheFarEnd)
 {
-    ViewState v = view_of(1000);
+    ArrangedState v = view_of(1000);
     v.m_nSelBegin = v.m_nSelEnd = 0;
     v.m_nPlayPos = 100;
     v.KeyMoveCursor(101, false);
-    EXPECT_EQ(v.m_nPlayPos, 101u);
-    EXPECT_EQ(v.m_nSelBegin, 0u);  // a move alone leaves the selection
+    EXPECT_EQ(v.PlayPos(), 101u);
+    EXPECT_EQ(v.SelBegin(), 0u);  // a move alone leaves the selection
     // The cursor stands between frames: from one on neither end, Shift
     // selects the frames it passes, from the cursor.
     v.KeyMoveCursor(110, true);
-    EXPECT_EQ(v.m_nSelBegin, 101u);
-    EXPECT_EQ(v.m_nSelEnd, 109u);
+    EXPECT_EQ(v.SelBegin(), 101u);
+    EXPECT_EQ(v.SelEnd(), 109u);
     // The cursor on an end moves that end; across the other, they swap.
     v.KeyMoveCursor(105, true);
-    EXPECT_EQ(v.m_nSelBegin, 101u);
-    EXPECT_EQ(v.m_nSelEnd, 104u);
+    EXPECT_EQ(v.SelBegin(), 101u);
+    EXPECT_EQ(v.SelEnd(), 104u);
     v.KeyMoveCursor(90, true);
-    EXPECT_EQ(v.m_nSelBegin, 90u);
-    EXPECT_EQ(v.m_nSelEnd, 100u);
+    EXPECT_EQ(v.SelBegin(), 90u);
+    EXPECT_EQ(v.SelEnd(), 100u);
     // Back onto the fixed end: nothing selected.
     v.KeyMoveCursor(101, true);
     EXPECT_FALSE(v.HasSelection());
     // Each step selects one frame more.
     for (std::uint32_t step = 1; step <= 3; ++step) {
-        v.KeyMoveCursor(v.m_nPlayPos + 1, true);
-        EXPECT_EQ(v.m_nSelEnd - v.m_nSelBegin + 1, step);
+        v.KeyMoveCursor(v.PlayPos() + 1, true);
+        EXPECT_EQ(v.SelEnd() - v.SelBegin() + 1, step);
     }
     // The cursor can stand after the last frame (a paste there appends).
     v.KeyMoveCursor(5000, false);
-    EXPECT_EQ(v.m_nPlayPos, 1000u);
+    EXPECT_EQ(v.PlayPos(), 1000u);
     EXPECT_EQ(v.CursorEnd(), 1000u);
     v.KeyMoveCursor(998, true);
-    EXPECT_EQ(v.m_nSelBegin, 998u);
-    EXPECT_EQ(v.m_nSelEnd, 999u);
+    EXPECT_EQ(v.SelBegin(), 998u);
+    EXPECT_EQ(v.SelEnd(), 999u);
     v.SelectAll();
-    EXPECT_EQ(v.m_nSelBegin, 0u);
-    EXPECT_EQ(v.m_nSelEnd, 999u);
+    EXPECT_EQ(v.SelBegin(), 0u);
+    EXPECT_EQ(v.SelEnd(), 999u);
 }
 
 TEST(ViewSelection, AnEmptySelectionSelectsNothingAndGrowsFromItsPlace)
 {
-    ViewState v = view_of(1000);
+    ArrangedState v = view_of(1000);
     v.Select(40, 60);
     v.EmptySelectionAt(40);
     EXPECT_FALSE(v.HasSelection());
     EXPECT_FALSE(v.IsSelected(40));
-    EXPECT_EQ(v.m_nPlayPos, 40u);
+    EXPECT_EQ(v.PlayPos(), 40u);
     // No ends to grab: a press at its place starts a new selection.
     EXPECT_EQ(v.SelectionEndAt(v.ColumnOf(40)), 0);
     // Shift+arrow from the empty selection selects from its place.
     v.KeyMoveCursor(39, true);
     EXPECT_TRUE(v.HasSelection());
-    EXPECT_EQ(v.m_nSelBegin, 39u);
-    EXPECT_EQ(v.m_nSelEnd, 39u);
+    EXPECT_EQ(v.SelBegin(), 39u);
+    EXPECT_EQ(v.SelEnd(), 39u);
     // After an erase of the end, the cursor stands after the last frame.
     v.EmptySelectionAt(5000);
-    EXPECT_EQ(v.m_nPlayPos, 1000u);
+    EXPECT_EQ(v.PlayPos(), 1000u);
     v.PressSelectionAt(v.ColumnOf(100));
     EXPECT_TRUE(v.TakeClick());
     EXPECT_FALSE(v.HasSelection());
@@ -298,29 +299,29 @@ TEST(ViewSelection, AnEmptySelectionSelectsNothingAndGrowsFromItsPlace)
     v.EmptySelectionAt(40);
     v.KeyMoveCursor(42, false);
     v.KeyMoveCursor(43, true);
-    EXPECT_EQ(v.m_nSelBegin, 42u);
-    EXPECT_EQ(v.m_nSelEnd, 42u);
+    EXPECT_EQ(v.SelBegin(), 42u);
+    EXPECT_EQ(v.SelEnd(), 42u);
     // Shift and a click: the nearer end moves over the clicked frame.
     v.ExtendSelectionTo(50);
-    EXPECT_EQ(v.m_nSelBegin, 42u);
-    EXPECT_EQ(v.m_nSelEnd, 50u);
+    EXPECT_EQ(v.SelBegin(), 42u);
+    EXPECT_EQ(v.SelEnd(), 50u);
     v.ExtendSelectionTo(30);
-    EXPECT_EQ(v.m_nSelBegin, 30u);
-    EXPECT_EQ(v.m_nSelEnd, 50u);
+    EXPECT_EQ(v.SelBegin(), 30u);
+    EXPECT_EQ(v.SelEnd(), 50u);
     v.ExtendSelectionTo(45);
-    EXPECT_EQ(v.m_nSelBegin, 30u);
-    EXPECT_EQ(v.m_nSelEnd, 45u);
+    EXPECT_EQ(v.SelBegin(), 30u);
+    EXPECT_EQ(v.SelEnd(), 45u);
     v.SelectNone();
     v.m_nPlayPos = 60;
     v.ExtendSelectionTo(55);
-    EXPECT_EQ(v.m_nSelBegin, 55u);
-    EXPECT_EQ(v.m_nSelEnd, 59u);
+    EXPECT_EQ(v.SelBegin(), 55u);
+    EXPECT_EQ(v.SelEnd(), 59u);
 }
 
 TEST(ViewKeys, TheViewFollowsACursorThatLeavesIt)
 {
-    ViewState v = view_of(10000);
-    ASSERT_EQ(v.m_nVisibleFrames, 600u);
+    ArrangedState v = view_of(10000);
+    ASSERT_EQ(v.VisibleFrames(), 600u);
     v.m_nFirstFrame = 1000;
     EXPECT_EQ(v.FirstFrameShowing(1200), 1000u);  // in view: stays
     EXPECT_EQ(v.FirstFrameShowing(5000), 4940u);  // a tenth of the width from the left
@@ -330,7 +331,7 @@ TEST(ViewKeys, TheViewFollowsACursorThatLeavesIt)
 
 TEST(ViewSelection, AClickJustRightOfTheLastBarPlacesTheCursorAfterIt)
 {
-    ViewState v = view_of(100);
+    ArrangedState v = view_of(100);
     v.m_dZoom = 4.0;
     v.m_nVisibleFrames = v.VisibleFramesFor(4.0);
     const int last_right = v.ColumnOf(99) + v.ColumnWidthOf(99) - 1;
@@ -340,32 +341,32 @@ TEST(ViewSelection, AClickJustRightOfTheLastBarPlacesTheCursorAfterIt)
 
 TEST(ViewSelection, ADragAfterShiftLeftKeepsTheFixedEndsFrame)
 {
-    ViewState v = view_of(100);
+    ArrangedState v = view_of(100);
     v.m_bSelectionEmpty = true;
     v.m_nPlayPos = 10;
     for (std::uint32_t to : {9u, 8u, 7u})
         v.KeyMoveCursor(to, true);
-    ASSERT_EQ(v.m_nSelBegin, 7u);
-    ASSERT_EQ(v.m_nSelEnd, 9u);
+    ASSERT_EQ(v.SelBegin(), 7u);
+    ASSERT_EQ(v.SelEnd(), 9u);
     v.DragSelection(3);
-    EXPECT_EQ(v.m_nSelBegin, 3u);
-    EXPECT_EQ(v.m_nSelEnd, 9u);
+    EXPECT_EQ(v.SelBegin(), 3u);
+    EXPECT_EQ(v.SelEnd(), 9u);
 }
 
 TEST(ViewSelection, ShiftClickBeforeTheCursorPutsTheCursorAtTheSelectionsStart)
 {
-    ViewState v = view_of(100);
+    ArrangedState v = view_of(100);
     v.m_bSelectionEmpty = true;
     v.m_nPlayPos = 10;
     v.ExtendSelectionTo(3);
-    EXPECT_EQ(v.m_nSelBegin, 3u);
-    EXPECT_EQ(v.m_nSelEnd, 9u);
-    EXPECT_EQ(v.m_nPlayPos, 3u);
+    EXPECT_EQ(v.SelBegin(), 3u);
+    EXPECT_EQ(v.SelEnd(), 9u);
+    EXPECT_EQ(v.PlayPos(), 3u);
 }
 
 TEST(ViewSelection, AClickOnAOneFrameSelectionIsAClick)
 {
-    ViewState v = view_of(100);
+    ArrangedState v = view_of(100);
     v.m_dZoom = 4.0;
     v.m_nVisibleFrames = v.VisibleFramesFor(4.0);
     v.Select(5, 5);
