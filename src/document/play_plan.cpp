@@ -63,7 +63,8 @@ bool PlayPlan::StartUnselected(std::uint32_t a, std::uint32_t b, PlaySegment& se
     range_first_ = a;
     range_last_ = b;
     cursor_jump_frame_ = 0;
-    cursor_countdown_ = cursor_reload_ = a;
+    // Each part's count is its frames: the cursor jumps when its last has played.
+    cursor_countdown_ = cursor_reload_ = a + 1;
     return Prepare(0, a, segment);
 }
 
@@ -86,8 +87,7 @@ bool PlayPlan::Next(PlaySegment& next)
             return false;
         phase_ = 2;
         cursor_jump_frame_ = range_last_;
-        cursor_reload_ = last_index_ - range_last_;
-        next.first_index = range_last_;
+        cursor_reload_ = last_index_ - range_last_ + 1;
         return true;
     }
     const bool again = turns_ > 0 ? turn_ < turns_ : loop_ && loop_->load();
@@ -97,18 +97,12 @@ bool PlayPlan::Next(PlaySegment& next)
     if (phase_ == 2) {
         phase_ = 1;
         cursor_jump_frame_ = 0;
-        cursor_reload_ = range_first_;
-        if (!Prepare(0, range_first_, next))
-            return false;
-        next.first_index = 0;
-        return true;
+        cursor_reload_ = range_first_ + 1;
+        return Prepare(0, range_first_, next);
     }
     cursor_jump_frame_ = range_first_;
     cursor_reload_ = range_last_ - range_first_ + 1;
-    if (!Prepare(range_first_, range_last_, next))
-        return false;
-    next.first_index = range_first_;
-    return true;
+    return Prepare(range_first_, range_last_, next);
 }
 
 bool PlayPlan::BufferPlayed(std::uint32_t& jump_to)

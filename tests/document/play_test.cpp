@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -29,12 +30,15 @@ public:
     {
         std::lock_guard lock(mutex_);
         jumps.push_back(frame);
+        cursor = frame;
+        positions.push_back(cursor);
         ++events;
     }
     void AdvancePlayCursor() override
     {
         std::lock_guard lock(mutex_);
         ++advances;
+        positions.push_back(++cursor);
         ++events;
     }
     void PlaybackEnded() override
@@ -54,6 +58,12 @@ public:
         std::lock_guard lock(mutex_);
         return jumps;
     }
+    // Where a view's cursor stood after each call, from frame 0 on.
+    std::vector<std::uint32_t> Positions()
+    {
+        std::lock_guard lock(mutex_);
+        return positions;
+    }
 
     std::atomic<int> advances{0};
     std::atomic<int> events{0};
@@ -63,6 +73,8 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<std::uint32_t> jumps;
+    std::uint32_t cursor = 0;
+    std::vector<std::uint32_t> positions;
 };
 
 struct Playing {
@@ -151,6 +163,14 @@ TEST(DocumentPlay, UnselectedPlaysBothPartsAndJumpsOverTheSelection)
     const auto jumps = p.host.Jumps();
     ASSERT_FALSE(jumps.empty());
     EXPECT_EQ(jumps.front(), 99u);
+    // After each buffer the cursor stands on the frame that plays next:
+    // 1..50, then 99 once frame 50 has played, on to the last frame.
+    const std::vector<std::uint32_t> at = p.host.Positions();
+    ASSERT_EQ(at.size(), p.frames_played());
+    EXPECT_EQ(at[49], 50u);
+    EXPECT_EQ(at[50], 99u);
+    EXPECT_EQ(at[at.size() - 2], last);
+    EXPECT_EQ(*std::max_element(at.begin(), at.end()), last);
 }
 
 TEST(DocumentPlay, LoopRestartsWithoutReopeningTheDevice)
@@ -367,6 +387,83 @@ TEST(PlayPlan, KeepsWhatItTookWhateverTheListDoesAfter)
     EXPECT_EQ(first.first, 1u);
     EXPECT_EQ(first.last, 3u);
     EXPECT_EQ(first.first_index, 1);
+}
+
+// Eight frames of one source as two runs of the document (0..3, 4..7).
+struct TwoRuns {
+    std::shared_ptr<FrameSource> source = FrameSource::create();
+    FrameList list;
+    std::vector<Segment> segments;
+
+    TwoRuns()
+    {
+        for (std::uint32_t k = 0; k < 8; ++k) {
+            EXPECT_TRUE(source->add_frame(k * 3336ull, 100, 44100, 1, 128, 26, 26 * (k + 1)));
+            list.append({source.get(), k, 100, 0});
+        }
+        segments = {{source.get(), 0, 3, 0, 3, 4}, {source.get(), 4, 7, 4, 7, 4}};
+    }
+};
+
+TEST(PlayPlan, TurnsRestartWhereTheyBeganAndTheCursorJumpsAfterEachWholeTurn)
+{
+    TwoRuns runs;
+    {
+        PlayPlan once(runs.list, runs.segments);
+        PlaySegment s;
+        ASSERT_TRUE(once.StartRange(1, 2, s));  // ends inside the first run
+        EXPECT_EQ(s.last, 2u);
+        EXPECT_FALSE(once.Next(s));
+    }
+    {
+        // A loop flag on, but one turn asked for: one turn.
+        const std::atomic<bool> on{true};
+        PlayPlan one_turn(runs.list, runs.segments);
+        one_turn.SetLoop(&on, 1);
+        PlaySegment s;
+        ASSERT_TRUE(one_turn.StartRange(1, 2, s));
+        EXPECT_FALSE(one_turn.Next(s));
+    }
+    PlayPlan plan(runs.list, runs.segments);
+    plan.SetLoop(nullptr, 3);
+    PlaySegment s;
+    ASSERT_TRUE(plan.StartRange(1, 5, s));
+    EXPECT_EQ(s.first_index, 1);
+    for (int turn = 0; turn < 3; ++turn) {
+        SCOPED_TRACE(turn);
+        ASSERT_TRUE(plan.Next(s));  // the rest of the range, in the second run
+        EXPECT_EQ(s.first, 4u);
+        EXPECT_EQ(s.last, 5u);
+        EXPECT_EQ(s.first_index, -1);  // numbered on from the frames before
+        if (turn < 2) {
+            ASSERT_TRUE(plan.Next(s));  // the next turn, numbered from its start
+            EXPECT_EQ(s.first, 1u);
+            EXPECT_EQ(s.first_index, 1);
+        }
+    }
+    EXPECT_FALSE(plan.Next(s));
+    std::vector<std::uint32_t> jumps_after;
+    for (std::uint32_t buffer = 1; buffer <= 15; ++buffer)
+        if (std::uint32_t to = 0; plan.BufferPlayed(to)) {
+            EXPECT_EQ(to, 1u);
+            jumps_after.push_back(buffer);
+        }
+    EXPECT_EQ(jumps_after, (std::vector<std::uint32_t>{5, 10, 15}));
+
+    // Around a selection, each turn plays 0..a, then b..the end.
+    PlayPlan around(runs.list, runs.segments);
+    around.SetLoop(nullptr, 2);
+    ASSERT_TRUE(around.StartUnselected(2, 5, s));
+    EXPECT_EQ(s.first_index, 0);
+    ASSERT_TRUE(around.Next(s));
+    EXPECT_EQ(s.first_index, 5);
+    EXPECT_EQ(s.first, 5u);
+    ASSERT_TRUE(around.Next(s));
+    EXPECT_EQ(s.first_index, 0);  // the second turn starts at frame 0 again
+    EXPECT_EQ(s.first, 0u);
+    ASSERT_TRUE(around.Next(s));
+    EXPECT_EQ(s.first_index, 5);
+    EXPECT_FALSE(around.Next(s));
 }
 
 TEST(DocumentPlay, NothingToPlayFails)
