@@ -1057,6 +1057,52 @@ TEST(SondrelDoc, LowBitrateFramesKeepTheirMainDataAtEveryCut)
     }
 }
 
+// Cancels every job before it starts, as a user quick with Cancel would.
+class CancellingHost : public HeadlessHost {
+public:
+    void RunJob(const std::string&, JobProgress& progress, const std::function<void()>& job) override
+    {
+        progress.cancel();
+        job();
+    }
+};
+
+TEST(SondrelDoc, AStoredTableIsReadOnlyAsFarAsAskedAndACancelledOneLeavesNoMarkers)
+{
+    Docs docs;
+    test::TempFile riff(riff_with_markers(12, {1, 4}), "marks.rif");
+    CSondrelDoc first_part(docs.host, docs.clipboard);
+    ASSERT_TRUE(first_part.OnOpenDocument(riff.path()));
+    first_part.LimitScan(UINT64_MAX, 3);
+    first_part.RunScan();
+    ASSERT_TRUE(first_part.UsedStoredTable());
+    EXPECT_EQ(first_part.GetFrameCount(), 3u);
+
+    CancellingHost cancelling;
+    CSondrelDoc cancelled(cancelling, docs.clipboard);
+    ASSERT_TRUE(cancelled.OnOpenDocument(riff.path()));
+    cancelled.RunScan();
+    EXPECT_TRUE(cancelled.ScanCancelled());
+    EXPECT_EQ(cancelled.GetFrameCount(), 0u);
+    EXPECT_EQ(cancelled.GetMarkerCount(), 0u);  // read at the open, gone with the frames
+}
+
+TEST(SondrelDoc, APartKeepsTheGainOfItsOwnFrames)
+{
+    // Frames 10..20 made louder, 30..40 softer: a part from frame 10 on is
+    // written with the levels of its own frames, not the document's first.
+    Docs docs;
+    auto doc = docs.open(numbered_stream(50));
+    ASSERT_TRUE(doc->ChangeGain(10, 20, 4));
+    ASSERT_TRUE(doc->ChangeGain(30, 40, -3));
+    test::TempFile out;
+    ASSERT_TRUE(doc->SavePart(10, 45, out.path(), {})) << doc->SaveError();
+    const std::vector<int> all = levels(*doc);
+    auto part = docs.open_path(out.path());
+    ASSERT_TRUE(part);
+    EXPECT_EQ(levels(*part), std::vector<int>(all.begin() + 10, all.begin() + 46));
+}
+
 TEST(SondrelDoc, ATypedSpanMeansTheFramesThatStartInIt)
 {
     // Frames of 26.12 ms start at 0, 26, 52, 78, ... (running times truncated).

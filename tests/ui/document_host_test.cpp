@@ -4,8 +4,11 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
+#include <QCoreApplication>
+#include <QApplication>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "ui/qt_document_host.h"
@@ -49,6 +52,28 @@ TEST(QtDocumentHost, AJobRunsOnAWorkerWhileEventsGoOnAndItsDialogCancelsIt)
     EXPECT_TRUE(on_worker);
     EXPECT_TRUE(progress.cancelled());
     EXPECT_EQ(window.findChild<QProgressDialog*>("JobProgress"), nullptr);  // gone with the job
+}
+
+TEST(QtDocumentHostDeathTest, QuittingTheApplicationUnderAJobCancelsItFirst)
+{
+    // The application quits while a job runs that ends only when it is
+    // cancelled: the wait ends, the job is told to stop, and RunJob comes
+    // back. In a child process, since an application that quit stays so.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            QtDocumentHost host;
+            JobProgress progress;
+            progress.start(1);
+            QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+            host.RunJob("Saving show.mp3", progress, [&] {
+                const auto deadline = std::chrono::steady_clock::now() + 20s;
+                while (!progress.cancelled() && std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::sleep_for(1ms);
+            });
+            std::_Exit(progress.cancelled() ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(QtDocumentHost, AJobThatEndsByItselfIsNotCancelled)
