@@ -16,7 +16,10 @@ std::vector<std::string> traced_save(const std::string& folder, const std::strin
 {
     const std::string log = folder + "/calls.log";
     int status = -1;
-    test::run_command("strace -f -qq -e trace=openat,fsync,fdatasync,rename,renameat,renameat2 -o '" + log + "' " +
+    // LeakSanitizer cannot run under ptrace; the sanitizer build's leak check
+    // is the rest of the suite's.
+    test::run_command("ASAN_OPTIONS=\"${ASAN_OPTIONS}:detect_leaks=0\" strace -f -qq "
+                      "-e trace=openat,fsync,fdatasync,rename,renameat,renameat2 -o '" + log + "' " +
                           SONDREL_CLI_PATH + " gain '" + target + "' -o '" + target + "' --db 3 >/dev/null 2>&1",
                       &status);
     EXPECT_EQ(status, 0);
