@@ -18,6 +18,9 @@ namespace sondrel {
 namespace {
 
 constexpr std::size_t kBufferBytes = 256 * 1024;
+// Writeback starts once so much more has been written: the fsync before
+// the rename then finds little left to wait for.
+constexpr std::uint64_t kWritebackBytes = 2 * 1024 * 1024;
 constexpr int kNameAttempts = 100;
 
 std::string folder_of(const std::string& path)
@@ -234,6 +237,13 @@ bool FileSink::write_all(const std::uint8_t* p, std::size_t count)
         }
         p += n;
         count -= static_cast<std::size_t>(n);
+        appended_ += static_cast<std::uint64_t>(n);
+    }
+    if (appended_ - writeback_from_ >= kWritebackBytes) {
+        // Only a hint: a file system that cannot take it syncs at the end.
+        ::sync_file_range(fd_, static_cast<off_t>(writeback_from_), static_cast<off_t>(appended_ - writeback_from_),
+                          SYNC_FILE_RANGE_WRITE);
+        writeback_from_ = appended_;
     }
     return true;
 }

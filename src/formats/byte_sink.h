@@ -70,6 +70,8 @@ private:
     unsigned owner_;
     unsigned group_;
     std::vector<std::uint8_t> buffer_;
+    std::uint64_t appended_ = 0;        // bytes written at the end so far
+    std::uint64_t writeback_from_ = 0;  // where writeback was last started
     bool failed_ = false;
     bool finished_ = false;
     int cleanup_slot_ = -1;  // where a signal handler finds the temporary file

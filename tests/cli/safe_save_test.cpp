@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -11,16 +12,16 @@
 namespace sondrel {
 namespace {
 
-// What strace saw of a save over the file itself: the calls in order.
-std::vector<std::string> traced_save(const std::string& folder, const std::string& target)
+// What strace saw of a command's run: the calls in order.
+std::vector<std::string> traced(const std::string& folder, const std::string& arguments)
 {
     const std::string log = folder + "/calls.log";
     int status = -1;
     // LeakSanitizer cannot run under ptrace; the sanitizer build's leak check
     // is the rest of the suite's.
     test::run_command("ASAN_OPTIONS=\"${ASAN_OPTIONS}:detect_leaks=0\" strace -f -qq "
-                      "-e trace=openat,fsync,fdatasync,rename,renameat,renameat2 -o '" + log + "' " +
-                          SONDREL_CLI_PATH + " gain '" + target + "' -o '" + target + "' --db 3 >/dev/null 2>&1",
+                      "-e trace=openat,fsync,fdatasync,rename,renameat,renameat2,sync_file_range -o '" +
+                          log + "' " + SONDREL_CLI_PATH + " " + arguments + " >/dev/null 2>&1",
                       &status);
     EXPECT_EQ(status, 0);
     std::vector<std::string> calls;
@@ -33,7 +34,8 @@ std::vector<std::string> traced_save(const std::string& folder, const std::strin
 TEST(SafeSave, TheTemporaryIsSyncedBeforeItReplacesTheTargetAndTheFolderAfter)
 {
     test::TempFile target(test::read_file_bytes(test::fixture_path("cbr-crc.mp3")), "show.mp3");
-    const std::vector<std::string> calls = traced_save(target.folder(), target.path());
+    const std::vector<std::string> calls =
+        traced(target.folder(), "gain '" + target.path() + "' -o '" + target.path() + "' --db 3");
     ASSERT_FALSE(calls.empty()) << "strace gave nothing";
     const std::regex created(R"(openat\(.*/\.show\.mp3\.[^"/]*\.tmp", O_WRONLY\|O_CREAT\|O_EXCL.* = (\d+))");
     const std::regex replaced(R"(rename(at2?)?\(.*/\.show\.mp3\.[^"/]*\.tmp".*/show\.mp3"\) = 0)");
@@ -61,6 +63,32 @@ TEST(SafeSave, TheTemporaryIsSyncedBeforeItReplacesTheTargetAndTheFolderAfter)
     EXPECT_GT(synced_at, created_at) << "the temporary was not synced before the rename";
     EXPECT_LT(synced_at, replaced_at);
     EXPECT_GT(folder_synced_at, replaced_at) << "the folder was not synced after the rename";
+}
+
+TEST(SafeSave, WritebackStartsWhileALargeFileIsWritten)
+{
+    // Sixty copies of a 60 KB file: writeback of the first megabytes starts
+    // before the last are written, so the fsync at the end waits for little.
+    test::TempFile input(test::read_file_bytes(test::fixture_path("cbr-crc.mp3")), "part.mp3");
+    std::string arguments = "join";
+    for (int k = 0; k < 60; ++k)
+        arguments += " '" + input.path() + "'";
+    const std::string out = input.folder() + "/whole.mp3";
+    const std::vector<std::string> calls = traced(input.folder(), arguments + " -o '" + out + "'");
+    ASSERT_GT(std::filesystem::file_size(out), 3u << 20);
+    std::size_t writebacks = 0;
+    std::ptrdiff_t first_writeback = -1, synced = -1;
+    for (std::size_t k = 0; k < calls.size(); ++k) {
+        if (calls[k].find("sync_file_range(") != std::string::npos && calls[k].find("SYNC_FILE_RANGE_WRITE") != std::string::npos) {
+            ++writebacks;
+            if (first_writeback < 0)
+                first_writeback = static_cast<std::ptrdiff_t>(k);
+        }
+        if (calls[k].find("fsync(") != std::string::npos && synced < 0 && first_writeback >= 0)
+            synced = static_cast<std::ptrdiff_t>(k);
+    }
+    EXPECT_GE(writebacks, 1u);
+    EXPECT_GT(synced, first_writeback);
 }
 
 }  // namespace
