@@ -65,34 +65,29 @@ void CSondrelDoc::RunScan()
     scanned_ = true;
     if (!loader_.opened())
         return;  // nothing was opened
-    RunJob("Opening " + file_name(path_), loader_.file_bits(), [this] {
-        loader_.scan(frames_, job_, path_);
-        if (loader_.cancelled() || !loader_.scan_error().empty())
-            return;
+    // The frames go into a list of their own: the document's windows may
+    // paint while the worker scans, and they see the document as it was.
+    FrameList scanned;
+    RunJob("Opening " + file_name(path_), loader_.file_bits(), [this, &scanned] { loader_.scan(scanned, job_, path_); });
+    if (loader_.cancelled()) {
+        markers_.assign(std::vector<MarkerRecord>{});
+    } else if (loader_.scan_error().empty()) {
+        // (Half a file is no document: saving it would lose the rest.)
+        frames_ = std::move(scanned);
         BuildSegments();
         if (markers_.empty())
             TakeChapters();
-    });
-    if (loader_.cancelled()) {
-        frames_.clear();
-        markers_.assign(std::vector<MarkerRecord>{});
-        BuildSegments();
-    } else if (!loader_.scan_error().empty()) {
-        // Half a file is no document: saving it would lose the rest.
-        frames_.clear();
-        BuildSegments();
     }
     loader_.release_source();
     host_.UpdateAllViews();
 }
 
-bool CSondrelDoc::RunJob(const std::string& what, std::uint64_t maximum, const std::function<void()>& job)
+void CSondrelDoc::RunJob(const std::string& what, std::uint64_t maximum, const std::function<void()>& job)
 {
     busy_ = true;
     job_.start(maximum);
     host_.RunJob(what, job_, job);
     busy_ = false;
-    return !job_.cancelled();
 }
 
 const std::string& CSondrelDoc::ScanError() const

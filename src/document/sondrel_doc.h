@@ -151,8 +151,8 @@ public:
     // Runs a long job (the scan, a save, a split, a measure) through the
     // host, which may run it on a worker thread and wait: meanwhile the
     // document cannot be edited, and Job() tells its progress and takes a
-    // Cancel. False when it was cancelled.
-    bool RunJob(const std::string& what, std::uint64_t maximum, const std::function<void()>& job);
+    // Cancel (Job().cancelled() says whether it was).
+    void RunJob(const std::string& what, std::uint64_t maximum, const std::function<void()>& job);
     bool IsBusy() const { return busy_; }
     JobProgress& Job() { return job_; }
 

@@ -20,6 +20,8 @@ namespace {
 class WorkerHost : public HeadlessHost {
 public:
     std::function<void(JobProgress&)> during;
+    // On this thread once the worker has done the job, before RunJob returns.
+    std::function<void()> after;
     std::vector<std::string> jobs;
     bool ran_on_worker = false;
 
@@ -37,6 +39,8 @@ public:
             during(progress);
         go.count_down();
         worker.join();
+        if (after)
+            after();
     }
 };
 
@@ -55,7 +59,17 @@ struct JobDoc {
 TEST(DocumentJobs, ScanAndSaveRunOnAWorkerAndNothingEditsTheDocumentMeanwhile)
 {
     JobDoc d;
+    // A window painting while the scan runs sees the document as it was:
+    // the frames come in only once the job is over.
+    bool looked = false;
+    d.host.after = [&] {
+        EXPECT_EQ(d.doc.GetFrameCount(), 0u);
+        EXPECT_TRUE(d.doc.segments().empty());
+        looked = true;
+    };
     d.doc.RunScan();
+    d.host.after = nullptr;
+    EXPECT_TRUE(looked);
     const std::uint32_t frames = d.doc.GetFrameCount();
     ASSERT_GT(frames, 100u);
     EXPECT_TRUE(d.host.ran_on_worker);
