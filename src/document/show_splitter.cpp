@@ -1,5 +1,7 @@
 #include "document/show_splitter.h"
 
+#include "formats/byte_sink.h"
+
 #include "formats/chapter_tag.h"
 
 #include <climits>
@@ -155,6 +157,9 @@ Result<bool> name_parts(std::vector<SplitPart>& parts, const std::string& folder
 Result<bool> write_parts(CSondrelDoc& doc, const std::vector<SplitPart>& parts,
                         const std::function<void(std::size_t)>& before_part)
 {
+    // Each part is synced before it replaces its target; their folder once,
+    // after the last.
+    const FolderSyncBatch one_folder_sync;
     for (std::size_t k = 0; k < parts.size(); ++k) {
         const SplitPart& part = parts[k];
         if (before_part)

@@ -2,6 +2,7 @@
 
 #include "formats/temporary_files.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -116,6 +117,9 @@ Result<ReplacedFile> resolve_target(const std::string& target)
     file.group = st.st_gid;
     return file;
 }
+
+// The batch whose folders wait for their sync, on this thread.
+thread_local FolderSyncBatch* current_batch = nullptr;
 
 // Makes a rename durable: the folder's entry is on disk too.
 void sync_folder(const std::string& folder)
@@ -300,8 +304,26 @@ bool FileSink::finish()
     forget_temporary_file(cleanup_slot_);
     cleanup_slot_ = -1;
     finished_ = true;
-    sync_folder(folder_of(target_));
+    if (FolderSyncBatch* batch = current_batch) {
+        const std::string folder = folder_of(target_);
+        if (std::find(batch->folders_.begin(), batch->folders_.end(), folder) == batch->folders_.end())
+            batch->folders_.push_back(folder);
+    } else {
+        sync_folder(folder_of(target_));
+    }
     return true;
+}
+
+FolderSyncBatch::FolderSyncBatch() : outer_(current_batch)
+{
+    current_batch = this;
+}
+
+FolderSyncBatch::~FolderSyncBatch()
+{
+    current_batch = outer_;
+    for (const std::string& folder : folders_)
+        sync_folder(folder);
 }
 
 }  // namespace sondrel

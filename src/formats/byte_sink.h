@@ -31,6 +31,22 @@ public:
 // symlinked target is written through to the file it names; a file that is
 // replaced keeps its permission bits and, where the user may set them, its
 // owner (root) and group. Writes are gathered in a buffer, so a frame is not a system call.
+// While one lives on a thread, the files finished there put off their
+// folder's sync until it goes; then each folder is synced once (the parts
+// of a split: one sync for all, after the last is in place).
+class FolderSyncBatch {
+public:
+    FolderSyncBatch();
+    ~FolderSyncBatch();
+    FolderSyncBatch(const FolderSyncBatch&) = delete;
+    FolderSyncBatch& operator=(const FolderSyncBatch&) = delete;
+
+private:
+    friend class FileSink;
+    FolderSyncBatch* outer_;
+    std::vector<std::string> folders_;
+};
+
 class FileSink : public ByteSink {
 public:
     // Fails, saying why, when the target cannot be replaced (not a regular

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -63,6 +64,38 @@ TEST(SafeSave, TheTemporaryIsSyncedBeforeItReplacesTheTargetAndTheFolderAfter)
     EXPECT_GT(synced_at, created_at) << "the temporary was not synced before the rename";
     EXPECT_LT(synced_at, replaced_at);
     EXPECT_GT(folder_synced_at, replaced_at) << "the folder was not synced after the rename";
+}
+
+TEST(SafeSave, ASplitSyncsEachPartAndTheirFolderOnceAfterTheLast)
+{
+    test::TempFile input(test::read_file_bytes(test::fixture_path("cbr-crc.mp3")), "show.mp3");
+    const std::string parts = input.folder() + "/parts";
+    std::filesystem::create_directory(parts);
+    const std::vector<std::string> calls =
+        traced(input.folder(), "split '" + input.path() + "' --every 1s -o '" + parts + "/{n}.mp3'");
+    ASSERT_EQ(test::folder_entries(parts).size(), 4u);
+    const std::regex folder_opened("openat\\(AT_FDCWD, \"" + parts + "\", [^)]*O_DIRECTORY.* = (\\d+)");
+    std::size_t renames = 0, syncs_of_parts = 0;
+    std::ptrdiff_t last_rename = -1, folder_sync = -1;
+    std::string folder_fd;
+    for (std::size_t k = 0; k < calls.size(); ++k) {
+        std::smatch m;
+        if (calls[k].find("rename(") != std::string::npos && calls[k].find(parts + "/") != std::string::npos) {
+            ++renames;
+            last_rename = static_cast<std::ptrdiff_t>(k);
+        } else if (std::regex_search(calls[k], m, folder_opened)) {
+            folder_fd = m[1];
+        } else if (!folder_fd.empty() && calls[k].find("fsync(" + folder_fd + ")") != std::string::npos) {
+            folder_sync = static_cast<std::ptrdiff_t>(k);
+            folder_fd.clear();
+        } else if (calls[k].find("fsync(") != std::string::npos) {
+            ++syncs_of_parts;
+        }
+    }
+    EXPECT_EQ(renames, 4u);
+    EXPECT_EQ(syncs_of_parts, 4u);  // each part before it is renamed
+    EXPECT_GT(folder_sync, last_rename);
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [&](const std::string& c) { return std::regex_search(c, folder_opened); }), 1);
 }
 
 TEST(SafeSave, WritebackStartsWhileALargeFileIsWritten)
