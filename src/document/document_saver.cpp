@@ -44,8 +44,14 @@ private:
 
 }  // namespace
 
+std::string sink_failure(const ByteSink& sink, const std::string& target)
+{
+    const std::string why = sink.error().empty() ? std::string("the write failed") : sink.error();
+    return "cannot write '" + target + "': " + why;
+}
+
 WrittenFrames write_document_frames(const FramesToWrite& what, ByteSink& sink, const std::string& target,
-                                  FrameSource* saved, JobProgress& job)
+                                  FrameSource* saved, JobProgress& job, SinkEnd end)
 {
     Writer writer(what, job);
     writer.set_chapters(what.chapters);
@@ -55,7 +61,7 @@ WrittenFrames write_document_frames(const FramesToWrite& what, ByteSink& sink, c
     result.carriers_before = writer.carriers_before();
     if (saved)
         saved->set_reservoir_frame_bits(writer.leading_carrier_bits());
-    if (written && sink.finish()) {
+    if (written && (end == SinkEnd::leave_open || sink.finish())) {
         result.ok = true;
         return result;
     }
@@ -65,8 +71,7 @@ WrittenFrames write_document_frames(const FramesToWrite& what, ByteSink& sink, c
         return result;
     }
     // A source at fault is named as such; otherwise the output says why.
-    const std::string why = sink.error().empty() ? std::string("the write failed") : sink.error();
-    result.error = !writer.fault().empty() ? writer.fault() : "cannot write '" + target + "': " + why;
+    result.error = !writer.fault().empty() ? writer.fault() : sink_failure(sink, target);
     return result;
 }
 

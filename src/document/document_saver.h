@@ -32,11 +32,17 @@ struct WrittenFrames {
     std::vector<std::uint32_t> carriers_before;
 };
 
+// Whether write_document_frames finishes the sink (the target replaced)
+// or leaves that to its caller (parts written side by side, finished in order).
+enum class SinkEnd { finish, leave_open };
+
 // Writes the frames through the stream writer into sink and finishes it
 // (the target is replaced only then); saved, when given, receives the
 // written file's frame table. Progress and Cancel go through job. target
 // names the output in messages.
 WrittenFrames write_document_frames(const FramesToWrite& what, ByteSink& sink, const std::string& target,
-                                  FrameSource* saved, JobProgress& job);
+                                  FrameSource* saved, JobProgress& job, SinkEnd end = SinkEnd::finish);
+// Why a sink could not be finished, for the user.
+std::string sink_failure(const ByteSink& sink, const std::string& target);
 
 }  // namespace sondrel

@@ -1,5 +1,6 @@
 #include "document/show_splitter.h"
 
+#include "document/document_saver.h"
 #include "formats/byte_sink.h"
 
 #include "formats/chapter_tag.h"
@@ -10,6 +11,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <set>
+#include <memory>
+#include <thread>
 #include <string_view>
 
 #include "document/sondrel_doc.h"
@@ -157,16 +160,58 @@ Result<bool> name_parts(std::vector<SplitPart>& parts, const std::string& folder
 Result<bool> write_parts(CSondrelDoc& doc, const std::vector<SplitPart>& parts,
                         const std::function<void(std::size_t)>& before_part)
 {
+    const auto failed = [&parts](std::size_t k, const std::string& why) {
+        return Result<bool>::failure("part " + std::to_string(k + 1) + " ('" + parts[k].path + "'): " + why);
+    };
     // Each part is synced before it replaces its target; their folder once,
     // after the last.
     const FolderSyncBatch one_folder_sync;
-    for (std::size_t k = 0; k < parts.size(); ++k) {
-        const SplitPart& part = parts[k];
-        if (before_part)
-            before_part(k);
-        if (!doc.SavePart(part.first, part.last, part.path,
-                          {part.name, std::to_string(k + 1) + "/" + std::to_string(parts.size())}))
-            return Result<bool>::failure("part " + std::to_string(k + 1) + " ('" + part.path + "'): " + doc.SaveError());
+    // As many parts at a time as the machine has cores, each written on a
+    // thread of its own; they replace their targets in order, and the first
+    // that fails ends the split there, as one part after another would.
+    const std::size_t width = std::max(1u, std::thread::hardware_concurrency());
+    for (std::size_t from = 0; from < parts.size(); from += width) {
+        const std::size_t to = std::min(parts.size(), from + width);
+        std::vector<std::unique_ptr<ByteSink>> sinks(to - from);
+        std::vector<WrittenFrames> written(to - from);
+        std::string open_error;
+        std::size_t opened = from;
+        for (; opened < to; ++opened) {
+            const SplitPart& part = parts[opened];
+            if (part.first > part.last || part.last >= doc.GetFrameCount()) {
+                open_error = "no such frames: " + std::to_string(part.first) + " to " + std::to_string(part.last);
+                break;
+            }
+            Result<std::unique_ptr<ByteSink>> sink = doc.CreatePartSink(part.path);
+            if (!sink) {
+                open_error = "cannot write '" + part.path + "': " + sink.error();
+                break;
+            }
+            sinks[opened - from] = sink.take();
+        }
+        std::vector<std::thread> writers;
+        for (std::size_t k = from; k < opened; ++k)
+            writers.emplace_back([&, k] {
+                const SplitPart& part = parts[k];
+                written[k - from] = doc.WritePartFrames(part.first, part.last, *sinks[k - from], part.path,
+                                                        {part.name, std::to_string(k + 1) + "/" + std::to_string(parts.size())});
+            });
+        for (std::thread& writer : writers)
+            writer.join();
+        // An unfinished sink takes its temporary file with it.
+        for (std::size_t k = from; k < to; ++k) {
+            if (before_part)
+                before_part(k);
+            if (k == opened)
+                return failed(k, open_error);
+            const WrittenFrames& part = written[k - from];
+            if (part.cancelled)
+                return failed(k, "the split was cancelled");
+            if (!part.ok)
+                return failed(k, part.error);
+            if (!sinks[k - from]->finish())
+                return failed(k, sink_failure(*sinks[k - from], parts[k].path));
+        }
     }
     return true;
 }

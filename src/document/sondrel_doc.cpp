@@ -774,6 +774,13 @@ bool CSondrelDoc::SavePart(std::uint32_t first, std::uint32_t last, const std::s
     return written.ok;  // an unfinished sink takes its temporary file with it
 }
 
+WrittenFrames CSondrelDoc::WritePartFrames(std::uint32_t first, std::uint32_t last, ByteSink& sink,
+                                           const std::string& target, const PartTags& part)
+{
+    return write_document_frames({&frames_, SegmentsOf(first, last), first, ChaptersIn(first, last), part}, sink, target,
+                                 nullptr, job_, SinkEnd::leave_open);
+}
+
 void CSondrelDoc::LimitScan(std::uint64_t ms, std::uint32_t frames)
 {
     loader_.limit(ms, frames);

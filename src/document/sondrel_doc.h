@@ -27,6 +27,7 @@
 namespace sondrel {
 
 struct ChapterMark;
+struct WrittenFrames;
 
 // What a save is for: the document's own file, or a copy (the Send command's
 // temporary file) that leaves the document as it is.
@@ -74,6 +75,13 @@ public:
     // tag's own title and track number and no chapters (a part of a split);
     // the document stays as it is. SaveError says why it failed.
     bool SavePart(std::uint32_t first, std::uint32_t last, const std::string& target, const PartTags& part);
+    // A part in two steps, so that parts can be written side by side: the
+    // sink in place of its target (as SavePart makes it), then frames
+    // first..last into it, unfinished; the second may run on any thread
+    // while the document is not edited, and changes nothing of it.
+    Result<std::unique_ptr<ByteSink>> CreatePartSink(const std::string& target) { return CreateSaveSink(target); }
+    WrittenFrames WritePartFrames(std::uint32_t first, std::uint32_t last, ByteSink& sink, const std::string& target,
+                                  const PartTags& part);
     // Whether the last save or part failed because the user said Cancel.
     bool SaveCancelled() const { return save_cancelled_; }
     // Why the last save failed, for the user: the output's fault

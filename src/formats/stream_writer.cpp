@@ -85,7 +85,7 @@ bool StreamWriter::WriteAll(ByteSink& out, const WriteSegment& first, FrameSourc
     if (!first.valid())
         return false;
     renderer_ = std::make_unique<FrameRenderer>([this](std::uint32_t n) { return GetTargetLevel(n); },
-                                                [this](OutputFrame& frame, std::uint16_t level) { return emit(frame, level); });
+                                                [this](OutputFrame& frame, std::uint16_t level) { return write_frame(frame, level); });
     if (!renderer_->ok())
         return false;
 
@@ -257,7 +257,7 @@ bool StreamWriter::write_segments(const WriteSegment& first)
     }
 }
 
-bool StreamWriter::emit(OutputFrame& frame, std::uint16_t level)
+bool StreamWriter::write_frame(OutputFrame& frame, std::uint16_t level)
 {
     if (!have_header_frame_ && frame.layer3()) {
         OutputFrame placeholder;

@@ -76,7 +76,7 @@ protected:
     virtual void OnFrameOutput(const OutputFrame& frame);
 
 private:
-    bool emit(OutputFrame& frame, std::uint16_t level);
+    bool write_frame(OutputFrame& frame, std::uint16_t level);
     bool write_segments(const WriteSegment& first);
     bool finish_header();
     bool copy_from(const File& file, std::uint64_t offset, std::uint64_t count);

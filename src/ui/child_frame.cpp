@@ -439,7 +439,7 @@ void CChildFrame::Split()
     Result<bool> written = Result<bool>::failure("the split was cancelled");
     document_->host.SetProgressParent(window());
     doc.RunJob("Splitting at markers", doc.GetFrameCount(), [&] { written = write_parts(doc, parts); });
-    if (doc.SaveCancelled())
+    if (doc.Job().cancelled())
         return;
     if (written)
         dialogs.Inform(this, QString("Wrote %1 parts into\n%2").arg(parts.size()).arg(folder), "Split at Markers");

@@ -129,7 +129,8 @@ TEST(DocumentJobs, ACancelledJobLeavesEverythingAsItWas)
     Result<bool> written = Result<bool>(true);
     e.doc.RunJob("Splitting", e.doc.GetFrameCount(), [&] { written = write_parts(e.doc, parts); });
     EXPECT_FALSE(written);
-    EXPECT_TRUE(e.doc.SaveCancelled());
+    EXPECT_TRUE(e.doc.Job().cancelled());
+    EXPECT_NE(written.error().find("the split was cancelled"), std::string::npos) << written.error();
     EXPECT_EQ(test::folder_entries(e.file.folder()), std::vector<std::string>{"show.mp3"});
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -830,6 +831,61 @@ TEST(ShowSplitter, PartsNamesAndGuards)
     test::TempFile out;
     EXPECT_FALSE(doc->SavePart(0, 20, out.path(), {}));
     EXPECT_FALSE(std::filesystem::exists(out.path()));
+}
+
+// Refuses to write one target, as a folder or a file the user may not write would.
+class OneRefusedTargetDoc : public CSondrelDoc {
+public:
+    using CSondrelDoc::CSondrelDoc;
+    std::string refused;
+
+protected:
+    Result<std::unique_ptr<ByteSink>> CreateSaveSink(const std::string& target) override
+    {
+        if (target == refused)
+            return Result<std::unique_ptr<ByteSink>>::failure("Permission denied");
+        return CSondrelDoc::CreateSaveSink(target);
+    }
+};
+
+TEST(ShowSplitter, PartsWrittenSideBySideAreThoseWrittenOneByOne)
+{
+    // Ten parts of an edited show, side by side, byte for byte as each
+    // written alone; and a part that cannot be written ends the split there
+    // as it would one part after another: the parts before it in place,
+    // none after it, no temporary file left.
+    Docs docs;
+    test::TempFile source(test::read_file_bytes(test::fixture_path("vbr-xing.mp3")), "show.mp3");
+    OneRefusedTargetDoc doc(docs.host, docs.clipboard);
+    ASSERT_TRUE(doc.OnOpenDocument(source.path()));
+    doc.RunScan();
+    const std::uint32_t n = doc.GetFrameCount();
+    ASSERT_TRUE(doc.ChangeGain(n / 3, n / 2, 3));
+    ASSERT_TRUE(doc.AddMarkers({{n / 4, "one"}, {n / 2, "two"}}));
+    std::map<std::uint32_t, std::string> starts;
+    for (std::uint32_t k = 0; k < 10; ++k)
+        starts.emplace(k * n / 10, "p" + std::to_string(k));
+    std::vector<SplitPart> parts = parts_starting_at(n, starts);
+    ASSERT_EQ(parts.size(), 10u);
+    test::TempFile together;
+    ASSERT_TRUE(name_parts(parts, together.folder(), "{n:02}.mp3", source.path()));
+    ASSERT_TRUE(write_parts(doc, parts));
+    test::TempFile alone;
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        const std::string path = alone.folder() + "/" + std::to_string(k) + ".mp3";
+        ASSERT_TRUE(doc.SavePart(parts[k].first, parts[k].last, path,
+                                 {parts[k].name, std::to_string(k + 1) + "/" + std::to_string(parts.size())}))
+            << doc.SaveError();
+        EXPECT_EQ(test::read_file_bytes(parts[k].path), test::read_file_bytes(path)) << "part " << k + 1;
+    }
+
+    test::TempFile stopped;
+    ASSERT_TRUE(name_parts(parts, stopped.folder(), "{n:02}.mp3", source.path()));
+    doc.refused = parts[2].path;
+    const Result<bool> written = write_parts(doc, parts);
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error(), "part 3 ('" + parts[2].path + "'): cannot write '" + parts[2].path + "': Permission denied");
+    EXPECT_EQ(test::folder_entries(stopped.folder()), (std::vector<std::string>{"01.mp3", "02.mp3"}));
 }
 
 TEST(SondrelDoc, SplitCueSheetAndChaptersNumberTheSameParts)
