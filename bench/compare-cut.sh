@@ -18,5 +18,5 @@ ours=$(median_us "$runs" "$cli" cut "$file" -o "$out/sondrel.mp3" --keep 10:00.0
 splt=$(median_us "$runs" mp3splt -q -f -d "$out" -o mp3splt "$file" 10.00 30.00)
 ff=$(median_us "$runs" ffmpeg -v error -y -ss 600 -to 1800 -i "$file" -c copy "$out/ffmpeg.mp3")
 echo "sondrel-cli cut: median ${ours} us; mp3splt: ${splt} us; ffmpeg -c copy: ${ff} us"
-awk -v o="$ours" -v s="$splt" -v f="$ff" \
-  'BEGIN {printf "ratios: mp3splt / sondrel %.1fx, ffmpeg / sondrel %.1fx\n", s / o, f / o}'
+awk -v o="$ours" -v s="$splt" -v f="$ff" -v c="$(nproc)" \
+  'BEGIN {printf "cores: %d; ratios: mp3splt / sondrel %.1fx, ffmpeg / sondrel %.1fx\n", c, s / o, f / o}'

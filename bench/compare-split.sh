@@ -17,4 +17,4 @@ cat "$file" >/dev/null
 ours=$(median_us "$runs" "$cli" split "$file" -o "$out/ours-{n:02}.mp3" --every 10:00)
 splt=$(median_us "$runs" mp3splt -q -f -t 10.00 -d "$out" -o "splt-@n" "$file")
 echo "sondrel-cli split: $(ls "$out"/ours-*.mp3 | wc -l) parts, median ${ours} us; mp3splt -t 10.00: $(ls "$out"/splt-*.mp3 | wc -l) parts, ${splt} us"
-awk -v o="$ours" -v s="$splt" 'BEGIN {printf "ratio: mp3splt / sondrel %.1fx\n", s / o}'
+awk -v o="$ours" -v s="$splt" -v c="$(nproc)" 'BEGIN {printf "cores: %d; ratio: mp3splt / sondrel %.1fx\n", c, s / o}'
