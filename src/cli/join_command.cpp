@@ -1,10 +1,13 @@
+#include <algorithm>
 #include <iostream>
+#include <optional>
 #include <memory>
 #include <vector>
 
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/source_loader.h"
+#include "document/side_by_side.h"
 #include "document/display_text.h"
 #include "stream/file.h"
 
@@ -17,33 +20,42 @@ int run_join(const std::vector<std::string>& paths, const std::string& out, bool
     Session session;
     auto result = session.empty();
     std::string first_format;
-    for (std::size_t k = 0; k < paths.size(); ++k) {
-        const std::string& path = paths[k];
-        auto opened = session.open(path);
-        if (!opened)
-            return report_open_failure(path, opened.error());
-        auto doc = opened.take();
-        // Players play a stream of two rates or channel counts wrongly (or
-        // half of it); stereo, joint stereo and dual channel mix freely.
-        const std::string format =
-            rate_and_channels_text(doc->GetFrameSampleRate(0), doc->GetFrameMode(0) == kChannelModeMono);
-        if (k == 0) {
-            first_format = format;
-        } else if (format != first_format && !allow_mixed) {
-            std::cerr << "sondrel-cli: '" << path << "' is " << format << "; '" << paths[0] << "' is " << first_format
-                      << ": players cannot play such a join (--allow-mixed joins them anyway)\n";
-            return 1;
-        }
-        // Thousands of parts may be joined under a small descriptor limit:
-        // each input's file is open only while it is read.
-        doc->frame(0).source->file()->open_only_while_read();
-        if (!result->AppendRuns(*doc, {{0, doc->GetFrameCount() - 1}})) {
-            std::cerr << "sondrel-cli: '" << path << "': "
-                      << (doc->GetLayerCode() != result->GetLayerCode()
-                              ? std::string("Another MPEG layer: it cannot follow the files before it")
-                              : "more than " + std::to_string(kMaxDocumentMarkers) + " markers in all")
-                      << "\n";
-            return 1;
+    // The inputs are opened and scanned side by side, as many at a time as
+    // the machine has cores, and taken in order: the first that fails is
+    // the one named, as one input after another would find it.
+    const std::size_t width = side_by_side_width();
+    for (std::size_t from = 0; from < paths.size(); from += width) {
+        const std::size_t to = std::min(paths.size(), from + width);
+        std::vector<std::optional<Result<std::unique_ptr<CSondrelDoc>>>> batch(to - from);
+        run_side_by_side(from, to, [&](std::size_t k) { batch[k - from].emplace(session.open(paths[k])); });
+        for (std::size_t k = from; k < to; ++k) {
+            const std::string& path = paths[k];
+            auto& opened = *batch[k - from];
+            if (!opened)
+                return report_open_failure(path, opened.error());
+            auto doc = opened.take();
+            // Players play a stream of two rates or channel counts wrongly (or
+            // half of it); stereo, joint stereo and dual channel mix freely.
+            const std::string format =
+                rate_and_channels_text(doc->GetFrameSampleRate(0), doc->GetFrameMode(0) == kChannelModeMono);
+            if (k == 0) {
+                first_format = format;
+            } else if (format != first_format && !allow_mixed) {
+                std::cerr << "sondrel-cli: '" << path << "' is " << format << "; '" << paths[0] << "' is "
+                          << first_format << ": players cannot play such a join (--allow-mixed joins them anyway)\n";
+                return 1;
+            }
+            // Thousands of parts may be joined under a small descriptor limit:
+            // each input's file is open only while it is read.
+            doc->frame(0).source->file()->open_only_while_read();
+            if (!result->AppendRuns(*doc, {{0, doc->GetFrameCount() - 1}})) {
+                std::cerr << "sondrel-cli: '" << path << "': "
+                          << (doc->GetLayerCode() != result->GetLayerCode()
+                                  ? std::string("Another MPEG layer: it cannot follow the files before it")
+                                  : "more than " + std::to_string(kMaxDocumentMarkers) + " markers in all")
+                          << "\n";
+                return 1;
+            }
         }
     }
     return save_and_tell(*result, out);

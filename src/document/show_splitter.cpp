@@ -1,6 +1,7 @@
 #include "document/show_splitter.h"
 
 #include "document/document_saver.h"
+#include "document/side_by_side.h"
 #include "formats/byte_sink.h"
 
 #include "formats/chapter_tag.h"
@@ -12,7 +13,6 @@
 #include <filesystem>
 #include <set>
 #include <memory>
-#include <thread>
 #include <string_view>
 
 #include "document/sondrel_doc.h"
@@ -169,7 +169,7 @@ Result<bool> write_parts(CSondrelDoc& doc, const std::vector<SplitPart>& parts,
     // As many parts at a time as the machine has cores, each written on a
     // thread of its own; they replace their targets in order, and the first
     // that fails ends the split there, as one part after another would.
-    const std::size_t width = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t width = side_by_side_width();
     for (std::size_t from = 0; from < parts.size(); from += width) {
         const std::size_t to = std::min(parts.size(), from + width);
         std::vector<std::unique_ptr<ByteSink>> sinks(to - from);
@@ -189,15 +189,11 @@ Result<bool> write_parts(CSondrelDoc& doc, const std::vector<SplitPart>& parts,
             }
             sinks[opened - from] = sink.take();
         }
-        std::vector<std::thread> writers;
-        for (std::size_t k = from; k < opened; ++k)
-            writers.emplace_back([&, k] {
-                const SplitPart& part = parts[k];
-                written[k - from] = doc.WritePartFrames(part.first, part.last, *sinks[k - from], part.path,
-                                                        {part.name, std::to_string(k + 1) + "/" + std::to_string(parts.size())});
-            });
-        for (std::thread& writer : writers)
-            writer.join();
+        run_side_by_side(from, opened, [&](std::size_t k) {
+            const SplitPart& part = parts[k];
+            written[k - from] = doc.WritePartFrames(part.first, part.last, *sinks[k - from], part.path,
+                                                    {part.name, std::to_string(k + 1) + "/" + std::to_string(parts.size())});
+        });
         // An unfinished sink takes its temporary file with it.
         for (std::size_t k = from; k < to; ++k) {
             if (before_part)

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <latch>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "document/show_splitter.h"
+#include "document/side_by_side.h"
 #include "document/sondrel_doc.h"
 #include "support/mpg123_decode.h"
 #include "support/test_files.h"
@@ -132,6 +134,35 @@ TEST(DocumentJobs, ACancelledJobLeavesEverythingAsItWas)
     EXPECT_TRUE(e.doc.Job().cancelled());
     EXPECT_NE(written.error().find("the split was cancelled"), std::string::npos) << written.error();
     EXPECT_EQ(test::folder_entries(e.file.folder()), std::vector<std::string>{"show.mp3"});
+}
+
+TEST(SideBySide, DocumentsOpenedTogetherAreThoseOpenedOneByOne)
+{
+    // As the command line's join opens its inputs: one host and one
+    // clipboard for all, each document scanned on a thread of its own.
+    const std::vector<std::string> names = {"vbr-xing.mp3", "cbr-crc.mp3", "mono-crc.mp3", "mpeg2-22k.mp3",
+                                            "id3v2.mp3",    "cbr-320.mp3", "ffmpeg-id3.mp3", "mpeg25-8k-mono.mp3"};
+    HeadlessHost host;
+    InProcessClipboard clipboard;
+    const auto open = [&](const std::string& name) {
+        auto doc = std::make_unique<CSondrelDoc>(host, clipboard);
+        EXPECT_TRUE(doc->OnOpenDocument(test::fixture_path(name)));
+        doc->RunScan();
+        return doc;
+    };
+    std::vector<std::unique_ptr<CSondrelDoc>> together(names.size());
+    run_side_by_side(0, names.size(), [&](std::size_t k) { together[k] = open(names[k]); });
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        SCOPED_TRACE(names[k]);
+        const auto alone = open(names[k]);
+        ASSERT_EQ(together[k]->GetFrameCount(), alone->GetFrameCount());
+        ASSERT_GT(alone->GetFrameCount(), 0u);
+        for (std::uint32_t i = 0; i < alone->GetFrameCount(); ++i) {
+            ASSERT_EQ(together[k]->GetFrameLevel(i), alone->GetFrameLevel(i)) << i;
+            ASSERT_EQ(together[k]->GetTimeAt(i + 1), alone->GetTimeAt(i + 1)) << i;
+        }
+        EXPECT_EQ(together[k]->GetMarkerCount(), alone->GetMarkerCount());
+    }
 }
 
 }  // namespace
