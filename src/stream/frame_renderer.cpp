@@ -33,14 +33,6 @@ FrameRenderer::Step FrameRenderer::step()
     return joiner_.push(reader_.range_start(), reader_.prefix(), reader_.prefix_bytes()) ? Step::frame : Step::stopped;
 }
 
-FrameRenderer::Step FrameRenderer::render_range()
-{
-    Step result = Step::frame;
-    while (result == Step::frame)
-        result = step();
-    return result;
-}
-
 bool FrameRenderer::finish()
 {
     return joiner_.finish();

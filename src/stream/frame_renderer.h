@@ -45,8 +45,6 @@ public:
     // Reads the range's next frame and puts it through; finished frames
     // leave through emit (a frame may wait for the one after it).
     Step step();
-    // Steps until the range ends or fails.
-    Step render_range();
     // Every frame still held goes out; false when emit said stop.
     bool finish();
 
@@ -54,8 +52,6 @@ public:
     // a decoder gives out that frame's sound. False when none has left.
     bool flush_frame(OutputFrame& frame) const;
     const JoinStats& stats() const { return joiner_.stats(); }
-    // The number the next frame read gets.
-    std::uint32_t next_frame() const { return next_frame_; }
 
 private:
     bool finish_frame(OutputFrame& frame);
