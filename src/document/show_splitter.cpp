@@ -178,13 +178,9 @@ Result<bool> write_parts(CSondrelDoc& doc, const std::vector<SplitPart>& parts,
         std::size_t opened = from;
         for (; opened < to; ++opened) {
             const SplitPart& part = parts[opened];
-            if (part.first > part.last || part.last >= doc.GetFrameCount()) {
-                open_error = "no such frames: " + std::to_string(part.first) + " to " + std::to_string(part.last);
-                break;
-            }
-            Result<std::unique_ptr<ByteSink>> sink = doc.CreatePartSink(part.path);
+            Result<std::unique_ptr<ByteSink>> sink = doc.OpenPart(part.first, part.last, part.path);
             if (!sink) {
-                open_error = "cannot write '" + part.path + "': " + sink.error();
+                open_error = sink.error();
                 break;
             }
             sinks[opened - from] = sink.take();

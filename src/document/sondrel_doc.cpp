@@ -1,6 +1,7 @@
 #include "document/sondrel_doc.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "document/display_text.h"
 #include "document/document_saver.h"
@@ -17,8 +18,7 @@ namespace {
 
 std::string file_name(const std::string& path)
 {
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    return std::filesystem::path(path).filename().string();
 }
 
 class WaitCursor {
@@ -756,22 +756,31 @@ bool CSondrelDoc::SavePart(std::uint32_t first, std::uint32_t last, const std::s
 {
     save_error_.clear();
     save_cancelled_ = false;
-    if (first > last || last >= frames_.count()) {
-        save_error_ = "no such frames: " + std::to_string(first) + " to " + std::to_string(last);
+    Result<std::unique_ptr<ByteSink>> opened = OpenPart(first, last, target);
+    if (!opened) {
+        save_error_ = opened.error();
         return false;
     }
-    Result<std::unique_ptr<ByteSink>> created = CreateSaveSink(target);
-    if (!created) {
-        save_error_ = "cannot write '" + target + "': " + created.error();
-        return false;
-    }
-    std::unique_ptr<ByteSink> sink = created.take();
-    const WrittenFrames written =
-        write_document_frames({&frames_, SegmentsOf(first, last), first, ChaptersIn(first, last), part}, *sink, target,
-                            nullptr, job_);
+    const std::unique_ptr<ByteSink> sink = opened.take();
+    const WrittenFrames written = WritePartFrames(first, last, *sink, target, part);
     save_cancelled_ = written.cancelled;
     save_error_ = written.cancelled ? "the split was cancelled" : written.error;
+    if (written.ok && !sink->finish()) {
+        save_error_ = sink_failure(*sink, target);
+        return false;
+    }
     return written.ok;  // an unfinished sink takes its temporary file with it
+}
+
+Result<std::unique_ptr<ByteSink>> CSondrelDoc::OpenPart(std::uint32_t first, std::uint32_t last, const std::string& target)
+{
+    using Opened = Result<std::unique_ptr<ByteSink>>;
+    if (first > last || last >= frames_.count())
+        return Opened::failure("no such frames: " + std::to_string(first) + " to " + std::to_string(last));
+    Opened created = CreateSaveSink(target);
+    if (!created)
+        return Opened::failure("cannot write '" + target + "': " + created.error());
+    return created;
 }
 
 WrittenFrames CSondrelDoc::WritePartFrames(std::uint32_t first, std::uint32_t last, ByteSink& sink,

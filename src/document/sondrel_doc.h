@@ -75,11 +75,13 @@ public:
     // tag's own title and track number and no chapters (a part of a split);
     // the document stays as it is. SaveError says why it failed.
     bool SavePart(std::uint32_t first, std::uint32_t last, const std::string& target, const PartTags& part);
-    // A part in two steps, so that parts can be written side by side: the
-    // sink in place of its target (as SavePart makes it), then frames
-    // first..last into it, unfinished; the second may run on any thread
-    // while the document is not edited, and changes nothing of it.
-    Result<std::unique_ptr<ByteSink>> CreatePartSink(const std::string& target) { return CreateSaveSink(target); }
+    // A part in two steps, as SavePart takes them, so that parts can be
+    // written side by side: the sink in place of its target (failing, saying
+    // why, for frames the document does not hold or a target that cannot be
+    // written), then frames first..last into it, unfinished; the second may
+    // run on any thread while the document is not edited, and changes
+    // nothing of it.
+    Result<std::unique_ptr<ByteSink>> OpenPart(std::uint32_t first, std::uint32_t last, const std::string& target);
     WrittenFrames WritePartFrames(std::uint32_t first, std::uint32_t last, ByteSink& sink, const std::string& target,
                                   const PartTags& part);
     // Whether the last save or part failed because the user said Cancel.
