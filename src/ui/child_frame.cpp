@@ -28,13 +28,6 @@
 
 namespace sondrel {
 
-namespace {
-
-// How soon a window whose job was cancelled tries to close again.
-constexpr int kCloseRetryMs = 20;
-
-}  // namespace
-
 CChildFrame::CChildFrame(std::shared_ptr<OpenDocument> document, AppServices& app, QWidget* parent)
     : QWidget(parent), document_(std::move(document)), app_(app)
 {

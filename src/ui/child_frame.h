@@ -26,6 +26,10 @@ class CSondrelView;
 class CTimeRuler;
 class Dialogs;
 
+// How soon a window (a document's or the editor's) tries to close again
+// once the jobs that kept it open were cancelled.
+inline constexpr int kCloseRetryMs = 20;
+
 // The MDI child: one view of a document, and the document's commands
 // (save, save as, close, print, send). The document lives as long as its
 // last window.

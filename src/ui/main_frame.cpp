@@ -34,13 +34,6 @@
 
 namespace sondrel {
 
-namespace {
-
-// How soon the window tries to close again once its jobs were cancelled.
-constexpr int kCloseRetryMs = 20;
-
-}  // namespace
-
 CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QString::number(kStandardToolBar));
