@@ -113,10 +113,8 @@ int save_and_tell(CSondrelDoc& result, const std::string& out)
         std::cerr << "sondrel-cli: nothing to write\n";
         return 1;
     }
-    if (!result.OnSaveDocument(out)) {
-        std::cerr << "sondrel-cli: " << result.SaveError() << "\n";
-        return 1;
-    }
+    if (const int status = save_or_say_why(result, out); status != 0)
+        return status;
     const std::uint32_t frames = result.GetFrameCount();
     const std::uint32_t ms = result.GetTimeAt(frames);
     std::cout << "wrote " << out << ": " << frames << " frames, " << format_time_ms(ms) << " (" << ms << " ms)\n";
