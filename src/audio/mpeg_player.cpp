@@ -97,9 +97,8 @@ bool MpegPlayer::Start(const PlaySegment& segment)
         [this](std::uint32_t frame) { return GetTargetLevel(frame); },
         [this](OutputFrame& frame, std::uint16_t) { return EmitFrame(frame); });
     Result<std::unique_ptr<AudioDecoder>> decoder = CreateAudioDecoder();
-    const bool decoder_ok = static_cast<bool>(decoder);
-    decoder_ = decoder_ok ? decoder.take() : nullptr;
-    if (!renderer_->ok() || !segment.valid() || !decoder_ok) {
+    decoder_ = decoder ? decoder.take() : nullptr;
+    if (!renderer_->ok() || !segment.valid() || !decoder_) {
         ReleaseReader();
         running_ = false;
         return false;
