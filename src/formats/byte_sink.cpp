@@ -304,12 +304,12 @@ bool FileSink::finish()
     forget_temporary_file(cleanup_slot_);
     cleanup_slot_ = -1;
     finished_ = true;
+    const std::string folder = folder_of(target_);
     if (FolderSyncBatch* batch = current_batch) {
-        const std::string folder = folder_of(target_);
         if (std::find(batch->folders_.begin(), batch->folders_.end(), folder) == batch->folders_.end())
             batch->folders_.push_back(folder);
     } else {
-        sync_folder(folder_of(target_));
+        sync_folder(folder);
     }
     return true;
 }
