@@ -15,12 +15,14 @@ source "$top/bench/timing.sh"
 
 cat "$file" >/dev/null
 "$cli" loudness "$file"
+ffmpeg -v info -nostats -i "$file" -af ebur128=peak=true -f null - 2>&1 | grep -E '^ +(I|LRA|Peak):'
+
 ours=$(median_us "$runs" "$cli" loudness "$file")
 theirs=$(median_us "$runs" ffmpeg -v error -nostats -i "$file" -af ebur128 -f null -)
 peak=$(median_us "$runs" ffmpeg -v error -nostats -i "$file" -af ebur128=peak=true -f null -)
 echo "sondrel-cli loudness (with true peak): median ${ours} us; ffmpeg ebur128: ${theirs} us; with peak=true: ${peak} us"
-awk -v o="$ours" -v t="$theirs" -v p="$peak" \
-  'BEGIN {printf "ratios: ffmpeg / sondrel %.1fx, ffmpeg peak=true / sondrel %.1fx\n", t / o, p / o}'
+awk -v o="$ours" -v t="$theirs" -v p="$peak" -v c="$(nproc)" \
+  'BEGIN {printf "cores: %d; ratios: ffmpeg / sondrel %.1fx, ffmpeg peak=true / sondrel %.1fx\n", c, t / o, p / o}'
 
 gain=$(median_us 5 "$cli" gain "$file" -o "$out/gain.mp3" --db 3)
 plain=$(median_us 5 "$cli" join "$file" -o "$out/plain.mp3")

@@ -3,12 +3,12 @@
 #include <cmath>
 #include <condition_variable>
 #include <deque>
-#include <ebur128.h>
 #include <limits>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "audio/ebur128_state.h"
 #include "audio/true_peak.h"
 
 namespace sondrel {
@@ -27,11 +27,6 @@ struct Block {
     unsigned long rate = 0;
 };
 
-struct StateDeleter {
-    void operator()(ebur128_state* st) const { ebur128_destroy(&st); }
-};
-using State = std::unique_ptr<ebur128_state, StateDeleter>;
-
 }  // namespace
 
 struct LoudnessMeter::Impl {
@@ -40,7 +35,7 @@ struct LoudnessMeter::Impl {
     std::deque<Block> waiting;
     bool closing = false;
     bool failed = false;  // the filtering thread's, read after it ended
-    State state;
+    Ebur128State state;
     std::thread filtering;
 
     Block gathering;  // the caller's, until a block is full
@@ -83,9 +78,8 @@ struct LoudnessMeter::Impl {
 
     bool measure(const Block& block)
     {
-        const int mode = EBUR128_MODE_I | EBUR128_MODE_LRA;
         if (!state)
-            state.reset(ebur128_init(block.channels, block.rate, mode));
+            state.reset(ebur128_init(block.channels, block.rate, kLoudnessModes));
         else if (state->channels != block.channels || state->samplerate != block.rate)
             // Keeps the blocks measured so far; only the filters start anew.
             if (ebur128_change_parameters(state.get(), block.channels, block.rate) == EBUR128_ERROR_NOMEM)
@@ -109,6 +103,11 @@ struct LoudnessMeter::Impl {
         gathering = Block{};
     }
 };
+
+double dbtp_of_peak(double linear)
+{
+    return linear > 0 ? 20 * std::log10(linear) : -std::numeric_limits<double>::infinity();
+}
 
 LoudnessMeter::LoudnessMeter() : impl_(std::make_unique<Impl>()) {}
 
@@ -155,7 +154,7 @@ std::optional<Loudness> LoudnessMeter::finish()
     if (ebur128_loudness_range(m.state.get(), &result.range_lu) != EBUR128_SUCCESS)
         result.range_lu = 0;
     const double peak = std::max(m.largest_peak, m.peak ? m.peak->peak() : 0.0);
-    result.true_peak_dbtp = peak > 0 ? 20 * std::log10(peak) : -std::numeric_limits<double>::infinity();
+    result.true_peak_dbtp = dbtp_of_peak(peak);
     return result;
 }
 

@@ -13,6 +13,9 @@ struct Loudness {
     double true_peak_dbtp = 0;   // dB of full scale; -inf for silence
 };
 
+// A linear true peak (1.0 full scale) in dBTP; -inf for silence.
+double dbtp_of_peak(double linear);
+
 // Measures interleaved float samples as they come (libebur128 for the
 // loudness, TruePeakMeter for the peak). The loudness is filtered on a
 // thread of its own while the caller decodes the next samples; add() only

@@ -69,6 +69,11 @@ void TruePeakMeter::add(const float* samples, std::size_t frames)
     // sample above the peak either.
     if (largest * phases().largest_gain > peak_)
         filter(samples, frames);
+    prime(samples, frames);
+}
+
+void TruePeakMeter::prime(const float* samples, std::size_t frames)
+{
     // The last samples of history and block are the next block's history.
     for (unsigned ch = 0; ch < channels_; ++ch) {
         auto& h = history_[ch];

@@ -16,6 +16,10 @@ public:
     explicit TruePeakMeter(unsigned channels);
     // frames of interleaved samples.
     void add(const float* samples, std::size_t frames);
+    // Samples before the first to measure, kept only as the interpolator's
+    // history: a meter started mid-stream then finds what one run from the
+    // start finds over the same samples.
+    void prime(const float* samples, std::size_t frames);
     // Linear: 1.0 is full scale.
     double peak() const { return peak_; }
 

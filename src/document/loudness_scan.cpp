@@ -6,112 +6,106 @@
 #include <memory>
 #include <vector>
 
-#include "audio/audio_decoder.h"
+#include "audio/float_frame_decoder.h"
+#include "audio/loudness_chunks.h"
 #include "document/display_text.h"
 #include "document/sondrel_doc.h"
 #include "stream/gain_step.h"
+#include "document/document_render.h"
 #include "stream/frame_renderer.h"
 
 namespace sondrel {
 
 namespace {
 
-constexpr std::uint32_t kFramesPerQuestion = 256;
-// The most a frame decodes to: 1152 samples of two float channels.
-constexpr std::uint32_t kPcmBytes = 1152 * 2 * sizeof(float);
+using Measured = Result<std::optional<Loudness>>;
 
-class DecodingMeter {
-public:
-    explicit DecodingMeter(std::unique_ptr<AudioDecoder> decoder)
-        : decoder_(std::move(decoder)), pcm_(kPcmBytes / sizeof(float))
-    {
-    }
+// Integrated loudness gates blocks of 400 ms; a shorter stretch has none.
+std::optional<Measured> unmeasurable(const CSondrelDoc& doc, std::uint32_t first, std::uint32_t last)
+{
+    constexpr std::uint32_t kGatingBlockMs = 400;
+    if (first > last || last >= doc.GetFrameCount())
+        return Measured::failure("no such frames: " + std::to_string(first) + " to " + std::to_string(last));
+    if (doc.GetTimeAt(last + 1) - doc.GetTimeAt(first) < kGatingBlockMs)
+        return Measured::failure("too short to measure loudness (less than 400 ms)");
+    return std::nullopt;
+}
 
-    bool take(const OutputFrame& frame)
-    {
-        std::uint32_t at = 0;
-        while (at < frame.size) {
-            const std::uint32_t taken = decoder_->Feed(frame.bytes.data() + at, frame.size - at);
-            if (taken == 0 && !drain())
-                return false;
-            at += taken;
-        }
-        return drain();
-    }
-    std::optional<Loudness> finish() { return meter_.finish(); }
-
-private:
-    // Every frame the decoder has ready goes to the meter; a frame it
-    // cannot decode is left out, as a player would leave it.
-    bool drain()
-    {
-        for (;;) {
-            std::uint32_t bytes = 0;
-            const DecoderStatus status = decoder_->Decode(reinterpret_cast<std::uint8_t*>(pcm_.data()), kPcmBytes, &bytes);
-            if (status != kDecodeOk)
-                return status != kDecodeNoMemory;
-            const DecoderInfo& info = decoder_->GetInfo();
-            if (info.channels <= 0 || info.sample_rate <= 0)
-                continue;
-            const auto channels = static_cast<unsigned>(info.channels);
-            if (!meter_.add(pcm_.data(), bytes / sizeof(float) / channels, channels,
-                            static_cast<unsigned long>(info.sample_rate)))
-                return false;
-        }
-    }
-
-    std::unique_ptr<AudioDecoder> decoder_;
-    std::vector<float> pcm_;
-    LoudnessMeter meter_;
-};
+const char* const kNoSound = "the frames hold no Layer III sound to measure";
 
 }  // namespace
 
 Result<std::optional<Loudness>> measure_loudness(const CSondrelDoc& doc, std::uint32_t first, std::uint32_t last,
-                                                const std::function<bool(std::uint32_t)>& go_on)
+                                                const std::function<bool(std::uint32_t)>& go_on,
+                                                const ChunkedDecodeSettings& settings)
 {
-    using Outcome = Result<std::optional<Loudness>>;
-    if (first > last || last >= doc.GetFrameCount())
-        return Outcome::failure("no such frames: " + std::to_string(first) + " to " + std::to_string(last));
-    // Integrated loudness gates blocks of 400 ms; a shorter stretch has none.
-    constexpr std::uint32_t kGatingBlockMs = 400;
-    if (doc.GetTimeAt(last + 1) - doc.GetTimeAt(first) < kGatingBlockMs)
-        return Outcome::failure("too short to measure loudness (less than 400 ms)");
-    Result<std::unique_ptr<AudioDecoder>> decoder = CreateAudioDecoder(SampleFormat::float32);
-    if (!decoder)
-        return Outcome::failure(decoder.error());
-    DecodingMeter meter(decoder.take());
-    FrameRenderer renderer([&doc](std::uint32_t frame) { return doc.frame(frame).target_level(); },
-                           [&meter](OutputFrame& frame, std::uint16_t) {
-                               // Other layers are never decoded.
-                               return !frame.layer3() || meter.take(frame);
-                           });
-    if (!renderer.ok())
-        return Outcome::failure("out of memory");
-    for (const Segment& s : doc.SegmentsOf(first, last)) {
-        const std::string lost = "'" + s.source->get_path() + "' no longer holds its frames";
-        if (!renderer.begin(source_range(*s.source, s.firstFrame, s.lastFrame), s.firstDocIndex))
-            return Outcome::failure(lost);
-        for (std::uint32_t k = 0; k < s.count; ++k) {
-            const FrameRenderer::Step step = renderer.step();
-            if (step == FrameRenderer::Step::stopped)
-                return Outcome::failure("out of memory");
-            if (step != FrameRenderer::Step::frame)
-                return Outcome::failure(lost);
-            const std::uint32_t done = s.firstDocIndex + k + 1 - first;
-            if (done % kFramesPerQuestion == 0 && go_on && !go_on(done))
-                return Outcome(std::nullopt);
-        }
+    if (auto refused = unmeasurable(doc, first, last))
+        return *refused;
+    std::vector<ChunkLoudness> chunks;
+    ChunkConsumer consumer;
+    consumer.planned = [&chunks](const LoudnessChunkPlan& plan, unsigned channels) {
+        for (std::size_t k = 0; k < plan.count(); ++k)
+            chunks.emplace_back(plan, k, channels);
+    };
+    consumer.take = [&chunks](std::size_t k, std::uint64_t at, const float* samples, std::size_t frames) {
+        return chunks[k].add(at, samples, frames);
+    };
+    consumer.ended = [&chunks](std::size_t k) { chunks[k].finish(); };
+    const ChunkedDecoding decoded = decode_in_chunks(doc, first, last, settings, consumer, go_on);
+    switch (decoded.end) {
+    case ChunkedEnd::done:
+        if (std::optional<Loudness> loudness = ChunkLoudness::merge(chunks))
+            return Measured(loudness);
+        return Measured::failure(kNoSound);
+    case ChunkedEnd::cancelled:
+        return Measured(std::nullopt);
+    case ChunkedEnd::failed:
+        return Measured::failure(decoded.why);
+    case ChunkedEnd::not_one_format:
+        break;
     }
-    if (!renderer.finish())
-        return Outcome::failure("out of memory");
+    return measure_loudness_in_one_pass(doc, first, last, go_on);
+}
+
+Result<std::optional<Loudness>> measure_loudness_in_one_pass(const CSondrelDoc& doc, std::uint32_t first,
+                                                            std::uint32_t last,
+                                                            const std::function<bool(std::uint32_t)>& go_on)
+{
+    if (auto refused = unmeasurable(doc, first, last))
+        return *refused;
+    Result<std::unique_ptr<FloatFrameDecoder>> decoder = FloatFrameDecoder::create();
+    if (!decoder)
+        return Measured::failure(decoder.error());
+    LoudnessMeter meter;
+    bool meter_failed = false;
+    const FloatFrameDecoder::Got got = [&](const float* samples, std::size_t frames, unsigned channels,
+                                           unsigned long rate) {
+        meter_failed = !meter.add(samples, frames, channels, rate);
+        return !meter_failed;
+    };
+    FloatFrameDecoder& decoding = *decoder.value();
+    FrameRenderer renderer(document_levels(doc), [&](OutputFrame& frame, std::uint16_t) {
+        // Other layers are never decoded.
+        return !frame.layer3() || decoding.take(frame.bytes.data(), frame.size, got);
+    });
+    if (!renderer.ok())
+        return Measured::failure("out of memory");
+    const Result<RenderEnd> end = render_document_range(doc, first, last, renderer, go_on);
+    if (!end)
+        return Measured::failure(end.error());
+    if (end.value() == RenderEnd::cancelled)
+        return Measured(std::nullopt);
+    if (end.value() == RenderEnd::stopped)
+        return Measured::failure("out of memory");
     // A silent frame after the last gets the decoder to give out its sound.
     if (OutputFrame flush; renderer.flush_frame(flush))
-        meter.take(flush);
+        decoding.take(flush.bytes.data(), flush.size, got);
     std::optional<Loudness> loudness = meter.finish();
+    if (meter_failed)
+        return Measured::failure("out of memory");
     if (!loudness)
-        return Outcome::failure("the frames hold no Layer III sound to measure");
-    return Outcome(loudness);
+        return Measured::failure(kNoSound);
+    return Measured(loudness);
 }
 
 std::optional<NormalizePlan> plan_normalize(const Loudness& measured, double target_lufs, double peak_limit_dbtp)

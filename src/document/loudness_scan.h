@@ -6,6 +6,7 @@
 #include <string>
 
 #include "audio/loudness_meter.h"
+#include "document/chunked_decode.h"
 #include "stream/result.h"
 
 namespace sondrel {
@@ -13,13 +14,20 @@ namespace sondrel {
 class CSondrelDoc;
 
 // Decodes frames first..last of the document as a save writes them (every
-// gain change applied, joins repacked) and measures them. go_on(done) is
-// asked every few hundred frames with the frames decoded so far; when it
-// says false the scan stops and gives nothing (a cancel). Fails, saying why,
-// for a range not in the document, a source that no longer holds its frames
-// or no sound at all.
+// gain change applied, joins repacked) and measures them: in chunks side by
+// side (LoudnessChunkPlan) where the frames share one format, else in one
+// pass. go_on(done) is asked every few hundred frames with the frames
+// decoded so far; when it says false the scan stops and gives nothing (a
+// cancel). Fails, saying why, for a range not in the document, a source that
+// no longer holds its frames or no sound at all.
 Result<std::optional<Loudness>> measure_loudness(const CSondrelDoc& doc, std::uint32_t first, std::uint32_t last,
-                                                const std::function<bool(std::uint32_t)>& go_on = {});
+                                                const std::function<bool(std::uint32_t)>& go_on = {},
+                                                const ChunkedDecodeSettings& settings = {});
+// The same in one pass on one decoder: where chunks cannot be, and the
+// measure chunks are held to.
+Result<std::optional<Loudness>> measure_loudness_in_one_pass(const CSondrelDoc& doc, std::uint32_t first,
+                                                            std::uint32_t last,
+                                                            const std::function<bool(std::uint32_t)>& go_on = {});
 
 inline constexpr double kPodcastLufs = -16;
 inline constexpr double kBroadcastLufs = -23;

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "stream/frame_renderer.h"
+#include "stream/result.h"
+
+namespace sondrel {
+
+class CSondrelDoc;
+
+enum class RenderEnd {
+    finished,   // every frame went through, and the renderer let its last out
+    cancelled,  // go_on said stop
+    stopped,    // the renderer's emit said stop
+};
+
+// Puts frames first..last of the document through renderer, each at the
+// level a save writes it with. go_on(done) is asked every few hundred
+// frames with the frames rendered so far. Fails, saying why, when a source
+// no longer holds its frames.
+Result<RenderEnd> render_document_range(const CSondrelDoc& doc, std::uint32_t first, std::uint32_t last,
+                                        FrameRenderer& renderer, const std::function<bool(std::uint32_t)>& go_on);
+
+// The level a document frame is rendered with, by document index.
+FrameRenderer::TargetLevel document_levels(const CSondrelDoc& doc);
+
+}  // namespace sondrel
