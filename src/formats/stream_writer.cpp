@@ -1,3 +1,4 @@
+#include "formats/crc16_arc.h"
 #include "formats/stream_writer.h"
 
 #include <algorithm>

@@ -1,64 +1,13 @@
 #include "formats/xing_frame.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
+#include "formats/crc16_arc.h"
 #include "stream/byte_order.h"
 #include "stream/encoder_tag_layout.h"
 
 namespace sondrel {
-
-namespace {
-
-// Slicing by sixteen: entries[k][b] is the CRC of byte b followed by k zero
-// bytes, so sixteen bytes fold in with sixteen independent lookups.
-struct Crc16Table {
-    static constexpr int kSlices = 16;
-    std::uint16_t entries[kSlices][256];
-    Crc16Table()
-    {
-        for (unsigned b = 0; b < 256; ++b) {
-            unsigned crc = b;
-            for (int bit = 0; bit < 8; ++bit)
-                crc = (crc & 1) ? (crc >> 1) ^ 0xA001u : crc >> 1;
-            entries[0][b] = static_cast<std::uint16_t>(crc);
-        }
-        for (int k = 1; k < kSlices; ++k)
-            for (unsigned b = 0; b < 256; ++b)
-                entries[k][b] = static_cast<std::uint16_t>((entries[k - 1][b] >> 8) ^ entries[0][entries[k - 1][b] & 0xFF]);
-    }
-};
-
-std::uint64_t load_le64(const std::uint8_t* p)
-{
-    std::uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    if constexpr (std::endian::native == std::endian::big)
-        word = __builtin_bswap64(word);
-    return word;
-}
-
-}  // namespace
-
-std::uint16_t lame_crc16(std::uint16_t crc, const std::uint8_t* bytes, std::size_t count)
-{
-    static const Crc16Table table;
-    const auto& t = table.entries;
-    std::size_t k = 0;
-    for (; k + 16 <= count; k += 16) {
-        const std::uint64_t a = load_le64(bytes + k) ^ crc;
-        const std::uint64_t b = load_le64(bytes + k + 8);
-        crc = static_cast<std::uint16_t>(
-            t[15][a & 0xFF] ^ t[14][(a >> 8) & 0xFF] ^ t[13][(a >> 16) & 0xFF] ^ t[12][(a >> 24) & 0xFF] ^
-            t[11][(a >> 32) & 0xFF] ^ t[10][(a >> 40) & 0xFF] ^ t[9][(a >> 48) & 0xFF] ^ t[8][a >> 56] ^
-            t[7][b & 0xFF] ^ t[6][(b >> 8) & 0xFF] ^ t[5][(b >> 16) & 0xFF] ^ t[4][(b >> 24) & 0xFF] ^
-            t[3][(b >> 32) & 0xFF] ^ t[2][(b >> 40) & 0xFF] ^ t[1][(b >> 48) & 0xFF] ^ t[0][b >> 56]);
-    }
-    for (; k < count; ++k)
-        crc = static_cast<std::uint16_t>((crc >> 8) ^ t[0][(crc ^ bytes[k]) & 0xFF]);
-    return crc;
-}
 
 void SeekTableSampler::add(std::uint64_t offset)
 {

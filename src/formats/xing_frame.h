@@ -44,7 +44,5 @@ private:
 // holds the Xing fields and LAME extension, silent, with the fields filled in.
 void build_xing_frame(const FrameHeader& like, const XingFields& fields, OutputFrame& frame);
 
-// The LAME tag's CRC-16 (reflected 0x8005, start 0), also for the music CRC.
-std::uint16_t lame_crc16(std::uint16_t crc, const std::uint8_t* bytes, std::size_t count);
 
 }  // namespace sondrel

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "formats/crc16_arc.h"
 #include "formats/xing_frame.h"
 #include "stream/encoder_info.h"
 #include "support/main_data_checker.h"
