@@ -7,7 +7,7 @@
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/source_loader.h"
-#include "document/side_by_side.h"
+#include "stream/side_by_side.h"
 #include "document/display_text.h"
 #include "stream/file.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "audio/loudness_chunks.h"
-#include "document/side_by_side.h"
+#include "stream/side_by_side.h"
 
 namespace sondrel {
 

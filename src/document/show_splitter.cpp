@@ -1,7 +1,7 @@
 #include "document/show_splitter.h"
 
 #include "document/document_saver.h"
-#include "document/side_by_side.h"
+#include "stream/side_by_side.h"
 #include "formats/byte_sink.h"
 
 #include "formats/chapter_tag.h"

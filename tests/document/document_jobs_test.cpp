@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "document/show_splitter.h"
-#include "document/side_by_side.h"
+#include "stream/side_by_side.h"
 #include "document/sondrel_doc.h"
 #include "support/mpg123_decode.h"
 #include "support/test_files.h"

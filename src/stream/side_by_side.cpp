@@ -1,4 +1,4 @@
-#include "document/side_by_side.h"
+#include "stream/side_by_side.h"
 
 namespace sondrel {
 
