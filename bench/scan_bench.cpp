@@ -1,7 +1,9 @@
 // Scan throughput: opening a file builds its whole frame table. Reads the
 // file named by SONDREL_BENCH_FILE (bench/make-hour-file.sh makes the one-hour
 // file) and reports MB/s and frames/s from the page cache, and the heap the
-// frame table takes per frame. bench/run-scan-bench.sh runs it on that file.
+// frame table takes per frame, read in one slice and in slices side by side
+// (slices:0, as many as the machine has cores). bench/run-scan-bench.sh runs
+// it on that file.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -41,6 +43,8 @@ void BM_ScanFile(benchmark::State& state)
     for (auto _ : state) {
         heap_before = mallinfo2().uordblks;
         sondrel::StreamScanner scanner;
+        if (state.range(0) > 0)
+            scanner.set_slices(static_cast<std::size_t>(state.range(0)), sondrel::StreamScanner::kSmallestSliceBytes);
         std::vector<sondrel::MarkerRecord> markers;
         if (!scanner.open(path, markers)) {
             state.SkipWithError("cannot open SONDREL_BENCH_FILE");
@@ -62,7 +66,16 @@ void BM_ScanFile(benchmark::State& state)
     state.counters["heap_bytes/frame"] = benchmark::Counter(per_frame);
 }
 // A shared machine is noisy: the median of several repetitions is the figure.
-BENCHMARK(BM_ScanFile)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(10)->ReportAggregatesOnly(true);
+// In one slice, and in as many as the machine has cores (the header above
+// the figures says how many).
+BENCHMARK(BM_ScanFile)
+    ->ArgName("slices")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5)
+    ->Repetitions(10)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 

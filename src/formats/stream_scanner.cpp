@@ -334,6 +334,7 @@ bool StreamScanner::cut_short_by_a_chain(FrameParser& parser) const
 void StreamScanner::scan_parsed()
 {
     FrameParser* const parser = parser_.get();
+    start_slices();
     for (;;) {
         if (!next_frame_of(*parser, *file_)) {
             scan_finished();
@@ -401,34 +402,113 @@ void StreamScanner::scan_parsed()
             }
         }
 
-        const double duration = layer3_frame_duration_ms(header);
-        accepted_ = true;
-        stream_format_ = header;
-        const std::uint16_t level = frame_level(parser->side_info, parser->header);
-        running_ms_ += duration;
-        const auto duration_ms = static_cast<std::uint16_t>(std::trunc(duration));
-        const auto end_ms = static_cast<std::uint32_t>(std::trunc(running_ms_));
-        FrameEntry entry;
-        entry.position_bits = parser->frame_start_bits;
-        entry.level = level;
-        entry.sample_rate = parser->sample_rate;
-        entry.channel_mode = parser->channel_mode;
-        entry.bitrate = parser->bitrate;
-        entry.duration_ms = duration_ms;
-        entry.end_ms = end_ms;
-        if (!add_entry(entry)) {
-            scan_finished();
-            break;
-        }
-        source_->set_layer(header.layer);
-        source_->set_version(version_code(header));
-        frame_scanned(source_.get(), parser->frame_number, level, parser->frame_start_bits, parser->sample_rate,
-                      parser->channel_mode, parser->bitrate, duration_ms, end_ms);
-        if (ends_after_entry()) {
+        const SliceFrame frame{parser->frame_start_bits, parser->sample_rate, frame_level(parser->side_info, header),
+                               parser->channel_mode, parser->bitrate};
+        if (!enter_frame(frame, header, parser->frame_number) || !take_slices()) {
             scan_finished();
             break;
         }
     }
+    stop_slices();
+}
+
+bool StreamScanner::enter_frame(const SliceFrame& frame, const FrameHeader& header, std::uint32_t frame_number)
+{
+    const double duration = layer3_frame_duration_ms(header);
+    accepted_ = true;
+    stream_format_ = header;
+    running_ms_ += duration;
+    const auto duration_ms = static_cast<std::uint16_t>(std::trunc(duration));
+    const auto end_ms = static_cast<std::uint32_t>(std::trunc(running_ms_));
+    FrameEntry entry;
+    entry.position_bits = frame.position_bits;
+    entry.level = frame.level;
+    entry.sample_rate = frame.sample_rate;
+    entry.channel_mode = frame.channel_mode;
+    entry.bitrate = frame.bitrate;
+    entry.duration_ms = duration_ms;
+    entry.end_ms = end_ms;
+    if (!add_entry(entry))
+        return false;
+    source_->set_layer(header.layer);
+    source_->set_version(version_code(header));
+    frame_scanned(source_.get(), frame_number, frame.level, frame.position_bits, frame.sample_rate,
+                  frame.channel_mode, frame.bitrate, duration_ms, end_ms);
+    return !ends_after_entry();
+}
+
+void StreamScanner::start_slices()
+{
+    slices_.clear();
+    next_slice_ = 0;
+    slices_taken_ = 0;
+    slices_stop_ = false;
+    const bool limited = limit_ms_ != UINT64_MAX || limit_frames_ != UINT32_MAX;
+    const std::uint64_t from = parser_->position_bits / 8;
+    const std::uint64_t data_end_bits = std::min(tags_start_bits_ > 0 ? tags_start_bits_ : file_bits_, file_bits_);
+    const std::uint64_t end = data_end_bits / 8;
+    const std::uint64_t bytes = end > from ? end - from : 0;
+    const std::uint64_t smallest = std::max<std::uint64_t>(smallest_slice_bytes_, 1);
+    const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(slices_wanted_, bytes / smallest));
+    if (limited || count < 2)
+        return;
+    // The first slice is the scan's own; the others are read meanwhile.
+    slices_.reserve(count - 1);
+    for (std::size_t k = 1; k < count; ++k)
+        slices_.push_back({from + bytes * k / count, {}, {}});
+    for (std::size_t k = 0; k < slices_.size(); ++k) {
+        Slice& slice = slices_[k];
+        const std::uint64_t to = k + 1 < slices_.size() ? slices_[k + 1].from_byte : end;
+        slice.reading = std::thread([this, &slice, to, data_end_bits] {
+            slice.run = scan_slice(*file_, slice.from_byte, to, data_end_bits, ring_bytes_, slices_stop_);
+        });
+    }
+}
+
+bool StreamScanner::take_slices()
+{
+    FrameParser& p = *parser_;
+    const std::uint64_t was_at = p.position_bits;
+    std::uint64_t at = was_at;
+    std::uint32_t frame_number = p.frame_number;
+    // Only where the scan stands as in any stretch of plain frames: past its
+    // first frame and what follows it, at a byte, no tag being passed.
+    const bool plain = accepted_ && !carrier_check_pending_ && !broken_id3v2_ && p.skip_to_bits <= at;
+    while (plain && next_slice_ < slices_.size() && at >= slices_[next_slice_].from_byte * 8) {
+        Slice& slice = slices_[next_slice_];
+        if (slice.reading.joinable())
+            slice.reading.join();
+        if (slice.run.first_bits != at) {
+            if (slice.run.first_bits > at && slice.run.first_bits != ScanSlice::kNone)
+                break;  // the scan has yet to arrive there
+            ++next_slice_;  // the scan passed it by
+            continue;
+        }
+        for (const SliceFrame& frame : slice.run.frames)
+            if (!enter_frame(frame, slice.run.format, ++frame_number))
+                return false;
+        at = slice.run.stop_bits;
+        slice.run.frames = {};
+        ++next_slice_;
+        ++slices_taken_;
+    }
+    if (at != was_at) {
+        // On after the runs taken, as if it had read them.
+        seek(p, at / 8);
+        p.expected_bits = at;
+        p.frame_number = frame_number;
+        fill(p, *file_);
+    }
+    return true;
+}
+
+void StreamScanner::stop_slices()
+{
+    slices_stop_ = true;
+    for (Slice& slice : slices_)
+        if (slice.reading.joinable())
+            slice.reading.join();
+    slices_.clear();
 }
 
 bool StreamScanner::ends_after_entry()
@@ -450,6 +530,7 @@ bool StreamScanner::reached_limit()
 
 void StreamScanner::close()
 {
+    stop_slices();
     if (stored_) {
         stored_ = false;
         let_ui_breathe(kStoredCloseBreatheMs);

@@ -6,10 +6,15 @@
 #include <string>
 #include <vector>
 
+#include <atomic>
+#include <thread>
+
 #include "formats/marker_record.h"
+#include "formats/scan_slices.h"
 #include "formats/riff_file.h"
 #include "stream/frame_header.h"
 #include "stream/frame_parser.h"
+#include "stream/side_by_side.h"
 
 namespace sondrel {
 
@@ -43,6 +48,17 @@ public:
         limit_ms_ = ms;
         limit_frames_ = frames;
     }
+    // A parsed file of at least two slices of smallest_bytes is read in up
+    // to `slices` slices side by side (before scan()); the entries are those
+    // of one reading from the start. 1 reads it in one.
+    void set_slices(std::size_t slices, std::uint64_t smallest_bytes)
+    {
+        slices_wanted_ = slices;
+        smallest_slice_bytes_ = smallest_bytes;
+    }
+    static constexpr std::uint64_t kSmallestSliceBytes = 4 << 20;
+    // How many slices the last scan entered whole.
+    std::size_t slices_taken() const { return slices_taken_; }
     void close();
 
     // The source being filled. The scanner shares it until it is
@@ -93,6 +109,15 @@ private:
     // frames starts inside it (a tagger cut it short): the chain wins.
     bool cut_short_by_a_chain(FrameParser& parser) const;
 
+    // A frame the scan enters, with the frame number the parser counts;
+    // false when the scan ends with it (the table is full, a cancel, the limit).
+    bool enter_frame(const SliceFrame& frame, const FrameHeader& header, std::uint32_t frame_number);
+    // Slices: read side by side from the scan's start; after each frame
+    // entered, a run that begins where it ends is entered whole.
+    void start_slices();
+    bool take_slices();
+    void stop_slices();
+
     std::unique_ptr<FrameParser> parser_;
     bool add_entry(const FrameEntry& entry);
     [[gnu::noinline]] bool table_full();
@@ -123,6 +148,18 @@ private:
     std::uint64_t tags_start_bits_ = 0;    // where the trailing tags begin
     bool tags_are_apev2_ = false;          // and the first of them is APEv2
     std::uint16_t other_layer_ = 0;        // layer code of a frame of another layer found
+
+    struct Slice {
+        std::uint64_t from_byte = 0;
+        ScanSlice run;
+        std::thread reading;
+    };
+    std::size_t slices_wanted_ = side_by_side_width();
+    std::uint64_t smallest_slice_bytes_ = kSmallestSliceBytes;
+    std::vector<Slice> slices_;  // reserved once: the threads write into them
+    std::size_t next_slice_ = 0;
+    std::size_t slices_taken_ = 0;
+    std::atomic<bool> slices_stop_{false};
 };
 
 }  // namespace sondrel
