@@ -443,16 +443,16 @@ void StreamScanner::start_slices()
     next_slice_ = 0;
     slices_taken_ = 0;
     slices_stop_ = false;
-    const bool limited = limit_ms_ != UINT64_MAX || limit_frames_ != UINT32_MAX;
     const std::uint64_t from = parser_->position_bits / 8;
     const std::uint64_t data_end_bits = std::min(tags_start_bits_ > 0 ? tags_start_bits_ : file_bits_, file_bits_);
     const std::uint64_t end = data_end_bits / 8;
     const std::uint64_t bytes = end > from ? end - from : 0;
     const std::uint64_t smallest = std::max<std::uint64_t>(smallest_slice_bytes_, 1);
     const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(slices_wanted_, bytes / smallest));
-    if (limited || count < 2)
+    if (count < 2)
         return;
-    // The first slice is the scan's own; the others are read meanwhile.
+    // The first slice is the scan's own; the others are read meanwhile (and
+    // told to stop when a limit ends the scan before them).
     slices_.reserve(count - 1);
     for (std::size_t k = 1; k < count; ++k)
         slices_.push_back({from + bytes * k / count, {}, {}});

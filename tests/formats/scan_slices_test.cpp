@@ -15,10 +15,12 @@ namespace sondrel {
 namespace {
 
 // Everything a scan gives, as text: a difference names itself.
-std::string scan_of(const std::string& path, std::size_t slices, std::uint64_t smallest, std::size_t* taken = nullptr)
+std::string scan_of(const std::string& path, std::size_t slices, std::uint64_t smallest, std::size_t* taken = nullptr,
+                    std::uint64_t limit_ms = UINT64_MAX)
 {
     test::RecordingScanner scanner;
     scanner.set_slices(slices, smallest);
+    scanner.set_limit(limit_ms, UINT32_MAX);
     std::ostringstream out;
     if (!scanner.open_file(path))
         return "not opened: " + scanner.open_error();
@@ -113,6 +115,8 @@ TEST(ScanSlices, FilesReadInSlicesGiveTheEntriesOfOneReading)
         if (f + 2 != files.size()) {
             EXPECT_GT(taken, 0u);
         }
+        // A scan with a limit ends where one reading ends.
+        EXPECT_EQ(scan_of(file.path(), kSlices, kSmallest, nullptr, 9000), scan_of(file.path(), 1, kSmallest, nullptr, 9000));
     }
 }
 
