@@ -47,6 +47,10 @@ ParseStatus keep_main_data(FrameParser& p)
         p.range_prefix_bytes = static_cast<std::uint16_t>(have);
         p.range_prefix_complete = have == wanted;
     }
+    // Only the range's first frame reaches back into the store: the frames
+    // after it need not fill it.
+    if (start > p.output_start_bits)
+        return kFrameFound;
     const std::size_t area_offset = (p.header.header_bits + side_info_bits(p.header)) / 8u;
     std::uint8_t area[kMaxFrameBytes];
     const std::size_t area_bytes = copy_frame_bytes(p, area_offset, area, sizeof area);
