@@ -2,7 +2,8 @@
 // rest as an L3-RIFF file with a stored table and markers (the stored-table
 // path); otherwise the bytes are scanned as they are (RIFF seeds reach the
 // chunk walk this way). Bit 1 of the first byte picks the smallest ring, so
-// frames run around its end often.
+// frames run around its end often. A parsed file is read again in slices
+// side by side, which must give the same entries.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -79,5 +80,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (markers.size() > sondrel::kMaxMarkers)
         __builtin_trap();
+
+    // Read in slices side by side, a parsed file gives the same entries.
+    if (!scanner.uses_stored_table()) {
+        sondrel::StreamScanner sliced;
+        sliced.set_slices(4, 256);
+        std::vector<sondrel::MarkerRecord> sliced_markers;
+        if (!sliced.open("/proc/self/fd/" + std::to_string(fd), sliced_markers, ring))
+            __builtin_trap();
+        sliced.scan();
+        const sondrel::FrameSource* other = sliced.source().get();
+        if (other->frame_count() != source->frame_count() || sliced.scan_error() != scanner.scan_error() ||
+            other->id3v2_size() != source->id3v2_size() ||
+            other->reservoir_frame_bits() != source->reservoir_frame_bits())
+            __builtin_trap();
+        for (std::uint32_t k = 0; k < source->frame_count(); ++k) {
+            const sondrel::FrameEntry& a = source->entry(k);
+            const sondrel::FrameEntry& b = other->entry(k);
+            if (a.position_bits != b.position_bits || a.level != b.level || a.end_ms != b.end_ms ||
+                a.bitrate != b.bitrate || a.sample_rate != b.sample_rate || a.channel_mode != b.channel_mode)
+                __builtin_trap();
+        }
+    }
     return 0;
 }
