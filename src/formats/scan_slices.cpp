@@ -20,6 +20,26 @@ bool same_format(const FrameHeader& a, const FrameHeader& b)
            a.sampling_frequency == b.sampling_frequency;
 }
 
+// The parser's next frame, as next_frame_of finds it, but given up once the
+// parse position has passed give_up_bits or stop is set.
+bool next_frame_before(FrameParser& p, const File& file, std::uint64_t give_up_bits, const std::atomic<bool>& stop)
+{
+    for (;;) {
+        const ParseStatus status = next_frame(p);
+        if (status == kFrameFound)
+            return true;
+        if (status != kNeedMoreData)
+            continue;
+        if (p.position_bits >= give_up_bits || stop.load(std::memory_order_relaxed))
+            return false;
+        if (!fill(p, file)) {
+            if (p.input_ended)
+                return false;
+            p.input_ended = true;
+        }
+    }
+}
+
 }  // namespace
 
 ScanSlice scan_slice(const File& file, std::uint64_t from_byte, std::uint64_t to_byte, std::uint64_t data_end_bits,
@@ -38,7 +58,10 @@ ScanSlice scan_slice(const File& file, std::uint64_t from_byte, std::uint64_t to
     std::vector<SliceFrame>& run = slice.frames;
     std::uint64_t run_end = 0;
     try {
-        while (!stop.load(std::memory_order_relaxed) && next_frame_of(p, file)) {
+        // Without a run begun, no run begins past the next slice's start:
+        // bytes that hold no frame are searched no further than that.
+        while (!stop.load(std::memory_order_relaxed) &&
+               next_frame_before(p, file, run.empty() ? next_slice_bits : ScanSlice::kNone, stop)) {
             const FrameHeader& header = p.header;
             const bool after_tag = p.after_tag;
             p.after_tag = false;
