@@ -58,7 +58,7 @@ bool StreamWriter::KeepGoing()
     return true;
 }
 
-void StreamWriter::OnFrameOutput(const OutputFrame&) {}
+void StreamWriter::OnFrameOutput(bool) {}
 
 bool StreamWriter::WriteAll(ByteSink& out, const WriteSegment& first, FrameSource* target)
 {
@@ -67,6 +67,7 @@ bool StreamWriter::WriteAll(ByteSink& out, const WriteSegment& first, FrameSourc
     output_offset_ = 0;
     frames_written_ = 0;
     document_frames_ = 0;
+    frames_passed_ = 0;
     running_ms_ = 0;
     have_header_frame_ = false;
     carrier_first_ = false;
@@ -85,8 +86,12 @@ bool StreamWriter::WriteAll(ByteSink& out, const WriteSegment& first, FrameSourc
 
     if (!first.valid())
         return false;
-    renderer_ = std::make_unique<FrameRenderer>([this](std::uint32_t n) { return GetTargetLevel(n); },
-                                                [this](OutputFrame& frame, std::uint16_t level) { return write_frame(frame, level); });
+    FrameRenderer::EmitPassed passed;
+    if (frames_in_blocks_)
+        passed = [this](const PassedFrames& frames) { return write_passed(frames); };
+    renderer_ = std::make_unique<FrameRenderer>(
+        [this](std::uint32_t n) { return GetTargetLevel(n); },
+        [this](OutputFrame& frame, std::uint16_t level) { return write_frame(frame, level); }, std::move(passed));
     if (!renderer_->ok())
         return false;
 
@@ -274,48 +279,64 @@ bool StreamWriter::write_frame(OutputFrame& frame, std::uint16_t level)
         carrier_samples_ = static_cast<std::uint16_t>(frame.header.samples());
     }
 
+    if (!out_->write(frame.bytes.data(), frame.size))
+        return false;
+    if (have_header_frame_)
+        music_crc_ = lame_crc16(music_crc_, frame.bytes.data(), frame.size);
+    return account_frame(frame.header, frame.size, level, frame.carrier);
+}
+
+bool StreamWriter::write_passed(const PassedFrames& frames)
+{
+    // The first frame of a range always goes before: the header frame is out.
+    if (!out_->write(frames.bytes.data(), frames.bytes.size()))
+        return false;
+    music_crc_ = lame_crc16(music_crc_, frames.bytes.data(), frames.bytes.size());
+    frames_passed_ += static_cast<std::uint32_t>(frames.frames.size());
+    for (const PassedFrames::Frame& frame : frames.frames)
+        if (!account_frame(frame.header, frame.size, frame.level, false))
+            return false;
+    return true;
+}
+
+bool StreamWriter::account_frame(const FrameHeader& header, std::uint16_t size, std::uint16_t level, bool carrier)
+{
     // A chapter starts where its frame does, after any carrier before it.
-    if (chapters_ && !frame.carrier)
+    if (chapters_ && !carrier)
         while (chapter_starts_ms_.size() < chapters_->size() &&
                (*chapters_)[chapter_starts_ms_.size()].document_frame <= document_frames_)
             chapter_starts_ms_.push_back(running_ms_);
-
-    if (!out_->write(frame.bytes.data(), frame.size))
-        return false;
-    OnFrameOutput(frame);
-
-    if (have_header_frame_) {
+    OnFrameOutput(carrier);
+    if (have_header_frame_)
         seek_table_.add(output_offset_ - header_offset_);
-        music_crc_ = lame_crc16(music_crc_, frame.bytes.data(), frame.size);
-    }
-    if (!frame.carrier) {
+    if (!carrier) {
         if (first_bitrate_index_ == 0)
-            first_bitrate_index_ = frame.header.bitrate_index;
-        else if (frame.header.bitrate_index != first_bitrate_index_)
+            first_bitrate_index_ = header.bitrate_index;
+        else if (header.bitrate_index != first_bitrate_index_)
             vbr_ = true;
     } else if (seek_table_.frames() > 1) {
         vbr_ = true;  // a carrier between ranges is a frame of its own bitrate
     }
     // A leading carrier is not entered when the written file is scanned;
     // every other one is a frame of the saved document.
-    const bool leading_carrier = frame.carrier && frames_written_ == 0;
+    const bool leading_carrier = carrier && frames_written_ == 0;
     if (leading_carrier)
         leading_carrier_bits_ = static_cast<std::int64_t>(output_offset_ * 8);
-    if (frame.carrier && !leading_carrier)
+    if (carrier && !leading_carrier)
         carriers_before_.push_back(document_frames_);
-    const double duration = frame.header.duration_ms();
+    const double duration = header.duration_ms();
     if (!leading_carrier)
         running_ms_ += duration;
     if (target_ && !leading_carrier &&
-        !target_->add_frame(output_offset_ * 8, level, frame.header.sample_rate_hz(), frame.header.mode,
-                           frame.header.bitrate_kbps(), static_cast<std::uint16_t>(std::trunc(duration)),
-                           static_cast<std::uint32_t>(std::trunc(running_ms_)))) {
+        !target_->add_frame(output_offset_ * 8, level, header.sample_rate_hz(), header.mode, header.bitrate_kbps(),
+                            static_cast<std::uint16_t>(std::trunc(duration)),
+                            static_cast<std::uint32_t>(std::trunc(running_ms_)))) {
         fault_ = "out of memory for the saved file's frame table";
         return false;
     }
-    output_offset_ += frame.size;
+    output_offset_ += size;
     ++frames_written_;
-    if (!frame.carrier)
+    if (!carrier)
         ++document_frames_;
     return true;
 }

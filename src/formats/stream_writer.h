@@ -47,6 +47,10 @@ public:
     void set_chapters(std::vector<ChapterMark> chapters) { chapters_ = std::move(chapters); }
     // The written tag's own title and track number (a part of a split).
     void set_part_tags(PartTags part) { part_ = std::move(part); }
+    // Runs of frames that pass as they are go out as blocks read at once
+    // (the default); off, every frame goes on its own, to the same bytes.
+    void set_frames_in_blocks(bool on) { frames_in_blocks_ = on; }
+    std::uint32_t frames_passed_in_blocks() const { return frames_passed_; }
 
     const JoinStats& join_stats() const { return joiner_stats_; }
     std::uint32_t frames_written() const { return frames_written_; }
@@ -73,10 +77,14 @@ protected:
     // Asked once per frame read; false stops the write (a Cancel).
     virtual bool KeepGoing();
     // Each frame as it is written; carrier frames are none of the document's.
-    virtual void OnFrameOutput(const OutputFrame& frame);
+    virtual void OnFrameOutput(bool carrier);
 
 private:
     bool write_frame(OutputFrame& frame, std::uint16_t level);
+    bool write_passed(const PassedFrames& frames);
+    // What the written file's header frame, chapters and table learn of a
+    // frame written.
+    bool account_frame(const FrameHeader& header, std::uint16_t size, std::uint16_t level, bool carrier);
     bool write_segments(const WriteSegment& first);
     bool finish_header();
     bool copy_from(const File& file, std::uint64_t offset, std::uint64_t count);
@@ -106,6 +114,8 @@ private:
     std::uint64_t output_offset_ = 0;
     std::uint32_t frames_written_ = 0;
     std::uint32_t document_frames_ = 0;
+    bool frames_in_blocks_ = true;
+    std::uint32_t frames_passed_ = 0;
     double running_ms_ = 0;
 
     // The header frame, written first as a placeholder and completed at the end.

@@ -1,12 +1,20 @@
 #include "stream/frame_renderer.h"
 
+#include <algorithm>
+
 #include "stream/gain_step.h"
+#include "stream/side_info.h"
 
 namespace sondrel {
 
-FrameRenderer::FrameRenderer(TargetLevel target_level, Emit emit)
+FrameRenderer::FrameRenderer(TargetLevel target_level, Emit emit) : FrameRenderer(std::move(target_level), std::move(emit), {})
+{
+}
+
+FrameRenderer::FrameRenderer(TargetLevel target_level, Emit emit, EmitPassed passed)
     : target_level_(std::move(target_level)),
       emit_(std::move(emit)),
+      passed_(std::move(passed)),
       joiner_([this](OutputFrame& frame) { return finish_frame(frame); })
 {
 }
@@ -18,8 +26,33 @@ bool FrameRenderer::begin(const SourceRange& range, std::optional<std::uint32_t>
     return reader_.begin(range);
 }
 
+bool FrameRenderer::pass_block(bool& stopped)
+{
+    stopped = false;
+    if (!passed_ || !joiner_.at_rest())
+        return false;
+    // As far as every frame keeps its gains.
+    const std::uint32_t room = std::min(kBlockFrames, reader_.block_room());
+    std::uint32_t keeping = 0;
+    while (keeping < room && (!target_level_ || target_level_(next_frame_ + keeping) == kKeepLevel))
+        ++keeping;
+    if (keeping == 0 || !reader_.next_block(keeping, block_))
+        return false;
+    std::size_t area_bytes = 0;
+    for (const PassedFrames::Frame& f : block_.frames)
+        area_bytes += f.size - (f.header.header_bits + side_info_bits(f.header)) / 8u;
+    block_.first_number = next_frame_;
+    next_frame_ += static_cast<std::uint32_t>(block_.frames.size());
+    // The range's last frame always follows one by one, for the joiner (and
+    // for flush_frame).
+    stopped = !joiner_.pass(area_bytes) || !passed_(block_);
+    return true;
+}
+
 FrameRenderer::Step FrameRenderer::step()
 {
+    if (bool stopped = false; pass_block(stopped))
+        return stopped ? Step::stopped : Step::frame;
     OutputFrame& frame = joiner_.incoming();
     switch (reader_.next(frame)) {
     case RangeReader::Result::end:

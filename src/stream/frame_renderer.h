@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "stream/frame_header.h"
+#include "stream/passed_frames.h"
 #include "stream/range_reader.h"
 #include "stream/reservoir_joiner.h"
 
@@ -25,7 +26,13 @@ public:
     // carrier. False stops the rendering.
     using Emit = std::function<bool(OutputFrame& frame, std::uint16_t level)>;
 
+    // Frames that pass as a block (see PassedFrames); false stops.
+    using EmitPassed = std::function<bool(const PassedFrames& frames)>;
+
     FrameRenderer(TargetLevel target_level, Emit emit);
+    // With passed: runs of frames that nothing changes leave as blocks read
+    // at once (a save); without, every frame leaves through emit.
+    FrameRenderer(TargetLevel target_level, Emit emit, EmitPassed passed);
     FrameRenderer(const FrameRenderer&) = delete;
     FrameRenderer& operator=(const FrameRenderer&) = delete;
 
@@ -42,8 +49,9 @@ public:
         source_changed,  // the source no longer holds a frame where its entry says
         stopped,         // emit said stop
     };
-    // Reads the range's next frame and puts it through; finished frames
-    // leave through emit (a frame may wait for the one after it).
+    // Reads the range's next frame and puts it through, or a block of the
+    // frames after it that pass as they are; finished frames leave through
+    // emit (a frame may wait for the one after it), blocks through passed.
     Step step();
     // Every frame still held goes out; false when emit said stop.
     bool finish();
@@ -53,11 +61,18 @@ public:
     bool flush_frame(OutputFrame& frame) const;
     const JoinStats& stats() const { return joiner_.stats(); }
 
+    // The most frames one block holds.
+    static constexpr std::uint32_t kBlockFrames = 1024;
+
 private:
     bool finish_frame(OutputFrame& frame);
+    // A block passed, or nothing (emit said stop sets *stopped).
+    bool pass_block(bool& stopped);
 
     TargetLevel target_level_;
     Emit emit_;
+    EmitPassed passed_;
+    PassedFrames block_;
     RangeReader reader_;
     ReservoirJoiner joiner_;
     std::uint32_t next_frame_ = 0;

@@ -1,5 +1,6 @@
 #include "stream/range_reader.h"
 
+#include "stream/bit_reader.h"
 #include "stream/file.h"
 #include "stream/frame_header.h"
 #include "stream/frame_parser.h"
@@ -101,6 +102,7 @@ bool RangeReader::begin(const SourceRange& range)
         return false;
     range_ = range;
     next_ = range.preroll;
+    parser_behind_ = false;
     const std::int64_t lead_in = range.preroll == 0 ? range.source->reservoir_frame_bits() : -1;
     lead_in_pending_ = lead_in >= 0;
     const std::uint64_t from = lead_in_pending_ ? static_cast<std::uint64_t>(lead_in) : range.source->position_bits(range.preroll);
@@ -120,6 +122,12 @@ RangeReader::Result RangeReader::next(OutputFrame& frame)
         lead_in_pending_ = false;
         frame_at(*parser_, *range_.file, static_cast<std::uint64_t>(range_.source->reservoir_frame_bits()));
     }
+    if (parser_behind_) {
+        // On from the frame after the blocks, as if it had read them.
+        parser_behind_ = false;
+        seek(*parser_, range_.source->position_bits(next_) / 8);
+        fill(*parser_, *range_.file);
+    }
     while (next_ <= range_.last) {
         const std::uint32_t k = next_++;
         if (frame_at(*parser_, *range_.file, range_.source->position_bits(k)) == kNoFrameThere) {
@@ -134,6 +142,57 @@ RangeReader::Result RangeReader::next(OutputFrame& frame)
     }
     range_ = {};
     return Result::end;
+}
+
+std::uint32_t RangeReader::block_room() const
+{
+    if (!range_.source || lead_in_pending_ || next_ <= range_.first || next_ >= range_.last)
+        return 0;
+    return range_.last - next_;
+}
+
+bool RangeReader::next_block(std::uint32_t most, PassedFrames& block)
+{
+    block.bytes.clear();
+    block.frames.clear();
+    const std::uint32_t count = std::min(most, block_room());
+    if (count == 0)
+        return false;
+    const FrameSource& source = *range_.source;
+    const std::uint64_t from_bits = source.position_bits(next_);
+    const std::uint64_t to_bits = source.position_bits(next_ + count);
+    if (from_bits % 8 != 0 || to_bits <= from_bits)
+        return false;
+    // The bytes, and the wide reads of the last header and side information.
+    constexpr std::size_t kReadSlack = 64;
+    const auto bytes = static_cast<std::size_t>((to_bits - from_bits) / 8);
+    block.bytes.resize(bytes + kReadSlack);
+    if (range_.file->read_at(from_bits / 8, block.bytes.data(), bytes) != static_cast<std::int64_t>(bytes))
+        return false;
+    std::size_t at = 0;
+    for (std::uint32_t k = 0; k < count; ++k) {
+        PassedFrames::Frame frame;
+        BitReader reader(block.bytes.data() + at, 0);
+        read_header(reader, frame.header);
+        compute_frame_bits(frame.header);
+        const std::uint64_t next_at = source.position_bits(next_ + k + 1);
+        if (frame.header.syncword != kSyncWord || frame.header.frame_bits == 0 || frame.header.layer != kLayerCodeIII || frame.header.protection_bit == 0 ||
+            from_bits + at * 8 + frame.header.frame_bits != next_at) {
+            break;
+        }
+        SideInfo side;
+        read_level_fields(BitReader(block.bytes.data() + at, 0), frame.header, side);
+        frame.size = static_cast<std::uint16_t>(frame.header.frame_bits / 8);
+        frame.level = frame_level(side, frame.header);
+        block.frames.push_back(frame);
+        at += frame.size;
+    }
+    if (block.frames.empty())
+        return false;
+    block.bytes.resize(at);
+    next_ += static_cast<std::uint32_t>(block.frames.size());
+    parser_behind_ = true;
+    return true;
 }
 
 bool RangeReader::range_start() const

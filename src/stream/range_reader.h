@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "stream/output_frame.h"
+#include "stream/passed_frames.h"
 #include "stream/source_range.h"
 
 namespace sondrel {
@@ -31,6 +32,13 @@ public:
     // The next frame of the range, taken into frame. failed: the source no
     // longer holds a frame where its entry says.
     Result next(OutputFrame& frame);
+    // Up to most of the range's next frames, read at once into block, as far
+    // as each is a Layer III frame without a CRC word that begins where the
+    // one before ended; never the range's first or last frame, which the
+    // joiner places. False when not even one could be.
+    bool next_block(std::uint32_t most, PassedFrames& block);
+    // How many frames a block could hold from here.
+    std::uint32_t block_room() const;
 
     // Of the frame last read: whether it starts its range, and the
     // reservoir bytes it reaches back for, as far as they could be had.
@@ -46,6 +54,7 @@ private:
     std::uint32_t next_ = 0;
     std::uint32_t entry_ = 0;
     bool lead_in_pending_ = false;  // the source's reservoir frame comes first
+    bool parser_behind_ = false;    // a block was read past the parser
 };
 
 }  // namespace sondrel

@@ -1,5 +1,7 @@
 #include "stream/reservoir_joiner.h"
 
+#include "stream/side_info.h"
+
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -336,6 +338,20 @@ bool ReservoirJoiner::push(bool range_start, const std::uint8_t* prefix, std::si
     if (shifting_)
         return go_on_shifting(false);
     return emit_waiting(1);
+}
+
+bool ReservoirJoiner::at_rest() const
+{
+    constexpr std::size_t kFarthestReach = (1u << SideInfoLayout::main_data_begin_bits(false)) - 1;
+    return !shifting_ && reservoir_ >= kFarthestReach;
+}
+
+bool ReservoirJoiner::pass(std::size_t area_bytes)
+{
+    if (!emit_waiting(0))
+        return false;
+    reservoir_ += area_bytes;
+    return true;
 }
 
 bool ReservoirJoiner::finish()

@@ -50,6 +50,14 @@ public:
     bool push(bool range_start, const std::uint8_t* prefix, std::size_t prefix_bytes);
     bool finish();
 
+    // Whether the next frames may pass by as they are: no prefix waits to be
+    // taken in, and the range's own reservoir already holds as much as any
+    // frame can reach back for.
+    bool at_rest() const;
+    // Frames of the range passed by (their main data areas area_bytes):
+    // what waits leaves before them. False on an emit failure.
+    bool pass(std::size_t area_bytes);
+
     const JoinStats& stats() const { return stats_; }
 
     // How many frames after a range's first the stuffing that takes in its

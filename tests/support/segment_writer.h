@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,14 +44,15 @@ class SegmentWriter : public StreamWriter {
 public:
     std::deque<WriteSegment> rest;
     std::int32_t target_level = kKeepLevel;
+    std::function<std::int32_t(std::uint32_t)> level_of;  // when set, by frame instead
     std::vector<bool> carriers;  // per written frame, in order
 
     bool write(const std::vector<WriteSegment>& segments, ByteSink& out, FrameSource* target = nullptr);
 
 protected:
     bool NextSegment(WriteSegment& next) override;
-    std::int32_t GetTargetLevel(std::uint32_t) override { return target_level; }
-    void OnFrameOutput(const OutputFrame& frame) override { carriers.push_back(frame.carrier); }
+    std::int32_t GetTargetLevel(std::uint32_t frame) override { return level_of ? level_of(frame) : target_level; }
+    void OnFrameOutput(bool carrier) override { carriers.push_back(carrier); }
 };
 
 // Collects the bytes in memory; can be told to fail after some bytes.
