@@ -60,12 +60,11 @@ protected:
         return true;
     }
     std::int32_t GetTargetLevel(std::uint32_t) override { return level; }
-    void OnFrameOutput(const sondrel::OutputFrame& frame) override
+    void OnFrameOutput(const sondrel::FrameHeader& header, bool carrier) override
     {
-        layer3_frames += frame.layer3() ? 1 : 0;
+        layer3_frames += header.layer == sondrel::kLayerCodeIII ? 1 : 0;
         if (getenv("SONDREL_FUZZ_DUMP"))
-            fprintf(stderr, "frame size %u carrier %d header %02x%02x%02x%02x frame_bits %u\n", frame.size, frame.carrier,
-                    frame.bytes[0], frame.bytes[1], frame.bytes[2], frame.bytes[3], frame.header.frame_bits);
+            fprintf(stderr, "frame carrier %d layer %u frame_bits %u\n", carrier, header.layer, header.frame_bits);
     }
 
 public:

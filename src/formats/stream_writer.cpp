@@ -58,7 +58,7 @@ bool StreamWriter::KeepGoing()
     return true;
 }
 
-void StreamWriter::OnFrameOutput(bool) {}
+void StreamWriter::OnFrameOutput(const FrameHeader&, bool) {}
 
 bool StreamWriter::WriteAll(ByteSink& out, const WriteSegment& first, FrameSource* target)
 {
@@ -306,7 +306,7 @@ bool StreamWriter::account_frame(const FrameHeader& header, std::uint16_t size, 
         while (chapter_starts_ms_.size() < chapters_->size() &&
                (*chapters_)[chapter_starts_ms_.size()].document_frame <= document_frames_)
             chapter_starts_ms_.push_back(running_ms_);
-    OnFrameOutput(carrier);
+    OnFrameOutput(header, carrier);
     if (have_header_frame_)
         seek_table_.add(output_offset_ - header_offset_);
     if (!carrier) {

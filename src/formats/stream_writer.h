@@ -77,7 +77,7 @@ protected:
     // Asked once per frame read; false stops the write (a Cancel).
     virtual bool KeepGoing();
     // Each frame as it is written; carrier frames are none of the document's.
-    virtual void OnFrameOutput(bool carrier);
+    virtual void OnFrameOutput(const FrameHeader& header, bool carrier);
 
 private:
     bool write_frame(OutputFrame& frame, std::uint16_t level);

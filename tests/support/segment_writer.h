@@ -52,7 +52,7 @@ public:
 protected:
     bool NextSegment(WriteSegment& next) override;
     std::int32_t GetTargetLevel(std::uint32_t frame) override { return level_of ? level_of(frame) : target_level; }
-    void OnFrameOutput(bool carrier) override { carriers.push_back(carrier); }
+    void OnFrameOutput(const FrameHeader&, bool carrier) override { carriers.push_back(carrier); }
 };
 
 // Collects the bytes in memory; can be told to fail after some bytes.
