@@ -5,6 +5,7 @@
 
 #include "cli/command_line.h"
 #include "cli/commands.h"
+#include "cli/pause_options.h"
 #include "cli/range_spec.h"
 #include "cli/source_loader.h"
 #include "document/display_text.h"
@@ -22,6 +23,7 @@ struct ChaptersOptions {
     std::string names;       // names for them, comma separated: one for each time, or none ("Chapter N")
     std::string names_file;  // or the names one a line
     bool at_pauses = false;
+    PauseOptions pauses;  // how they are found
     std::string cue;    // a cue sheet whose tracks become the chapters
 };
 
@@ -52,7 +54,10 @@ int run_chapters(const ChaptersOptions& options)
             markers.emplace_back(frame, track.title);
         }
     } else if (options.at_pauses) {
-        markers = pause_markers(*doc, PauseRule{});
+        const std::optional<PauseRule> rule = pause_rule_of(options.pauses);
+        if (!rule)
+            return kUsageError;
+        markers = pause_markers(*doc, *rule);
     } else {
         const std::vector<std::string> times = comma_separated(options.at);
         std::vector<std::string> names = comma_separated(options.names);
@@ -117,6 +122,7 @@ Command chapters_command()
         o.needs(names_file, at);
         o.excludes(names_file, names);
         auto* at_pauses = o.flag("--at-pauses", options->at_pauses, "A chapter at the middle of every pause");
+        declare_pause_options(o, options->pauses, at_pauses);
         o.excludes(at, at_pauses);
         auto* cue = o.text("--cue", options->cue, "A cue sheet: its tracks become the chapters");
         o.excludes(cue, at);

@@ -6,6 +6,7 @@
 
 #include "cli/command_line.h"
 #include "cli/commands.h"
+#include "cli/pause_options.h"
 #include "cli/range_spec.h"
 #include "cli/source_loader.h"
 #include "document/display_text.h"
@@ -24,6 +25,7 @@ struct SplitOptions {
     std::string every;    // a length
     bool at_markers = false;
     bool at_pauses = false;
+    PauseOptions pauses;  // how they are found
     std::string cue;      // also a cue sheet of the parts, here
 };
 
@@ -64,7 +66,10 @@ int run_split(const SplitOptions& options)
         for (std::uint64_t t = *step; t < doc->GetTimeAt(count); t += *step)
             starts.emplace(doc->FirstFrameStartingAt(t), "");
     } else if (options.at_pauses) {
-        for (const auto& [frame, name] : pause_markers(*doc, PauseRule{}))
+        const std::optional<PauseRule> rule = pause_rule_of(options.pauses);
+        if (!rule)
+            return kUsageError;
+        for (const auto& [frame, name] : pause_markers(*doc, *rule))
             starts.emplace(frame, "");  // the parts are numbered, not named after the pauses
     }
     if (options.at_markers && doc->GetMarkerCount() == 0) {
@@ -128,6 +133,7 @@ Command split_command()
         auto* every = o.text("--every", options->every, "Split every so long (10:00, 600s)");
         auto* markers = o.flag("--at-markers", options->at_markers, "Split at the file's markers (chapters)");
         auto* pauses = o.flag("--at-pauses", options->at_pauses, "Split at the middle of every pause");
+        declare_pause_options(o, options->pauses, pauses);
         o.excludes(at, every);
         o.excludes(at, markers);
         o.excludes(at, pauses);

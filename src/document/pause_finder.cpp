@@ -1,7 +1,10 @@
 #include "document/pause_finder.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 
+#include "document/short_term_level.h"
 #include "document/sondrel_doc.h"
 
 namespace sondrel {
@@ -43,7 +46,53 @@ std::uint16_t quiet_below(const CSondrelDoc& doc, const PauseRule& rule)
     return static_cast<std::uint16_t>(typical > kDefaultPauseDepth ? typical - kDefaultPauseDepth : 1);
 }
 
-std::vector<Pause> find_pauses(const CSondrelDoc& doc, const PauseRule& rule)
+double quiet_below_dbfs(const std::vector<float>& dbfs, const PauseRule& rule)
+{
+    if (rule.below_dbfs)
+        return *rule.below_dbfs;
+    std::vector<float> sounding;
+    for (float level : dbfs)
+        if (level > kProgrammeFloorDbfs)
+            sounding.push_back(level);
+    if (sounding.empty())
+        return kQuietestPauseDbfs;
+    const auto middle = sounding.begin() + static_cast<std::ptrdiff_t>(sounding.size() / 2);
+    std::nth_element(sounding.begin(), middle, sounding.end());
+    return std::min(static_cast<double>(*middle) - kPauseDepthDb, kQuietestPauseDbfs);
+}
+
+namespace {
+
+std::vector<Pause> pauses_by_sound(const CSondrelDoc& doc, const PauseRule& rule, const ShortTermLevels& levels)
+{
+    std::vector<Pause> pauses;
+    const double below = quiet_below_dbfs(levels.dbfs, rule);
+    const std::size_t n = levels.dbfs.size();
+    std::size_t k = 0;
+    while (k < n) {
+        if (!(levels.dbfs[k] < below)) {
+            ++k;
+            continue;
+        }
+        const std::size_t from = k;
+        while (k < n && levels.dbfs[k] < below)
+            ++k;
+        const auto start_ms = static_cast<std::uint64_t>(std::llround(static_cast<double>(from) * levels.hop_ms));
+        const auto end_ms =
+            static_cast<std::uint64_t>(std::llround(static_cast<double>(k - 1) * levels.hop_ms + levels.window_ms));
+        if (end_ms - start_ms < rule.min_ms)
+            continue;
+        // The frames that begin within it.
+        const std::uint32_t first = doc.FirstFrameStartingAt(start_ms);
+        const std::uint32_t after = doc.FirstFrameStartingAt(end_ms, first);
+        if (first >= doc.GetFrameCount())
+            continue;
+        pauses.push_back({first, after > first ? after - 1 : first, start_ms, end_ms});
+    }
+    return pauses;
+}
+
+std::vector<Pause> pauses_by_level(const CSondrelDoc& doc, const PauseRule& rule)
 {
     std::vector<Pause> pauses;
     const std::uint16_t below = quiet_below(doc, rule);
@@ -62,6 +111,18 @@ std::vector<Pause> find_pauses(const CSondrelDoc& doc, const PauseRule& rule)
             pauses.push_back(pause);
     }
     return pauses;
+}
+
+}  // namespace
+
+std::vector<Pause> find_pauses(const CSondrelDoc& doc, const PauseRule& rule)
+{
+    if (!rule.below && doc.GetFrameCount() > 0) {
+        const auto levels = short_term_levels(doc, 0, doc.GetFrameCount() - 1);
+        if (levels && levels.value())
+            return pauses_by_sound(doc, rule, *levels.value());
+    }
+    return pauses_by_level(doc, rule);
 }
 
 std::vector<std::pair<std::uint32_t, std::string>> pause_markers(const CSondrelDoc& doc, const PauseRule& rule)

@@ -316,6 +316,71 @@ TEST(Cli, PausesAreFoundWhereTheShowHasThem)
     EXPECT_EQ(cli("pauses /nonexistent.mp3").status, 1);
 }
 
+TEST(Cli, PausesAreFoundByTheirLoudnessUnderTheProgramme)
+{
+    // Speech-like noise at -20 dBFS RMS with 3 s gaps of digital silence and
+    // of pink noise at -90, -70 and -50 dBFS, and a 4 s music bed at -30
+    // dBFS, which is no pause. Levels are set by sox's own RMS measure.
+    test::TempFile work;
+    const std::string dir = work.folder();
+    int status = -1;
+    test::run_command(
+        "cd '" + dir +
+            "' && at() { r=$(sox \"$1\" -n stats 2>&1 | awk '/^RMS lev dB/ {print $4}');"
+            " sox \"$1\" \"$3\" gain $(awk -v t=\"$2\" -v r=\"$r\" 'BEGIN {print t - r}'); }"
+            " && sox -R -D -n -r 44100 -c 2 -b 32 -e float talk0.wav synth 3 pinknoise tremolo 2.5 70"
+            " && at talk0.wav -20 talk.wav"
+            " && sox -R -D -n -r 44100 -c 2 -b 32 -e float pink0.wav synth 3 pinknoise"
+            " && at pink0.wav -90 p90.wav && at pink0.wav -70 p70.wav && at pink0.wav -50 p50.wav"
+            " && sox -D -n -r 44100 -c 2 -b 32 -e float silence.wav trim 0 3"
+            " && sox -R -D -n -r 44100 -c 2 -b 32 -e float bed0.wav synth 4 sine 220 sine 330 tremolo 0.5 30"
+            " && at bed0.wav -30 bed.wav"
+            " && sox -D talk.wav silence.wav talk.wav p90.wav talk.wav p70.wav talk.wav p50.wav talk.wav bed.wav"
+            " talk.wav -b 16 show.wav && lame --quiet -b 128 show.wav show.mp3",
+        &status);
+    ASSERT_EQ(status, 0) << "sox and lame are needed";
+    const std::string show = dir + "/show.mp3";
+    auto ms_of = [](const std::string& text) { return static_cast<double>(*parse_time_ms(text)); };
+    struct Case {
+        std::string options;
+        std::vector<std::pair<double, double>> pauses;  // start and end, ms
+    };
+    const Case cases[] = {
+        {"", {{3000, 6000}, {9000, 12000}, {15000, 18000}, {21000, 24000}}},
+        {"--below -60dB", {{3000, 6000}, {9000, 12000}, {15000, 18000}}},
+        {"--below '-80 dBFS' --min 2.5", {{3000, 6000}, {9000, 12000}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        const CliRun run = cli("pauses " + c.options + " '" + show + "'");
+        ASSERT_EQ(run.status, 0) << run.err;
+        const auto rows = tsv_rows(run.out);
+        ASSERT_EQ(rows.size(), c.pauses.size() + 1) << run.out;
+        for (std::size_t k = 0; k < c.pauses.size(); ++k) {
+            // Within 100 ms of the truth (lame's delay is a frame).
+            EXPECT_NEAR(ms_of(rows[k + 1][1]), c.pauses[k].first, 100) << run.out;
+            EXPECT_NEAR(ms_of(rows[k + 1][2]), c.pauses[k].second, 100) << run.out;
+        }
+    }
+    // Chapters and split take the same rule.
+    const std::string sheet = dir + "/parts.cue";
+    ASSERT_EQ(cli("split '" + show + "' -o '" + dir + "/part-{n}.mp3' --at-pauses --below -60dB --cue '" + sheet + "'")
+                  .status,
+              0);
+    const std::vector<double> starts = cue_breakpoints_ms(sheet);
+    ASSERT_EQ(starts.size(), 3u);
+    EXPECT_NEAR(starts[0], 4500, 100);
+    EXPECT_NEAR(starts[2], 16500, 100);
+    const std::string chaptered = dir + "/chaptered.mp3";
+    ASSERT_EQ(cli("chapters '" + show + "' -o '" + chaptered + "' --at-pauses --min 2.5s").status, 0);
+    const CliRun markers = cli("markers '" + chaptered + "'");
+    EXPECT_EQ(tsv_rows(markers.out).size(), 5u) << markers.out;  // the header and four
+    // A threshold is a level in dB at most 0, or a frame level; each only with the pauses.
+    for (const char* wrong : {"--below -45", "--below 5dB", "--below loud", "--below -45dBFSx"})
+        EXPECT_EQ(cli(std::string("pauses ") + wrong + " '" + show + "'").status, 2) << wrong;
+    EXPECT_EQ(cli("chapters '" + show + "' -o '" + chaptered + "' --at 0:01 --below -45dB").status, 2);
+}
+
 TEST(Cli, ChaptersAreWrittenForOtherReadersAndListedAsMarkers)
 {
     // An ID3v2.3 tag (lame's), an ID3v2.4 tag (ffmpeg's) and no tag at all.

@@ -12,6 +12,7 @@
 #include "document/clipboard.h"
 #include "document/document_host.h"
 #include "document/loudness_scan.h"
+#include "document/short_term_level.h"
 #include "document/sondrel_doc.h"
 #include "support/mpg123_decode.h"
 #include "support/test_files.h"
@@ -132,6 +133,49 @@ TEST(ChunkedDecode, EveryChunkGetsTheSamplesOfOnePass)
             for (std::uint64_t i = parts.plan->needs_from(k) * channels; i < to * channels; ++i)
                 ASSERT_EQ(t.samples[i - t.from * channels], one[i]) << "sample " << i / channels;
         }
+    }
+}
+
+TEST(ShortTermLevel, WindowsOfTheDecodedSoundAcrossChunks)
+{
+    // Every 100 ms window, one each 10 ms, against the RMS of libmpg123's
+    // decode of the saved show over the same samples, through chunk edges.
+    for (const char* fixture : {"vbr-xing.mp3", "mpeg2-22k-crc.mp3", "mpeg25-8k-mono.mp3"}) {
+        SCOPED_TRACE(fixture);
+        Docs docs;
+        auto show = long_show(docs, fixture);
+        ASSERT_TRUE(show);
+        test::TempFile saved;
+        ASSERT_TRUE(show->OnSaveDocument(saved.path(), SaveKind::copy)) << show->SaveError();
+        const test::Decoded oracle = test::decode_with_mpg123(saved.path());
+        ASSERT_TRUE(oracle.ok);
+        std::vector<short> samples;
+        for (const auto& frame : oracle.frames)
+            samples.insert(samples.end(), frame.begin(), frame.end());
+        const auto channels = static_cast<std::size_t>(oracle.channels);
+        const auto block = static_cast<std::size_t>((oracle.rate + 50) / 100);
+
+        const auto levels = short_term_levels(*show, 0, show->GetFrameCount() - 1, {}, {kChunkSeconds, 4});
+        ASSERT_TRUE(levels && levels.value()) << (levels ? "" : levels.error());
+        const ShortTermLevels& l = *levels.value();
+        EXPECT_NEAR(l.hop_ms, 1000.0 * static_cast<double>(block) / static_cast<double>(oracle.rate), 1e-9);
+        const std::size_t windows = samples.size() / channels / block - 9;
+        ASSERT_GE(l.dbfs.size(), windows);
+        std::size_t judged = 0;
+        for (std::size_t w = 0; w < windows; ++w) {
+            double sum = 0;
+            bool clipped = false;
+            for (std::size_t i = w * block * channels; i < (w + 10) * block * channels; ++i) {
+                sum += (samples[i] / 32768.0) * (samples[i] / 32768.0);
+                clipped = clipped || samples[i] >= 32767 || samples[i] <= -32768;
+            }
+            const double dbfs = 10 * std::log10(sum / static_cast<double>(10 * block * channels));
+            if (dbfs < -70 || clipped)
+                continue;  // where 16 bits no longer tell (floats keep what passes full scale)
+            ASSERT_NEAR(l.dbfs[w], dbfs, 0.05) << "window " << w;
+            ++judged;
+        }
+        EXPECT_GT(judged, windows / 2);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -762,6 +763,33 @@ std::vector<std::uint8_t> stream_of(const std::vector<unsigned>& levels)
     return w.bytes();
 }
 
+TEST(PauseFinder, QuietIsJudgedUnderTheProgrammesMedianLevel)
+{
+    const float silence = -std::numeric_limits<float>::infinity();
+    auto levels = [](std::initializer_list<std::pair<int, float>> runs) {
+        std::vector<float> out;
+        for (const auto& [count, dbfs] : runs)
+            out.insert(out.end(), static_cast<std::size_t>(count), dbfs);
+        return out;
+    };
+    struct Case {
+        std::vector<float> dbfs;
+        double below;
+    };
+    const Case cases[] = {
+        {levels({{70, -18}, {30, -60}}), -40},        // under the median by the depth, and never above -40
+        {levels({{60, -30}, {40, -80}}), -50},        // a soft programme: its own depth under it
+        {levels({{40, -25}, {60, silence}}), -45},    // digital silence is no programme, however long
+        {levels({{40, -28}, {60, -75}}), -48},        // nor sound under -70 dBFS
+        {levels({{10, silence}}), -40},               // no programme at all
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(quiet_below_dbfs(c.dbfs, PauseRule{}), c.below);
+    PauseRule given;
+    given.below_dbfs = -63.5;
+    EXPECT_EQ(quiet_below_dbfs(levels({{10, -20}}), given), -63.5);
+}
+
 TEST(PauseFinder, RunsOfQuietFramesExactly)
 {
     // 26.12 ms frames: 10 loud, 4 silent, 10 loud, 3 at the quiet level's
@@ -780,7 +808,9 @@ TEST(PauseFinder, RunsOfQuietFramesExactly)
     std::vector<unsigned> mostly_silent(30, 0);
     mostly_silent.insert(mostly_silent.end(), 10, 170);
     EXPECT_EQ(typical_level(*docs.open(stream_of(mostly_silent), "mostly-silent.mp3")), 170);
+    // Judged by the frames' levels, the depth under the typical one.
     PauseRule rule;
+    rule.below = quiet_below(*doc, PauseRule{});
     rule.min_ms = doc->GetTimeAt(14) - doc->GetTimeAt(10);  // exactly the four silent frames
     std::vector<Pause> pauses = find_pauses(*doc, rule);
     ASSERT_EQ(pauses.size(), 1u);  // the three quiet frames later are shorter
