@@ -115,20 +115,23 @@ std::vector<Pause> pauses_by_level(const CSondrelDoc& doc, const PauseRule& rule
 
 }  // namespace
 
-std::vector<Pause> find_pauses(const CSondrelDoc& doc, const PauseRule& rule)
+std::vector<Pause> find_pauses(const CSondrelDoc& doc, const PauseRule& rule,
+                               const std::function<bool(std::uint32_t)>& go_on)
 {
     if (!rule.below && doc.GetFrameCount() > 0) {
-        const auto levels = short_term_levels(doc, 0, doc.GetFrameCount() - 1);
-        if (levels && levels.value())
-            return pauses_by_sound(doc, rule, *levels.value());
+        // Frames that cannot be decoded in one format are judged by their levels.
+        const auto levels = short_term_levels(doc, 0, doc.GetFrameCount() - 1, go_on);
+        if (levels)
+            return levels.value() ? pauses_by_sound(doc, rule, *levels.value()) : std::vector<Pause>{};
     }
     return pauses_by_level(doc, rule);
 }
 
-std::vector<std::pair<std::uint32_t, std::string>> pause_markers(const CSondrelDoc& doc, const PauseRule& rule)
+std::vector<std::pair<std::uint32_t, std::string>> pause_markers(const CSondrelDoc& doc, const PauseRule& rule,
+                                                                 const std::function<bool(std::uint32_t)>& go_on)
 {
     std::vector<std::pair<std::uint32_t, std::string>> markers;
-    for (const Pause& pause : find_pauses(doc, rule))
+    for (const Pause& pause : find_pauses(doc, rule, go_on))
         markers.emplace_back(doc.FirstFrameStartingAt((pause.start_ms + pause.end_ms) / 2, pause.first),
                              "Pause " + std::to_string(markers.size() + 1));
     return markers;

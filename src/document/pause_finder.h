@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -48,9 +49,13 @@ double quiet_below_dbfs(const std::vector<float>& dbfs, const PauseRule& rule);
 // level stays under the threshold, or with a frame level given, runs of
 // quiet frames (digital silence is level 0). Frames of more than one rate or
 // channel count are judged by their levels, the depth under the typical one.
-std::vector<Pause> find_pauses(const CSondrelDoc& doc, const PauseRule& rule);
+// go_on(done) is asked every few hundred frames decoded; when it says false
+// the search stops and finds nothing.
+std::vector<Pause> find_pauses(const CSondrelDoc& doc, const PauseRule& rule,
+                               const std::function<bool(std::uint32_t)>& go_on = {});
 // A marker in the middle of each pause (the first frame that starts at its
 // middle time), named "Pause 1", "Pause 2"...
-std::vector<std::pair<std::uint32_t, std::string>> pause_markers(const CSondrelDoc& doc, const PauseRule& rule);
+std::vector<std::pair<std::uint32_t, std::string>> pause_markers(const CSondrelDoc& doc, const PauseRule& rule,
+                                                                 const std::function<bool(std::uint32_t)>& go_on = {});
 
 }  // namespace sondrel

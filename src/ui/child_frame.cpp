@@ -148,23 +148,7 @@ bool CChildFrame::OnCommand(int id)
     case ID_ANALYSE_NORMALIZE: Normalize(); return true;
     case ID_FILE_EXPORT_CUE: ExportCueSheet(); return true;
     case ID_FILE_IMPORT_CUE: ImportCueSheet(); return true;
-    case ID_PLAY_FIND_PAUSES: {
-        CSondrelDoc& doc = document_->doc;
-        PauseRule initial;
-        initial.below = quiet_below(doc, initial);
-        const auto rule = app_.dialogs().AskPauses(this, initial, typical_level(doc));
-        if (!rule)
-            return true;
-        const std::vector<std::pair<std::uint32_t, std::string>> markers = pause_markers(doc, *rule);
-        if (markers.empty())
-            app_.dialogs().Inform(this, "No pause found.", "Find pauses");
-        else if (!doc.AddMarkers(markers))
-            app_.dialogs().Message(this, QString("%1 pauses found: more than the %2 markers a document holds.")
-                                             .arg(markers.size())
-                                             .arg(kMaxDocumentMarkers),
-                                   MessageButtons::ok);
-        return true;
-    }
+    case ID_PLAY_FIND_PAUSES: FindPauses(); return true;
     case ID_PLAY_GO_TO: {
         const auto typed = app_.dialogs().AskTime(this, view_->CursorAsTyped(), [this](const QString& time) {
             return view_->TimeLandingFor(time, nullptr);
@@ -491,6 +475,33 @@ std::optional<Loudness> CChildFrame::MeasureWithProgress(std::uint32_t first, st
         return std::nullopt;
     }
     return measured.value();
+}
+
+void CChildFrame::FindPauses()
+{
+    CSondrelDoc& doc = document_->doc;
+    const auto rule = app_.dialogs().AskPauses(this, pause_rule_);
+    if (!rule)
+        return;
+    pause_rule_ = *rule;
+    // The search decodes the whole document: a job, with its progress and Cancel.
+    std::vector<std::pair<std::uint32_t, std::string>> markers;
+    document_->host.SetProgressParent(window());
+    doc.RunJob("Finding the pauses", doc.GetFrameCount(), [&] {
+        markers = pause_markers(doc, *rule, [&doc](std::uint32_t done) {
+            doc.Job().set_position(done);
+            return !doc.Job().cancelled();
+        });
+    });
+    if (doc.Job().cancelled())
+        return;
+    if (markers.empty())
+        app_.dialogs().Inform(this, "No pause found.", "Find Pauses");
+    else if (!doc.AddMarkers(markers))
+        app_.dialogs().Message(this, QString("%1 pauses found: more than the %2 markers a document holds.")
+                                         .arg(markers.size())
+                                         .arg(kMaxDocumentMarkers),
+                               MessageButtons::ok);
 }
 
 void CChildFrame::ShowLoudness()

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "document/pause_finder.h"
 #include "document/sondrel_doc.h"
 #include "ui/command_ids.h"
 #include "ui/command_target.h"
@@ -91,6 +92,7 @@ private:
     QString ScopeText() const;
     void AskGain();
     void Fade(CSondrelDoc::Fade fade);
+    void FindPauses();
     void ShowLoudness();
     void Normalize();
 
@@ -102,6 +104,7 @@ private:
     bool titled_modified_ = false;  // what the titles show
     double fade_floor_db_ = -30;
     LoudnessTarget loudness_target_;
+    PauseRule pause_rule_;  // as Find Pauses was last answered
 };
 
 }  // namespace sondrel

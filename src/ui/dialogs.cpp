@@ -1,5 +1,6 @@
 #include "ui/dialogs.h"
 
+#include <QCheckBox>
 #include <QDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -100,35 +101,6 @@ std::optional<QString> QtDialogs::AskText(QWidget* parent, const QString& title,
     return dialog.textValue();
 }
 
-std::optional<PauseRule> QtDialogs::AskPauses(QWidget* parent, const PauseRule& initial, int typical)
-{
-    QDialog dialog(parent);
-    dialog.setWindowTitle("Find pauses");
-    auto* form = new QFormLayout(&dialog);
-    auto* below = new QSpinBox;
-    below->setRange(1, 255);
-    below->setValue(initial.below.value_or(1));
-    below->setToolTip(QString("The document's frames are mostly at level %1; a step is 1.5 dB.").arg(typical));
-    auto* length = new QDoubleSpinBox;
-    length->setRange(0.1, 3600);
-    length->setDecimals(1);
-    length->setSuffix(" s");
-    length->setValue(static_cast<double>(initial.min_ms) / 1000.0);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    form->addRow("Quiet below level", below);
-    form->addRow("For at least", length);
-    form->addRow(new QLabel(QString("Typical level: %1. Digital silence is always quiet.").arg(typical)));
-    form->addRow(buttons);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    PauseRule rule;
-    rule.below = static_cast<std::uint16_t>(below->value());
-    rule.min_ms = static_cast<std::uint64_t>(length->value() * 1000.0 + 0.5);
-    return rule;
-}
-
 namespace {
 
 // A dialog of a form's rows and OK/Cancel; true when OK was pressed.
@@ -153,6 +125,41 @@ QDoubleSpinBox* db_box(double low, double high, double value, const QString& suf
 }
 
 }  // namespace
+
+std::optional<PauseRule> QtDialogs::AskPauses(QWidget* parent, const PauseRule& initial)
+{
+    QDialog dialog(parent);
+    dialog.setWindowTitle("Find Pauses");
+    auto* form = new QFormLayout(&dialog);
+    auto* automatic = new QCheckBox(QString("%1 dB under the programme, at most %2 dBFS")
+                                        .arg(kPauseDepthDb, 0, 'f', 0)
+                                        .arg(kQuietestPauseDbfs, 0, 'f', 0));
+    automatic->setChecked(!initial.below_dbfs);
+    auto* below = new QDoubleSpinBox;
+    below->setRange(-120, 0);
+    below->setDecimals(1);
+    below->setSuffix(" dBFS");
+    below->setValue(initial.below_dbfs.value_or(-50));
+    below->setEnabled(!automatic->isChecked());
+    below->setToolTip("The sound's level over 100 ms stays under this for a pause.");
+    QObject::connect(automatic, &QCheckBox::toggled, below, [below](bool on) { below->setEnabled(!on); });
+    auto* length = new QDoubleSpinBox;
+    length->setRange(0.1, 3600);
+    length->setDecimals(1);
+    length->setSuffix(" s");
+    length->setValue(static_cast<double>(initial.min_ms) / 1000.0);
+    form->addRow("Quiet below", automatic);
+    form->addRow("", below);
+    form->addRow("For at least", length);
+    form->addRow(new QLabel("Room tone between items counts as quiet; digital silence always does."));
+    if (!run_form(dialog, form))
+        return std::nullopt;
+    PauseRule rule;
+    if (!automatic->isChecked())
+        rule.below_dbfs = below->value();
+    rule.min_ms = static_cast<std::uint64_t>(length->value() * 1000.0 + 0.5);
+    return rule;
+}
 
 std::optional<int> QtDialogs::AskGain(QWidget* parent, double initial_db, const QString& scope,
                                       const std::function<std::uint32_t(int)>& clipped)

@@ -47,8 +47,8 @@ public:
     // A line of text (a marker's name).
     virtual std::optional<QString> AskText(QWidget* parent, const QString& title, const QString& label,
                                            const QString& initial) = 0;
-    // What counts as a pause; typical is the document's usual level.
-    virtual std::optional<PauseRule> AskPauses(QWidget* parent, const PauseRule& initial, int typical) = 0;
+    // What counts as a pause: a short-term level, or the programme's own.
+    virtual std::optional<PauseRule> AskPauses(QWidget* parent, const PauseRule& initial) = 0;
     // A gain change in dB, answered as the whole steps it rounds to;
     // scope says what it acts on ("The selection", "The document");
     // clipped(steps) tells how many frames such a raise would clip at 255.
@@ -83,7 +83,7 @@ public:
     QString FolderName(QWidget* parent, const QString& initial) override;
     std::optional<QString> AskText(QWidget* parent, const QString& title, const QString& label,
                                    const QString& initial) override;
-    std::optional<PauseRule> AskPauses(QWidget* parent, const PauseRule& initial, int typical) override;
+    std::optional<PauseRule> AskPauses(QWidget* parent, const PauseRule& initial) override;
     std::optional<int> AskGain(QWidget* parent, double initial_db, const QString& scope,
                                const std::function<std::uint32_t(int)>& clipped) override;
     std::optional<double> AskFadeFloor(QWidget* parent, double initial_db, const QString& title) override;

@@ -92,9 +92,9 @@ struct ScriptedDialogs : Dialogs {
             return std::nullopt;
         return take(text_answers);
     }
-    std::optional<PauseRule> AskPauses(QWidget*, const PauseRule& initial, int typical) override
+    std::optional<PauseRule> AskPauses(QWidget*, const PauseRule& initial) override
     {
-        pause_initials.push_back({initial, typical});
+        pause_initials.push_back(initial);
         if (pause_answers.empty())
             return std::nullopt;
         const PauseRule answer = pause_answers.front();
@@ -150,7 +150,7 @@ struct ScriptedDialogs : Dialogs {
     std::deque<double> fade_floor_answers;
     std::vector<double> fade_floor_initials;
     std::deque<LoudnessTarget> normalize_answers;
-    std::vector<std::pair<PauseRule, int>> pause_initials;
+    std::vector<PauseRule> pause_initials;
     std::deque<TypedRange> range_answers;
     std::vector<TypedRange> range_initials;
     std::vector<QString> time_initials;

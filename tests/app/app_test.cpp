@@ -785,6 +785,8 @@ TEST(Application, MarkersArePlacedNamedFoundListedAndSavedAsChapters)
     h.dialogs.pause_answers = {rule};
     h.trigger(ID_PLAY_FIND_PAUSES);
     ASSERT_EQ(h.dialogs.pause_initials.size(), 1u);
+    // The dialog first offers the programme's own threshold.
+    EXPECT_FALSE(h.dialogs.pause_initials[0].below || h.dialogs.pause_initials[0].below_dbfs);
     const std::vector<Pause> pauses = find_pauses(doc, rule);
     ASSERT_EQ(pauses.size(), 2u);
     ASSERT_EQ(doc.GetMarkerCount(), 4u);
