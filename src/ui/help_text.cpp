@@ -64,6 +64,8 @@ QString HelpText(const QList<QMenu*>& menus)
         "<tr><td>Drag an end of the selection</td><td>Moves that end (the pointer shows where one can be "
         "grabbed).</td></tr>"
         "<tr><td>Right button</td><td>Places the cursor; with Shift or Ctrl held, a drag selects.</td></tr>"
+        "<tr><td>Click on the time ruler</td><td>Places the cursor there; while playing, playback goes on from "
+        "there.</td></tr>"
         "<tr><td>Drag a marker's label</td><td>Moves the marker (a step of undo); hovering shows its whole "
         "name.</td></tr>"
         "<tr><td>Wheel</td><td>Scrolls; with Ctrl it zooms around the pointer.</td></tr>"

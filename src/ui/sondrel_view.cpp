@@ -302,6 +302,23 @@ void CSondrelView::mousePressEvent(QMouseEvent* event)
     }
 }
 
+void CSondrelView::RulerPressedAt(int x)
+{
+    if (!m_bReady || doc_.GetFrameCount() == 0 || x < kLevelStripWidth || x > m_nWaveWidth + kLevelStripWidth)
+        return;
+    const std::uint32_t frame = CursorPlaceAt(x);
+    if (m_nPlayState == kStopped || m_nPlayState == kPaused) {
+        if (m_nPlayState == kPaused)
+            StopCommand();
+        MovePlayCursor(frame);
+        emit commandStateChanged();
+        return;
+    }
+    StopCommand();
+    m_nPlayPos = frame;
+    StartPlay(kPlayFromPosition);
+}
+
 void CSondrelView::RightButtonAt(int x)
 {
     if (this != focus_.active || m_nPlayState != kStopped || x < kLevelStripWidth)

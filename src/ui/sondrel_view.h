@@ -83,6 +83,9 @@ public:
 
     // Draws what lies in clip: the widget's paint, also a printed page.
     void OnDraw(QPainter& painter, const QRect& clip);
+    // A press on the time ruler at x (the view's own pixels): the play
+    // cursor goes there, and a playback goes on from there to the end.
+    void RulerPressedAt(int x);
 
     CScaledScrollBar m_wndScrollBar;
     std::unique_ptr<CLevelScale> m_pLevelScale;

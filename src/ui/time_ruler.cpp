@@ -1,5 +1,7 @@
 #include "ui/time_ruler.h"
 
+#include <QMouseEvent>
+
 #include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
@@ -10,6 +12,12 @@
 #include "ui/sondrel_view.h"
 
 namespace sondrel {
+
+void CTimeRuler::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        view_.RulerPressedAt(event->position().toPoint().x());
+}
 
 CTimeRuler::CTimeRuler(CSondrelView& view, QWidget* parent) : QWidget(parent), view_(view)
 {

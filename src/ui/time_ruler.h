@@ -35,6 +35,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // A press moves the play cursor there (a playback goes on from there).
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     // Pixel of playing time ms: between the columns of the frames it falls

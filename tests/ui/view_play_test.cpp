@@ -5,9 +5,11 @@
 
 #include "audio/virtual_output.h"
 #include "ui/command_table.h"
+#include "ui/time_ruler.h"
 #include "document/display_text.h"
 #include "view_harness.h"
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QApplication>
 
 namespace sondrel {
@@ -357,6 +359,39 @@ struct SwitchedTarget : CommandTarget {
     bool OnCommand(int) override { ++runs; return true; }
     CommandState QueryCommand(int) const override { return {enabled, false}; }
 };
+TEST(ViewPlay, APressOnTheRulerMovesTheCursorAndPlaybackGoesOnFromThere)
+{
+    PlayingView p(true);
+    CTimeRuler ruler(*p.view);
+    ruler.resize(p.view->width(), CTimeRuler::kHeight);
+    const auto press_ruler = [&](int x) {
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(x, 5), ruler.mapToGlobal(QPointF(x, 5)), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&ruler, &press);
+    };
+    // Stopped: only the cursor moves (zoom 1: a frame a pixel after the strip).
+    press_ruler(50 + 30);
+    EXPECT_EQ(p.view->GetPlayState(), kStopped);
+    EXPECT_EQ(p.view->PlayPos(), 30u);
+    // Playing: on from the pressed frame to the end.
+    p.view->OnCommand(ID_PLAY_COMPLETE);
+    ASSERT_EQ(p.view->GetPlayState(), kPlayComplete);
+    press_ruler(50 + 100);
+    EXPECT_EQ(p.view->GetPlayState(), kPlayFromPosition);
+    EXPECT_EQ(p.view->PlayFrom(), 100u);
+    EXPECT_EQ(p.view->PlayTo(), 148u);
+    EXPECT_EQ(p.view->PlayPos(), 100u);
+    // Paused: the playback stops there.
+    p.view->OnCommand(ID_PLAY_PAUSE);
+    ASSERT_EQ(p.view->GetPlayState(), kPaused);
+    press_ruler(50 + 60);
+    EXPECT_EQ(p.view->GetPlayState(), kStopped);
+    EXPECT_EQ(p.view->PlayPos(), 60u);
+    // The level strip is no time.
+    press_ruler(10);
+    EXPECT_EQ(p.view->PlayPos(), 60u);
+}
+
 TEST(CommandTable, AShortcutOfACommandTurnedOffSinceTheLastRefreshDoesNothing)
 {
     CommandTable table;
