@@ -192,11 +192,16 @@ bool ChunkLoudness::add(std::uint64_t at, const float* samples, std::size_t fram
     m.peak.prime(samples, static_cast<std::size_t>(history_end - at));
     m.peak.add(samples + (history_end - at) * m.channels, static_cast<std::size_t>(own_end - history_end));
 
-    // The state takes the samples from where it starts on, without a gap.
+    // The state takes the samples from where it starts on, without a gap:
+    // samples that skip some cannot be measured as one pass would.
     const std::uint64_t from = std::max(at, m.fed_to);
     const std::uint64_t to = std::min(end, m.owns_to);
-    if (from >= to || at > m.fed_to)
+    if (from >= to)
         return true;
+    if (at > m.fed_to) {
+        m.failed = true;
+        return false;
+    }
     if (!m.state) {
         m.state.reset(ebur128_init(m.channels, m.rate, EBUR128_MODE_S));
         m.failed = !m.state;

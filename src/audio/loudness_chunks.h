@@ -57,7 +57,7 @@ public:
     ChunkLoudness(ChunkLoudness&&) noexcept;
     ChunkLoudness& operator=(ChunkLoudness&&) noexcept;
 
-    // False when memory ran out.
+    // False when memory ran out, or when samples it needs were skipped.
     bool add(std::uint64_t at, const float* samples, std::size_t frames);
     // No more samples come: the chunk lets its state go and keeps its blocks.
     void finish();

@@ -61,9 +61,7 @@ double quiet_below_dbfs(const std::vector<float>& dbfs, const PauseRule& rule)
     return std::min(static_cast<double>(*middle) - kPauseDepthDb, kQuietestPauseDbfs);
 }
 
-namespace {
-
-std::vector<Pause> pauses_by_sound(const CSondrelDoc& doc, const PauseRule& rule, const ShortTermLevels& levels)
+std::vector<Pause> pauses_in_levels(const CSondrelDoc& doc, const PauseRule& rule, const ShortTermLevels& levels)
 {
     std::vector<Pause> pauses;
     const double below = quiet_below_dbfs(levels.dbfs, rule);
@@ -91,6 +89,8 @@ std::vector<Pause> pauses_by_sound(const CSondrelDoc& doc, const PauseRule& rule
     }
     return pauses;
 }
+
+namespace {
 
 std::vector<Pause> pauses_by_level(const CSondrelDoc& doc, const PauseRule& rule)
 {
@@ -122,7 +122,7 @@ std::vector<Pause> find_pauses(const CSondrelDoc& doc, const PauseRule& rule,
         // Frames that cannot be decoded in one format are judged by their levels.
         const auto levels = short_term_levels(doc, 0, doc.GetFrameCount() - 1, go_on);
         if (levels)
-            return levels.value() ? pauses_by_sound(doc, rule, *levels.value()) : std::vector<Pause>{};
+            return levels.value() ? pauses_in_levels(doc, rule, *levels.value()) : std::vector<Pause>{};
     }
     return pauses_by_level(doc, rule);
 }

@@ -45,6 +45,10 @@ std::uint16_t typical_level(const CSondrelDoc& doc);
 std::uint16_t quiet_below(const CSondrelDoc& doc, const PauseRule& rule);
 // The threshold under which sound is quiet for the rule, from the levels.
 double quiet_below_dbfs(const std::vector<float>& dbfs, const PauseRule& rule);
+struct ShortTermLevels;
+// The pauses the levels show: each from the start of its first quiet window
+// to the end of its last, with the document's frames that begin within it.
+std::vector<Pause> pauses_in_levels(const CSondrelDoc& doc, const PauseRule& rule, const ShortTermLevels& levels);
 // The pauses, in order, lasting min_ms or longer: stretches whose short-term
 // level stays under the threshold, or with a frame level given, runs of
 // quiet frames (digital silence is level 0). Frames of more than one rate or

@@ -75,5 +75,25 @@ TEST(LoudnessChunks, MergedChunksMeasureAsOnePass)
     }
 }
 
+TEST(LoudnessChunks, SkippedSamplesAndChunksWithoutSoundMeasureNothing)
+{
+    const LoudnessChunkPlan plan(44100, 44100 * 20, 5);
+    ASSERT_EQ(plan.count(), 4u);
+    const std::vector<float> samples = programme(44100, 2, 20, 0);
+    // Chunk 1 given its lead-in, then samples a second later: a gap it cannot measure across.
+    ChunkLoudness gapped(plan, 1, 2);
+    const std::uint64_t from = plan.needs_from(1);
+    ASSERT_TRUE(gapped.add(from, samples.data() + from * 2, 44100));
+    EXPECT_FALSE(gapped.add(from + 2 * 44100, samples.data() + (from + 2 * 44100) * 2, 44100));
+    std::vector<ChunkLoudness> with_gap;
+    with_gap.push_back(std::move(gapped));
+    EXPECT_FALSE(ChunkLoudness::merge(with_gap));
+    // Chunks that never got a sample.
+    std::vector<ChunkLoudness> silent;
+    for (std::size_t k = 0; k < plan.count(); ++k)
+        silent.emplace_back(plan, k, 2);
+    EXPECT_FALSE(ChunkLoudness::merge(silent));
+}
+
 }  // namespace
 }  // namespace sondrel

@@ -17,6 +17,7 @@
 #include "document/sondrel_doc.h"
 #include "document/show_splitter.h"
 #include "document/pause_finder.h"
+#include "document/short_term_level.h"
 #include "support/main_data_checker.h"
 #include "support/mpg123_decode.h"
 #include "support/reservoir_stream.h"
@@ -788,6 +789,38 @@ TEST(PauseFinder, QuietIsJudgedUnderTheProgrammesMedianLevel)
     PauseRule given;
     given.below_dbfs = -63.5;
     EXPECT_EQ(quiet_below_dbfs(levels({{10, -20}}), given), -63.5);
+}
+
+TEST(PauseFinder, APauseSpansItsQuietWindowsAndTheFramesInThem)
+{
+    // 10 ms hops of 100 ms windows: windows 100..299 quiet, so the pause
+    // runs from 1000 ms to the end of window 299 (3090 ms); a quiet stretch
+    // of 150 windows is 1.59 s, under the shortest.
+    Docs docs;
+    auto doc = docs.open(stream_of(std::vector<unsigned>(200, 170)));  // 26.12 ms frames, 5.2 s
+    ASSERT_TRUE(doc);
+    ShortTermLevels levels;
+    levels.hop_ms = 10;
+    levels.window_ms = 100;
+    levels.dbfs.assign(500, -20.0f);
+    for (std::size_t k = 100; k < 300; ++k)
+        levels.dbfs[k] = -60.0f;
+    for (std::size_t k = 330; k < 480; ++k)
+        levels.dbfs[k] = -std::numeric_limits<float>::infinity();
+    PauseRule rule;
+    rule.below_dbfs = -40;
+    rule.min_ms = 1600;
+    const std::vector<Pause> pauses = pauses_in_levels(*doc, rule, levels);
+    ASSERT_EQ(pauses.size(), 1u);
+    EXPECT_EQ(pauses[0].start_ms, 1000u);
+    EXPECT_EQ(pauses[0].end_ms, 3090u);
+    EXPECT_EQ(pauses[0].first, doc->FirstFrameStartingAt(1000));
+    EXPECT_EQ(pauses[0].last, doc->FirstFrameStartingAt(3090) - 1);
+    EXPECT_GE(doc->GetTimeAt(pauses[0].first), 1000u);  // the frames that begin in it
+    EXPECT_LT(doc->GetTimeAt(pauses[0].last), 3090u);
+    EXPECT_GE(doc->GetTimeAt(pauses[0].last + 1), 3090u);
+    rule.min_ms = 1590;
+    EXPECT_EQ(pauses_in_levels(*doc, rule, levels).size(), 2u);
 }
 
 TEST(PauseFinder, RunsOfQuietFramesExactly)
