@@ -159,6 +159,10 @@ TEST(ShortTermLevel, WindowsOfTheDecodedSoundAcrossChunks)
         ASSERT_TRUE(levels && levels.value()) << (levels ? "" : levels.error());
         const ShortTermLevels& l = *levels.value();
         EXPECT_NEAR(l.hop_ms, 1000.0 * static_cast<double>(block) / static_cast<double>(oracle.rate), 1e-9);
+        // Every 10 ms block of the decode, and of the silent frame after it, starts a window
+        // but the last nine.
+        const std::size_t decoded = samples.size() / channels + oracle.frames.back().size() / channels;
+        EXPECT_EQ(l.dbfs.size(), (decoded + block - 1) / block - 9);
         const std::size_t windows = samples.size() / channels / block - 9;
         ASSERT_GE(l.dbfs.size(), windows);
         std::size_t judged = 0;
@@ -210,6 +214,22 @@ TEST(LoudnessScan, SideBySideMeasuresAsOnePassOnAnyNumberOfThreads)
         ASSERT_TRUE(cancelled);
         EXPECT_FALSE(cancelled.value());
     }
+}
+
+TEST(ChunkedDecode, AConsumerThatCannotTakeMoreFailsTheDecode)
+{
+    Docs docs;
+    auto show = long_show(docs, "cbr-crc.mp3");
+    ASSERT_TRUE(show);
+    ChunkConsumer consumer;
+    std::size_t chunks = 0;
+    consumer.planned = [&](const LoudnessChunkPlan& plan, unsigned) { chunks = plan.count(); };
+    consumer.take = [](std::size_t k, std::uint64_t, const float*, std::size_t) { return k != 2; };
+    consumer.ended = [](std::size_t) {};
+    const ChunkedDecoding decoded = decode_in_chunks(*show, 0, show->GetFrameCount() - 1, {kChunkSeconds, 3}, consumer, {});
+    ASSERT_GT(chunks, 2u);
+    EXPECT_EQ(decoded.end, ChunkedEnd::failed);
+    EXPECT_EQ(decoded.why, "out of memory");
 }
 
 TEST(LoudnessScan, FramesOfTwoRatesAreMeasuredInOnePass)

@@ -62,13 +62,21 @@ TEST(PassedFrames, FramesPassedAsBlocksAreThoseWrittenOneByOne)
     const auto keep = [](std::uint32_t) { return kKeepLevel; };
     const auto some_changed = [](std::uint32_t n) { return n % 50 < 7 || n % 97 == 3 ? 150 : kKeepLevel; };
     const auto all_changed = [](std::uint32_t) { return 170; };
-    // Junk between two frames, which the scan passes over and a block must not copy.
+    // Junk between two frames, which the scan passes over and a block must
+    // not copy: the head of the next frame, cut short by a tagger, a header
+    // and all.
     std::vector<std::uint8_t> bytes = test::read_file_bytes(test::fixture_path("cbr-320.mp3"));
     const test::ScannedFile clean(test::fixture_path("cbr-320.mp3"));
     const auto junk_at = static_cast<std::ptrdiff_t>(clean.source->position_bits(60) / 8);
-    const std::vector<std::uint8_t> junk(37, 0x55);
+    const std::vector<std::uint8_t> junk(bytes.begin() + junk_at, bytes.begin() + junk_at + 100);
     bytes.insert(bytes.begin() + junk_at, junk.begin(), junk.end());
     const test::TempFile with_junk(bytes);
+    // A file cut out of another without care: its first frame reaches back
+    // for a reservoir it does not hold (silenced when written).
+    const test::ScannedFile vbr(test::fixture_path("vbr-xing.mp3"));
+    const std::vector<std::uint8_t> whole = test::read_file_bytes(test::fixture_path("vbr-xing.mp3"));
+    const test::TempFile cut_out(std::vector<std::uint8_t>(
+        whole.begin() + static_cast<std::ptrdiff_t>(vbr.source->position_bits(40) / 8), whole.end()));
     struct Case {
         std::vector<Piece> pieces;
         bool passes;  // frames without a CRC word, some kept whole
@@ -83,6 +91,7 @@ TEST(PassedFrames, FramesPassedAsBlocksAreThoseWrittenOneByOne)
         {{{"id3v2.mp3", 0, 107}, {"ffmpeg-id3.mp3", 5, 140}}, true},
         {{{"cbr-crc.mp3", 0, 148}, {"cbr-crc.mp3", 10, 120}}, false},
         {{{with_junk.path(), 0, 148}, {with_junk.path(), 40, 90}}, true},
+        {{{"vbr-xing.mp3", 0, 148}, {cut_out.path(), 0, 100}}, true},
     };
     for (std::size_t c = 0; c < cases.size(); ++c) {
         int levels = 0;

@@ -29,7 +29,7 @@ std::string scan_of(const std::string& path, std::size_t slices, std::uint64_t s
         *taken = scanner.slices_taken();
     const FrameSource& source = *scanner.source();
     const EncoderInfo& info = source.encoder_info();
-    out << "error " << scanner.scan_error() << " finished " << scanner.finished << " layer " << source.get_layer()
+    out << "cut short " << source.scan_cut_short() << " error " << scanner.scan_error() << " finished " << scanner.finished << " layer " << source.get_layer()
         << " version " << source.get_version() << " id3v2 " << source.id3v2_size() << " reservoir "
         << source.reservoir_frame_bits() << " encoder " << static_cast<int>(info.kind) << ' ' << info.frame_count
         << ' ' << info.encoder_delay << ' ' << info.end_padding << '\n';
@@ -115,8 +115,26 @@ TEST(ScanSlices, FilesReadInSlicesGiveTheEntriesOfOneReading)
         if (f + 2 != files.size()) {
             EXPECT_GT(taken, 0u);
         }
-        // A scan with a limit ends where one reading ends.
-        EXPECT_EQ(scan_of(file.path(), kSlices, kSmallest, nullptr, 9000), scan_of(file.path(), 1, kSmallest, nullptr, 9000));
+        // A scan with a limit ends where one reading ends: at the first frame
+        // that reaches the limit, saying so (the Layer II file holds 8 s of Layer III).
+        const std::string limited = scan_of(file.path(), kSlices, kSmallest, nullptr, 9000);
+        EXPECT_EQ(limited, scan_of(file.path(), 1, kSmallest, nullptr, 9000));
+        EXPECT_EQ(limited.rfind(f + 2 != files.size() ? "cut short 1 " : "cut short 0 ", 0), 0u) << limited.substr(0, 40);
+        if (f + 2 != files.size()) {
+            std::istringstream lines(limited);
+            std::string line;
+            std::vector<std::uint64_t> ends;
+            std::getline(lines, line);  // the source facts
+            while (std::getline(lines, line) && line.find('#') != std::string::npos) {
+                std::istringstream fields(line);
+                std::uint64_t position = 0, rate = 0, end_ms = 0;
+                fields >> position >> rate >> end_ms;
+                ends.push_back(end_ms);
+            }
+            ASSERT_GE(ends.size(), 2u);
+            EXPECT_GE(ends.back(), 9000u);
+            EXPECT_LT(ends[ends.size() - 2], 9000u);
+        }
     }
 }
 
