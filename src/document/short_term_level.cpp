@@ -30,7 +30,6 @@ Result<std::optional<ShortTermLevels>> short_term_levels(const CSondrelDoc& doc,
     std::uint64_t block_frames = 0;
     std::uint64_t rate = 0;
     unsigned channels = 0;
-    std::vector<std::uint64_t> owns_from;
     std::vector<std::uint64_t> owns_to;
     ChunkConsumer consumer;
     consumer.planned = [&](const LoudnessChunkPlan& plan, unsigned c) {
@@ -39,7 +38,6 @@ Result<std::optional<ShortTermLevels>> short_term_levels(const CSondrelDoc& doc,
         block_frames = std::max<std::uint64_t>(1, (rate + kBlocksPerSecond / 2) / kBlocksPerSecond);
         chunks.resize(plan.count());
         for (std::size_t k = 0; k < plan.count(); ++k) {
-            owns_from.push_back(plan.start(k));
             owns_to.push_back(plan.needs_to(k));
             chunks[k].first_block = (plan.start(k) + block_frames - 1) / block_frames;
         }

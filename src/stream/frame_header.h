@@ -152,6 +152,12 @@ double frame_duration_ms(std::uint32_t sample_rate_hz, std::uint16_t layer_code)
 
 // Bits of Layer III side information after the header (and CRC word).
 std::uint16_t side_info_bits(const FrameHeader& header);
+// Bits before a Layer III frame's main data area: header, CRC word and side
+// information.
+inline unsigned frame_head_bits(const FrameHeader& header)
+{
+    return header.header_bits + side_info_bits(header);
+}
 
 // CRC-16 (polynomial 0x8005, start 0xFFFF) of a Layer III frame as it stands
 // in the ring: the header's last 16 bits, then the side information.

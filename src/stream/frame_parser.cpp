@@ -51,7 +51,7 @@ ParseStatus keep_main_data(FrameParser& p)
     // after it need not fill it.
     if (start > p.output_start_bits)
         return kFrameFound;
-    const std::size_t area_offset = (p.header.header_bits + side_info_bits(p.header)) / 8u;
+    const std::size_t area_offset = frame_head_bits(p.header) / 8u;
     std::uint8_t area[kMaxFrameBytes];
     const std::size_t area_bytes = copy_frame_bytes(p, area_offset, area, sizeof area);
     p.main_data.append(area, area_bytes);

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "stream/gain_step.h"
-#include "stream/side_info.h"
 
 namespace sondrel {
 
@@ -40,7 +39,7 @@ bool FrameRenderer::pass_block(bool& stopped)
         return false;
     std::size_t area_bytes = 0;
     for (const PassedFrames::Frame& f : block_.frames)
-        area_bytes += f.size - (f.header.header_bits + side_info_bits(f.header)) / 8u;
+        area_bytes += f.size - frame_head_bits(f.header) / 8u;
     block_.first_number = next_frame_;
     next_frame_ += static_cast<std::uint32_t>(block_.frames.size());
     // The range's last frame always follows one by one, for the joiner (and

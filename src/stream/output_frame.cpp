@@ -176,7 +176,7 @@ bool make_carrier(const FrameHeader& like, std::size_t area_needed, OutputFrame&
             h.private_bit = h.copyright = h.original_copy = h.emphasis = 0;
             h.header_bits = kHeaderWordBits;
             const std::size_t size = compute_frame_bits(h) / 8u;
-            if (size == 0 || size < (h.header_bits + side_info_bits(h)) / 8u + area_needed)
+            if (size == 0 || size < frame_head_bits(h) / 8u + area_needed)
                 continue;
             frame.bytes.fill(0);
             BitCursor cursor = cursor_on(frame);

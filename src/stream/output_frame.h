@@ -27,7 +27,7 @@ struct OutputFrame {
 
     bool layer3() const { return header.layer == kLayerCodeIII; }
     // Offset of the main-data area: after the header, CRC word and side information.
-    std::size_t area_offset() const { return (header.header_bits + side_info_bits(header)) / 8u; }
+    std::size_t area_offset() const { return frame_head_bits(header) / 8u; }
     std::size_t area_bytes() const { return size > area_offset() ? size - area_offset() : 0; }
     // Bytes of the area after the frame's own main data, which no later frame
     // of its own stream needs once the frame is the last of a range.

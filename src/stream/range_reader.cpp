@@ -32,7 +32,7 @@ bool frame_reach(const FrameSource& source, std::uint32_t i, FrameReach& reach)
     SideInfo side;
     if (!source.read_frame_head(i, header, &side) || header.layer != kLayerCodeIII)
         return false;
-    const unsigned head_bits = header.header_bits + side_info_bits(header);
+    const unsigned head_bits = frame_head_bits(header);
     reach.main_bytes = header.frame_bits > head_bits ? (header.frame_bits - head_bits) / 8 : 0;
     reach.begin = side.main_data_begin;
     return true;

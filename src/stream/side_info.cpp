@@ -145,7 +145,7 @@ void read_side_info_fields(Reader& reader, const FrameHeader& header, SideInfo& 
         for (unsigned ch = 0; ch < side.channels; ++ch)
             side.used_bits += side.granule[gr][ch].part2_3_length;
 
-    const unsigned overhead = header.header_bits + side_info_bits(header);
+    const unsigned overhead = frame_head_bits(header);
     side.own_main_data_bits = header.frame_bits > overhead ? header.frame_bits - overhead : 0;
 }
 
