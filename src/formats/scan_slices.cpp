@@ -14,32 +14,6 @@ namespace {
 // begin where no scan from the start arrives, so it would be left unused).
 constexpr std::size_t kConfirmingFrames = 4;
 
-bool same_format(const FrameHeader& a, const FrameHeader& b)
-{
-    return a.version_ext == b.version_ext && a.ID == b.ID && a.layer == b.layer &&
-           a.sampling_frequency == b.sampling_frequency;
-}
-
-// The parser's next frame, as next_frame_of finds it, but given up once the
-// parse position has passed give_up_bits or stop is set.
-bool next_frame_before(FrameParser& p, const File& file, std::uint64_t give_up_bits, const std::atomic<bool>& stop)
-{
-    for (;;) {
-        const ParseStatus status = next_frame(p);
-        if (status == kFrameFound)
-            return true;
-        if (status != kNeedMoreData)
-            continue;
-        if (p.position_bits >= give_up_bits || stop.load(std::memory_order_relaxed))
-            return false;
-        if (!fill(p, file)) {
-            if (p.input_ended)
-                return false;
-            p.input_ended = true;
-        }
-    }
-}
-
 }  // namespace
 
 ScanSlice scan_slice(const File& file, std::uint64_t from_byte, std::uint64_t to_byte, std::uint64_t data_end_bits,
@@ -61,7 +35,7 @@ ScanSlice scan_slice(const File& file, std::uint64_t from_byte, std::uint64_t to
         // Without a run begun, no run begins past the next slice's start:
         // bytes that hold no frame are searched no further than that.
         while (!stop.load(std::memory_order_relaxed) &&
-               next_frame_before(p, file, run.empty() ? next_slice_bits : ScanSlice::kNone, stop)) {
+               next_frame_of(p, file, run.empty() ? next_slice_bits : ScanSlice::kNone, &stop)) {
             const FrameHeader& header = p.header;
             const bool after_tag = p.after_tag;
             p.after_tag = false;
@@ -77,7 +51,7 @@ ScanSlice scan_slice(const File& file, std::uint64_t from_byte, std::uint64_t to
                 reject_frame(p);
                 continue;
             }
-            if (!run.empty() && (!p.in_step || !same_format(header, slice.format))) {
+            if (!run.empty() && (!p.in_step || !same_stream_format(header, slice.format))) {
                 if (confirmed)
                     break;
                 run.clear();  // a run may begin with this frame

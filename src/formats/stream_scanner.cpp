@@ -264,16 +264,6 @@ void StreamScanner::scan_stored()
     scan_finished();
 }
 
-namespace {
-
-bool same_format(const FrameHeader& a, const FrameHeader& b)
-{
-    return a.version_ext == b.version_ext && a.ID == b.ID && a.layer == b.layer &&
-           a.sampling_frequency == b.sampling_frequency;
-}
-
-}  // namespace
-
 bool StreamScanner::trusts(FrameParser& parser) const
 {
     // A frame that begins where the one before ended (or where the data
@@ -288,8 +278,8 @@ bool StreamScanner::trusts(FrameParser& parser) const
         return true;
     FrameHeader next;
     if (next_header(parser, next))
-        return parser.in_step || same_format(next, header);
-    return ends_the_data(parser) && (accepted_ ? same_format(header, stream_format_) : parser.in_step);
+        return parser.in_step || same_stream_format(next, header);
+    return ends_the_data(parser) && (accepted_ ? same_stream_format(header, stream_format_) : parser.in_step);
 }
 
 bool StreamScanner::ends_the_data(const FrameParser& parser) const
@@ -320,7 +310,7 @@ bool StreamScanner::cut_short_by_a_chain(FrameParser& parser) const
             return false;
         BitReader reader(bytes.data() + at, bit);
         read_header(reader, h);
-        return could_be_header(h) && same_format(h, header);
+        return could_be_header(h) && same_stream_format(h, header);
     };
     for (std::size_t at = 1; at < frame_bytes; ++at) {
         FrameHeader first;

@@ -150,6 +150,14 @@ std::uint16_t version_code(const FrameHeader& header);
 // no header names): the one rule every running time here follows.
 double frame_duration_ms(std::uint32_t sample_rate_hz, std::uint16_t layer_code);
 
+// Whether two headers are of one stream's format: version, layer and
+// sampling frequency (bitrate, padding and mode may change frame to frame).
+inline bool same_stream_format(const FrameHeader& a, const FrameHeader& b)
+{
+    return a.version_ext == b.version_ext && a.ID == b.ID && a.layer == b.layer &&
+           a.sampling_frequency == b.sampling_frequency;
+}
+
 // Bits of Layer III side information after the header (and CRC word).
 std::uint16_t side_info_bits(const FrameHeader& header);
 // Bits before a Layer III frame's main data area: header, CRC word and side

@@ -1,8 +1,10 @@
 #pragma once
 
-#include <cstddef>
 #include <array>
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -121,10 +123,13 @@ ParseStatus next_frame(FrameParser& parser);
 
 // The next frame of a file read from start to end: next_frame, with the
 // ring refilled whenever it asks, and once the file is read, the frames
-// that need no header after them. False at the end of the file. The one
-// read loop of a scan; frame_at is the one of a read by entries.
-// Inline, as it runs once a frame.
-inline bool next_frame_of(FrameParser& p, const File& file)
+// that need no header after them. False at the end of the file, or once a
+// search that wants more bytes has passed give_up_bits or is told to stop
+// (a scan's slice). The one read loop of a scan; frame_at is the one of a
+// read by entries. Inline, as it runs once a frame.
+inline bool next_frame_of(FrameParser& p, const File& file,
+                          std::uint64_t give_up_bits = std::numeric_limits<std::uint64_t>::max(),
+                          const std::atomic<bool>* stop = nullptr)
 {
     for (;;) {
         const ParseStatus status = next_frame(p);
@@ -132,6 +137,8 @@ inline bool next_frame_of(FrameParser& p, const File& file)
             return true;
         if (status != kNeedMoreData)
             continue;
+        if (p.position_bits >= give_up_bits || (stop && stop->load(std::memory_order_relaxed)))
+            return false;
         if (!fill(p, file)) {
             if (p.input_ended)
                 return false;
