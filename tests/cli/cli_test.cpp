@@ -256,6 +256,35 @@ void expect_frames_of_source(const std::string& source_path, const std::string& 
     }
 }
 
+// What `pauses OPTIONS SHOW` should list: each pause's start and end in ms.
+struct PauseCase {
+    std::string options;
+    std::vector<std::pair<double, double>> pauses;
+};
+
+// Runs each case and checks its TSV: the header, numbered rows, each start
+// and end within tolerance_ms of the truth, and its length end - start.
+void expect_pauses(const std::string& show, const std::vector<PauseCase>& cases, double tolerance_ms)
+{
+    auto ms_of = [](const std::string& text) { return static_cast<double>(*parse_time_ms(text)); };
+    for (const PauseCase& c : cases) {
+        SCOPED_TRACE(c.options);
+        const CliRun run = cli("pauses " + c.options + " '" + show + "'");
+        ASSERT_EQ(run.status, 0) << run.err;
+        const auto rows = tsv_rows(run.out);
+        ASSERT_EQ(rows.size(), c.pauses.size() + 1) << run.out;
+        EXPECT_EQ(rows[0], (std::vector<std::string>{"index", "start", "end", "length"}));
+        for (std::size_t k = 0; k < c.pauses.size(); ++k) {
+            const auto& row = rows[k + 1];
+            ASSERT_EQ(row.size(), 4u);
+            EXPECT_EQ(row[0], std::to_string(k + 1));
+            EXPECT_NEAR(ms_of(row[1]), c.pauses[k].first, tolerance_ms) << run.out;
+            EXPECT_NEAR(ms_of(row[2]), c.pauses[k].second, tolerance_ms) << run.out;
+            EXPECT_EQ(ms_of(row[3]), ms_of(row[2]) - ms_of(row[1]));
+        }
+    }
+}
+
 TEST(Cli, PausesAreFoundWhereTheShowHasThem)
 {
     // Speech-like noise with a pause of digital silence (0:03-0:07), one of
@@ -276,34 +305,15 @@ TEST(Cli, PausesAreFoundWhereTheShowHasThem)
                       &status);
     ASSERT_EQ(status, 0) << "sox and lame are needed";
     const std::string show = dir + "/show.mp3";
-    auto ms_of = [](const std::string& text) { return static_cast<double>(*parse_time_ms(text)); };
-    struct Case {
-        std::string options;
-        std::vector<std::pair<double, double>> pauses;  // start and end, ms
-    };
-    const Case cases[] = {
-        {"", {{3000, 7000}, {9000, 11500}}},
-        {"--min 0.8", {{3000, 7000}, {9000, 11500}, {13500, 14500}}},
-        {"--min 3s", {{3000, 7000}}},
-        {"--below 120", {{3000, 7000}}},  // the room noise is louder than that
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.options);
-        const CliRun run = cli("pauses " + c.options + " '" + show + "'");
-        ASSERT_EQ(run.status, 0) << run.err;
-        const auto rows = tsv_rows(run.out);
-        ASSERT_EQ(rows.size(), c.pauses.size() + 1) << run.out;
-        EXPECT_EQ(rows[0], (std::vector<std::string>{"index", "start", "end", "length"}));
-        for (std::size_t k = 0; k < c.pauses.size(); ++k) {
-            const auto& row = rows[k + 1];
-            ASSERT_EQ(row.size(), 4u);
-            EXPECT_EQ(row[0], std::to_string(k + 1));
-            // Within two frames of the truth (lame's delay is one).
-            EXPECT_NEAR(ms_of(row[1]), c.pauses[k].first, 60) << row[1];
-            EXPECT_NEAR(ms_of(row[2]), c.pauses[k].second, 60) << row[2];
-            EXPECT_EQ(ms_of(row[3]), ms_of(row[2]) - ms_of(row[1]));
-        }
-    }
+    // Within two frames of the truth (lame's delay is one).
+    expect_pauses(show,
+                  {
+                      {"", {{3000, 7000}, {9000, 11500}}},
+                      {"--min 0.8", {{3000, 7000}, {9000, 11500}, {13500, 14500}}},
+                      {"--min 3s", {{3000, 7000}}},
+                      {"--below 120", {{3000, 7000}}},  // the room noise is louder than that
+                  },
+                  60);
     // Split at the pauses, the parts start at their middles (0:05 and 0:10.25).
     const std::string sheet = dir + "/parts.cue";
     ASSERT_EQ(cli("split '" + show + "' -o '" + dir + "/part-{n}.mp3' --at-pauses --cue '" + sheet + "'").status, 0);
@@ -340,28 +350,14 @@ TEST(Cli, PausesAreFoundByTheirLoudnessUnderTheProgramme)
         &status);
     ASSERT_EQ(status, 0) << "sox and lame are needed";
     const std::string show = dir + "/show.mp3";
-    auto ms_of = [](const std::string& text) { return static_cast<double>(*parse_time_ms(text)); };
-    struct Case {
-        std::string options;
-        std::vector<std::pair<double, double>> pauses;  // start and end, ms
-    };
-    const Case cases[] = {
-        {"", {{3000, 6000}, {9000, 12000}, {15000, 18000}, {21000, 24000}}},
-        {"--below -60dB", {{3000, 6000}, {9000, 12000}, {15000, 18000}}},
-        {"--below '-80 dBFS' --min 2.5", {{3000, 6000}, {9000, 12000}}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.options);
-        const CliRun run = cli("pauses " + c.options + " '" + show + "'");
-        ASSERT_EQ(run.status, 0) << run.err;
-        const auto rows = tsv_rows(run.out);
-        ASSERT_EQ(rows.size(), c.pauses.size() + 1) << run.out;
-        for (std::size_t k = 0; k < c.pauses.size(); ++k) {
-            // Within 100 ms of the truth (lame's delay is a frame).
-            EXPECT_NEAR(ms_of(rows[k + 1][1]), c.pauses[k].first, 100) << run.out;
-            EXPECT_NEAR(ms_of(rows[k + 1][2]), c.pauses[k].second, 100) << run.out;
-        }
-    }
+    // Within 100 ms of the truth (lame's delay is a frame).
+    expect_pauses(show,
+                  {
+                      {"", {{3000, 6000}, {9000, 12000}, {15000, 18000}, {21000, 24000}}},
+                      {"--below -60dB", {{3000, 6000}, {9000, 12000}, {15000, 18000}}},
+                      {"--below '-80 dBFS' --min 2.5", {{3000, 6000}, {9000, 12000}}},
+                  },
+                  100);
     // Chapters and split take the same rule.
     const std::string sheet = dir + "/parts.cue";
     ASSERT_EQ(cli("split '" + show + "' -o '" + dir + "/part-{n}.mp3' --at-pauses --below -60dB --cue '" + sheet + "'")

@@ -92,6 +92,23 @@ ChunkSamples decode_show(const CSondrelDoc& show, unsigned chunk_seconds)
     return out;
 }
 
+// libmpg123's decode of the show as saved, and its samples end to end.
+struct SavedDecode {
+    test::Decoded oracle;
+    std::vector<short> samples;
+};
+
+SavedDecode decode_saved(CSondrelDoc& show)
+{
+    SavedDecode out;
+    test::TempFile saved;
+    EXPECT_TRUE(show.OnSaveDocument(saved.path(), SaveKind::copy)) << show.SaveError();
+    out.oracle = test::decode_with_mpg123(saved.path());
+    for (const auto& frame : out.oracle.frames)
+        out.samples.insert(out.samples.end(), frame.begin(), frame.end());
+    return out;
+}
+
 TEST(ChunkedDecode, EveryChunkGetsTheSamplesOfOnePass)
 {
     // Each chunk's samples, from the first its plan says it needs to the
@@ -103,13 +120,10 @@ TEST(ChunkedDecode, EveryChunkGetsTheSamplesOfOnePass)
         Docs docs;
         auto show = long_show(docs, fixture);
         ASSERT_TRUE(show);
-        test::TempFile saved;
-        ASSERT_TRUE(show->OnSaveDocument(saved.path(), SaveKind::copy)) << show->SaveError();
-        const test::Decoded oracle = test::decode_with_mpg123(saved.path());
-        ASSERT_TRUE(oracle.ok);
-        std::vector<short> expected;
-        for (const auto& frame : oracle.frames)
-            expected.insert(expected.end(), frame.begin(), frame.end());
+        const SavedDecode saved = decode_saved(*show);
+        ASSERT_TRUE(saved.oracle.ok);
+        const test::Decoded& oracle = saved.oracle;
+        const std::vector<short>& expected = saved.samples;
 
         const ChunkSamples whole = decode_show(*show, 1000);
         ASSERT_EQ(whole.chunks.size(), 1u);
@@ -145,13 +159,10 @@ TEST(ShortTermLevel, WindowsOfTheDecodedSoundAcrossChunks)
         Docs docs;
         auto show = long_show(docs, fixture);
         ASSERT_TRUE(show);
-        test::TempFile saved;
-        ASSERT_TRUE(show->OnSaveDocument(saved.path(), SaveKind::copy)) << show->SaveError();
-        const test::Decoded oracle = test::decode_with_mpg123(saved.path());
-        ASSERT_TRUE(oracle.ok);
-        std::vector<short> samples;
-        for (const auto& frame : oracle.frames)
-            samples.insert(samples.end(), frame.begin(), frame.end());
+        const SavedDecode saved = decode_saved(*show);
+        ASSERT_TRUE(saved.oracle.ok);
+        const test::Decoded& oracle = saved.oracle;
+        const std::vector<short>& samples = saved.samples;
         const auto channels = static_cast<std::size_t>(oracle.channels);
         const auto block = static_cast<std::size_t>((oracle.rate + 50) / 100);
 
