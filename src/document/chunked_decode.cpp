@@ -21,10 +21,6 @@ namespace {
 // must decode whole for its overlap into the first needed frame.
 constexpr std::size_t kPrerollBytes = 2048;
 constexpr std::size_t kPrerollFrames = 2;
-// libmpg123's synthesis turns through 16 buffer positions, one a granule,
-// and its sums round by the position: a decoder started a multiple of 16
-// frames in rounds every frame as one started at the first.
-constexpr std::uint64_t kFramesInSynthesisTurn = 16;
 constexpr std::chrono::milliseconds kQuestionEvery{20};
 
 // What a chunk's frames must share: one output format, one frame length.
@@ -48,13 +44,15 @@ struct ChunkFrames {
     std::uint64_t first_frame = 0;  // its number among the rendered frames
     std::vector<std::uint8_t> bytes;
     std::vector<std::size_t> ends;
+    std::vector<std::int32_t> numbers;  // each frame's list index, -1 for a carrier
 
     std::size_t count() const { return ends.size(); }
     std::size_t begin_of(std::size_t i) const { return i == 0 ? 0 : ends[i - 1]; }
-    void append(const std::uint8_t* frame, std::size_t size)
+    void append(const std::uint8_t* frame, std::size_t size, std::int32_t number)
     {
         bytes.insert(bytes.end(), frame, frame + size);
         ends.push_back(bytes.size());
+        numbers.push_back(number);
     }
     // The tail of before that a chunk starting after it decodes from.
     void take_preroll(const ChunkFrames& before, std::uint64_t next_frame)
@@ -69,7 +67,7 @@ struct ChunkFrames {
         from -= static_cast<std::size_t>((before.first_frame + from) % kFramesInSynthesisTurn);
         first_frame = next_frame - (held - from);
         for (std::size_t i = from; i < held; ++i)
-            append(before.bytes.data() + before.begin_of(i), before.ends[i] - before.begin_of(i));
+            append(before.bytes.data() + before.begin_of(i), before.ends[i] - before.begin_of(i), before.numbers[i]);
     }
 };
 
@@ -105,6 +103,8 @@ void decode_chunk(const ChunkFrames& chunk, const Format& format, const ChunkCon
         shared.fail(decoder.error());
         return;
     }
+    if (consumer.numbered)
+        consumer.numbered(chunk.k, chunk.first_frame, chunk.numbers);
     std::uint64_t at = chunk.first_frame * format.samples;
     bool held_format = true;
     bool took = true;
@@ -139,7 +139,16 @@ ChunkedDecoding decode_in_chunks(const CSondrelDoc& doc, std::uint32_t first, st
                                  const ChunkedDecodeSettings& settings, const ChunkConsumer& consumer,
                                  const std::function<bool(std::uint32_t)>& go_on)
 {
-    const std::uint32_t frames = last - first + 1;
+    return decode_in_chunks(doc.frames(), doc.SegmentsOf(first, last), settings, consumer, go_on);
+}
+
+ChunkedDecoding decode_in_chunks(const FrameList& list, const std::vector<Segment>& runs,
+                                 const ChunkedDecodeSettings& settings, const ChunkConsumer& consumer,
+                                 const std::function<bool(std::uint32_t)>& go_on)
+{
+    std::uint32_t frames = 0;
+    for (const Segment& run : runs)
+        frames += run.count;
     std::optional<LoudnessChunkPlan> plan;
     Format format;
     bool mixed = false;
@@ -158,7 +167,7 @@ ChunkedDecoding decode_in_chunks(const CSondrelDoc& doc, std::uint32_t first, st
     };
     auto asked = [&](std::uint32_t) { return !go_on || go_on(progress()); };
 
-    FrameRenderer renderer(document_levels(doc), [&](OutputFrame& frame, std::uint16_t) {
+    FrameRenderer renderer(list_levels(list), [&](OutputFrame& frame, std::uint16_t) {
         if (!frame.layer3() || (plan && format_of(frame.header) != format)) {
             mixed = true;
             return false;
@@ -166,7 +175,7 @@ ChunkedDecoding decode_in_chunks(const CSondrelDoc& doc, std::uint32_t first, st
         if (!plan) {
             format = format_of(frame.header);
             plan.emplace(format.rate, std::uint64_t{frames} * format.samples, settings.chunk_seconds);
-            consumer.planned(*plan, format.channels);
+            consumer.planned(*plan, format.channels, format.samples);
         }
         if (shared.stop)
             return false;
@@ -179,7 +188,7 @@ ChunkedDecoding decode_in_chunks(const CSondrelDoc& doc, std::uint32_t first, st
             open.push_back(std::move(chunk));
         }
         for (ChunkFrames& chunk : open)
-            chunk.append(frame.bytes.data(), frame.size);
+            chunk.append(frame.bytes.data(), frame.size, static_cast<std::int32_t>(frame.tag));
         while (!open.empty() && !plan->last(open.front().k) &&
                rendered == (plan->needs_to(open.front().k) - 1) / format.samples + 1) {
             hand(std::move(open.front()));
@@ -197,7 +206,7 @@ ChunkedDecoding decode_in_chunks(const CSondrelDoc& doc, std::uint32_t first, st
         }
         return outcome;
     };
-    const Result<RenderEnd> end = render_document_range(doc, first, last, renderer, asked);
+    const Result<RenderEnd> end = render_runs(runs, renderer, asked);
     if (!end)
         return stopped({ChunkedEnd::failed, end.error()});
     if (end.value() == RenderEnd::cancelled)
@@ -207,7 +216,7 @@ ChunkedDecoding decode_in_chunks(const CSondrelDoc& doc, std::uint32_t first, st
     if (end.value() == RenderEnd::finished) {
         if (OutputFrame flush; renderer.flush_frame(flush))
             for (ChunkFrames& chunk : open)
-                chunk.append(flush.bytes.data(), flush.size);
+                chunk.append(flush.bytes.data(), flush.size, -1);
         while (!open.empty()) {
             hand(std::move(open.front()));
             open.pop_front();

@@ -15,8 +15,15 @@ constexpr std::uint32_t kFramesPerQuestion = 256;
 Result<RenderEnd> render_document_range(const CSondrelDoc& doc, std::uint32_t first, std::uint32_t last,
                                         FrameRenderer& renderer, const std::function<bool(std::uint32_t)>& go_on)
 {
+    return render_runs(doc.SegmentsOf(first, last), renderer, go_on);
+}
+
+Result<RenderEnd> render_runs(const std::vector<Segment>& runs, FrameRenderer& renderer,
+                              const std::function<bool(std::uint32_t)>& go_on)
+{
     using Outcome = Result<RenderEnd>;
-    for (const Segment& s : doc.SegmentsOf(first, last)) {
+    const std::uint32_t first = runs.empty() ? 0 : runs.front().firstDocIndex;
+    for (const Segment& s : runs) {
         const std::string lost = "'" + s.source->get_path() + "' no longer holds its frames";
         if (!renderer.begin(source_range(*s.source, s.firstFrame, s.lastFrame), s.firstDocIndex))
             return Outcome::failure(lost);
@@ -36,7 +43,12 @@ Result<RenderEnd> render_document_range(const CSondrelDoc& doc, std::uint32_t fi
 
 FrameRenderer::TargetLevel document_levels(const CSondrelDoc& doc)
 {
-    return [&doc](std::uint32_t frame) { return doc.frame(frame).target_level(); };
+    return list_levels(doc.frames());
+}
+
+FrameRenderer::TargetLevel list_levels(const FrameList& frames)
+{
+    return [&frames](std::uint32_t frame) { return frames.get(frame).target_level(); };
 }
 
 }  // namespace sondrel

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "document/frame_ref.h"
 #include "stream/frame_renderer.h"
 #include "stream/result.h"
 
@@ -23,7 +24,14 @@ enum class RenderEnd {
 Result<RenderEnd> render_document_range(const CSondrelDoc& doc, std::uint32_t first, std::uint32_t last,
                                         FrameRenderer& renderer, const std::function<bool(std::uint32_t)>& go_on);
 
+// So for runs of a frame list (runs_within gives them), numbered by their
+// list indexes; go_on counts from the first run's first frame.
+Result<RenderEnd> render_runs(const std::vector<Segment>& runs, FrameRenderer& renderer,
+                              const std::function<bool(std::uint32_t)>& go_on);
+
 // The level a document frame is rendered with, by document index.
 FrameRenderer::TargetLevel document_levels(const CSondrelDoc& doc);
+// So for the frames of a list, by list index.
+FrameRenderer::TargetLevel list_levels(const FrameList& frames);
 
 }  // namespace sondrel

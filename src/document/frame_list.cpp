@@ -24,4 +24,18 @@ void FrameList::drop_unused_sources(const std::vector<Segment>& runs)
     last_held_ = nullptr;
 }
 
+std::vector<Segment> runs_within(const std::vector<Segment>& runs, std::uint32_t first, std::uint32_t last)
+{
+    std::vector<Segment> within;
+    for (const Segment& s : runs) {
+        const std::uint32_t a = std::max(first, s.firstDocIndex);
+        const std::uint32_t b = std::min(last, s.lastDocIndex);
+        if (a > b)
+            continue;
+        const std::uint32_t from = s.firstFrame + (a - s.firstDocIndex);
+        within.push_back({s.source, from, from + (b - a), a, b, b - a + 1});
+    }
+    return within;
+}
+
 }  // namespace sondrel

@@ -84,4 +84,14 @@ struct Segment {
     std::uint32_t count = 0;
 };
 
+// The parts of runs (a list's runs, in order) that cover list frames first..last.
+std::vector<Segment> runs_within(const std::vector<Segment>& runs, std::uint32_t first, std::uint32_t last);
+
+// A list's frames and runs as they stood at one moment: what a job on
+// another thread renders while the user edits on. It holds every source it names.
+struct FramesSnapshot {
+    FrameList frames;
+    std::vector<Segment> runs;
+};
+
 }  // namespace sondrel

@@ -43,7 +43,7 @@ Result<std::optional<Loudness>> measure_loudness(const CSondrelDoc& doc, std::ui
         return *refused;
     std::vector<ChunkLoudness> chunks;
     ChunkConsumer consumer;
-    consumer.planned = [&chunks](const LoudnessChunkPlan& plan, unsigned channels) {
+    consumer.planned = [&chunks](const LoudnessChunkPlan& plan, unsigned channels, std::uint32_t) {
         for (std::size_t k = 0; k < plan.count(); ++k)
             chunks.emplace_back(plan, k, channels);
     };

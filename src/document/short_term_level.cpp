@@ -32,7 +32,7 @@ Result<std::optional<ShortTermLevels>> short_term_levels(const CSondrelDoc& doc,
     unsigned channels = 0;
     std::vector<std::uint64_t> owns_to;
     ChunkConsumer consumer;
-    consumer.planned = [&](const LoudnessChunkPlan& plan, unsigned c) {
+    consumer.planned = [&](const LoudnessChunkPlan& plan, unsigned c, std::uint32_t) {
         rate = plan.rate();
         channels = c;
         block_frames = std::max<std::uint64_t>(1, (rate + kBlocksPerSecond / 2) / kBlocksPerSecond);

@@ -740,16 +740,12 @@ std::vector<ChapterMark> CSondrelDoc::SavedChapters() const
 
 std::vector<Segment> CSondrelDoc::SegmentsOf(std::uint32_t first, std::uint32_t last) const
 {
-    std::vector<Segment> runs;
-    for (const Segment& s : segments_) {
-        const std::uint32_t a = std::max(first, s.firstDocIndex);
-        const std::uint32_t b = std::min(last, s.lastDocIndex);
-        if (a > b)
-            continue;
-        const std::uint32_t from = s.firstFrame + (a - s.firstDocIndex);
-        runs.push_back({s.source, from, from + (b - a), a, b, b - a + 1});
-    }
-    return runs;
+    return runs_within(segments_, first, last);
+}
+
+FramesSnapshot CSondrelDoc::Snapshot() const
+{
+    return {frames_, segments_};
 }
 
 bool CSondrelDoc::SavePart(std::uint32_t first, std::uint32_t last, const std::string& target, const PartTags& part)

@@ -227,6 +227,9 @@ public:
     std::vector<Segment> SegmentsOf(std::uint32_t first, std::uint32_t last) const;
     const std::vector<MarkerRecord>& markers() const { return markers_.records(); }
     const FrameRef& frame(std::uint32_t i) const { return frames_.get(i); }
+    const FrameList& frames() const { return frames_; }
+    // The frames as they stand now, for a job that goes on while they are edited.
+    FramesSnapshot Snapshot() const;
     // Playback (after AttachAudio). Frame indexes are document indexes.
     void AttachAudio(WaveOutput& output, Settings& settings);
     bool PlayRange(std::uint32_t first, std::uint32_t last);

@@ -236,7 +236,7 @@ std::uint16_t side_info_bits(const FrameHeader& h)
 {
     const bool lsf = h.ID != 1;
     const bool mono = h.mode == kChannelModeMono;
-    const unsigned granules = lsf ? 1 : 2;
+    const unsigned granules = SideInfoLayout::granules(lsf);
     const unsigned channels = mono ? 1 : 2;
     return static_cast<std::uint16_t>(SideInfoLayout::lead_bits(lsf, mono) +
                                       granules * channels * SideInfoLayout::granule_bits(lsf));

@@ -122,7 +122,7 @@ void read_side_info_fields(Reader& reader, const FrameHeader& header, SideInfo& 
     const std::uint16_t lsf = mpeg1 ? 0 : 1;
     if (fields)
         fields->lsf = lsf;
-    side.granules = mpeg1 ? 2 : 1;
+    side.granules = static_cast<std::uint16_t>(SideInfoLayout::granules(!mpeg1));
     side.channels = mono ? 1 : 2;
 
     skip(reader, header.header_bits);
@@ -173,7 +173,7 @@ void read_level_fields(BitReader r, const FrameHeader& header, SideInfo& side)
     const BitReader frame_start = r;
     const bool mpeg1 = header.ID == 1;
     const bool mono = header.mode == kChannelModeMono;
-    side.granules = mpeg1 ? 2 : 1;
+    side.granules = static_cast<std::uint16_t>(SideInfoLayout::granules(!mpeg1));
     side.channels = mono ? 1 : 2;
     // Every granule's first three fields sit at the same place whatever the
     // window switching; the places are worked out when compiling, as this

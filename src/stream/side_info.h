@@ -33,6 +33,9 @@ struct GranuleInfo {
 // granule's fields in order. The rows, the wide granule read, the gains-only
 // read, the rewriters and the tests' bit writer derive from it.
 struct SideInfoLayout {
+    static constexpr unsigned granules(bool lsf) { return lsf ? 1 : 2; }
+    // Each granule codes this many samples of every channel.
+    static constexpr unsigned kGranuleSamples = 576;
     static constexpr unsigned main_data_begin_bits(bool lsf) { return lsf ? 8 : 9; }
     static constexpr unsigned private_bits(bool lsf, bool mono) { return lsf ? (mono ? 1 : 2) : (mono ? 5 : 3); }
     static constexpr unsigned kScfsiBitsPerChannel = 4;  // MPEG-1 only

@@ -73,7 +73,7 @@ ChunkSamples decode_show(const CSondrelDoc& show, unsigned chunk_seconds)
 {
     ChunkSamples out;
     ChunkConsumer consumer;
-    consumer.planned = [&](const LoudnessChunkPlan& p, unsigned c) {
+    consumer.planned = [&](const LoudnessChunkPlan& p, unsigned c, std::uint32_t) {
         out.plan = p;
         out.channels = c;
         out.chunks.resize(p.count());
@@ -234,7 +234,7 @@ TEST(ChunkedDecode, AConsumerThatCannotTakeMoreFailsTheDecode)
     ASSERT_TRUE(show);
     ChunkConsumer consumer;
     std::size_t chunks = 0;
-    consumer.planned = [&](const LoudnessChunkPlan& plan, unsigned) { chunks = plan.count(); };
+    consumer.planned = [&](const LoudnessChunkPlan& plan, unsigned, std::uint32_t) { chunks = plan.count(); };
     consumer.take = [](std::size_t k, std::uint64_t, const float*, std::size_t) { return k != 2; };
     consumer.ended = [](std::size_t) {};
     const ChunkedDecoding decoded = decode_in_chunks(*show, 0, show->GetFrameCount() - 1, {kChunkSeconds, 3}, consumer, {});

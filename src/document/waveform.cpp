@@ -1,0 +1,254 @@
+#include "document/waveform.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <unordered_map>
+
+namespace sondrel {
+
+namespace {
+
+constexpr std::uint32_t kNowhere = std::numeric_limits<std::uint32_t>::max();
+
+std::int16_t to_unit(float x)
+{
+    const float v = std::round(x * kWaveUnit);
+    return static_cast<std::int16_t>(std::clamp(v, -32767.0f, 32767.0f));
+}
+
+bool same_sound(const FrameRef& a, const FrameRef& b)
+{
+    return a.source == b.source && a.index == b.index && a.level == b.level;
+}
+
+// Where each source frame stood in a list (its first place).
+class Places {
+public:
+    explicit Places(const FrameList& frames)
+    {
+        for (std::uint32_t i = 0; i < frames.count(); ++i) {
+            const FrameRef& ref = frames.get(i);
+            std::vector<std::uint32_t>& at = of(ref.source);
+            if (at.size() <= ref.index)
+                at.resize(ref.index + 1, kNowhere);
+            if (at[ref.index] == kNowhere)
+                at[ref.index] = i;
+        }
+    }
+    std::uint32_t find(const FrameRef& ref)
+    {
+        const std::vector<std::uint32_t>& at = of(ref.source);
+        return ref.index < at.size() ? at[ref.index] : kNowhere;
+    }
+
+private:
+    std::vector<std::uint32_t>& of(const FrameSource* source)
+    {
+        if (source != last_source_) {
+            last_source_ = source;
+            last_ = &places_[source];
+        }
+        return *last_;
+    }
+
+    std::unordered_map<const FrameSource*, std::vector<std::uint32_t>> places_;
+    const FrameSource* last_source_ = nullptr;
+    std::vector<std::uint32_t>* last_ = nullptr;
+};
+
+WaveBlock scaled(WaveBlock block, float factor)
+{
+    if (!block.known())
+        return block;
+    block.low = to_unit(static_cast<float>(block.low) / kWaveUnit * factor);
+    block.high = to_unit(static_cast<float>(block.high) / kWaveUnit * factor);
+    block.rms = static_cast<std::uint16_t>(std::min(std::round(static_cast<float>(block.rms) * factor), 65535.0f));
+    return block;
+}
+
+}  // namespace
+
+WaveBlock wave_block(float low, float high, double mean_square)
+{
+    const double rms = std::round(std::sqrt(std::max(mean_square, 0.0)) * kWaveUnit);
+    return {to_unit(low), to_unit(high), static_cast<std::uint16_t>(std::min(rms, 65535.0))};
+}
+
+Waveform::Waveform(const FrameList& frames, unsigned granules, unsigned channels)
+    : frames_(frames), known_(frames.count(), Known::not_yet), granules_(granules), channels_(channels)
+{
+    levels_.emplace_back(static_cast<std::size_t>(frames.count()) * granules * channels, kUnknownBlock);
+}
+
+bool Waveform::all_exact() const
+{
+    return std::all_of(known_.begin(), known_.end(), [](Known k) { return k == Known::exactly; });
+}
+
+std::span<WaveBlock> Waveform::blocks_of(std::uint32_t frame)
+{
+    const std::size_t n = std::size_t{granules_} * channels_;
+    return {levels_[0].data() + frame * n, n};
+}
+
+std::span<const WaveBlock> Waveform::blocks_of(std::uint32_t frame) const
+{
+    const std::size_t n = std::size_t{granules_} * channels_;
+    return {levels_[0].data() + frame * n, n};
+}
+
+void Waveform::follow(const FrameList& frames)
+{
+    if (levels_.empty())
+        return;
+    bool unchanged = frames.count() == frames_.count();
+    for (std::uint32_t i = 0; unchanged && i < frames.count(); ++i)
+        unchanged = same_sound(frames.get(i), frames_.get(i));
+    if (unchanged)
+        return;
+    Places places(frames_);
+    const std::size_t n = std::size_t{granules_} * channels_;
+    std::vector<Known> known(frames.count(), Known::not_yet);
+    std::vector<WaveBlock> blocks(frames.count() * n, kUnknownBlock);
+    // Whether new frame i, standing where old frame p stood, has the same
+    // frames before it (or the list's start at the same distance).
+    auto same_context = [&](std::uint32_t i, std::uint32_t p) {
+        for (std::uint32_t d = 1; d <= kContextFrames; ++d) {
+            if (i < d || p < d) {
+                if (i != p)
+                    return false;
+                break;
+            }
+            if (!same_sound(frames.get(i - d), frames_.get(p - d)))
+                return false;
+        }
+        return true;
+    };
+    std::uint32_t previous = kNowhere;  // where the frame before stood
+    for (std::uint32_t i = 0; i < frames.count(); ++i) {
+        const FrameRef& ref = frames.get(i);
+        // A run goes on where it stood; a paste's copies find their own.
+        std::uint32_t p = kNowhere;
+        if (previous != kNowhere && previous + 1 < frames_.count() && frames_.get(previous + 1).source == ref.source &&
+            frames_.get(previous + 1).index == ref.index)
+            p = previous + 1;
+        else
+            p = places.find(ref);
+        previous = p;
+        if (p == kNowhere)
+            continue;
+        const FrameRef& was = frames_.get(p);
+        const WaveBlock* from = levels_[0].data() + p * n;
+        WaveBlock* to = blocks.data() + i * n;
+        if (was.level == ref.level && same_context(i, p)) {
+            std::copy(from, from + n, to);
+            known[i] = known_[p];
+            continue;
+        }
+        const float factor = std::exp2(static_cast<float>(ref.level - was.level) / 4.0f);
+        std::transform(from, from + n, to, [factor](WaveBlock b) { return scaled(b, factor); });
+        known[i] = known_[p] == Known::not_yet ? Known::not_yet : Known::scaled;
+    }
+    frames_ = frames;
+    known_ = std::move(known);
+    levels_.clear();
+    levels_.push_back(std::move(blocks));
+    build_levels();
+}
+
+std::vector<FrameRun> Waveform::inexact_runs(std::uint32_t gap) const
+{
+    std::vector<FrameRun> runs;
+    for (std::uint32_t i = 0; i < frame_count(); ++i) {
+        if (known_[i] == Known::exactly)
+            continue;
+        if (!runs.empty() && i - runs.back().last <= gap)
+            runs.back().last = i;
+        else
+            runs.push_back({i, i});
+    }
+    return runs;
+}
+
+void Waveform::build_levels()
+{
+    if (levels_.empty())
+        return;
+    levels_.resize(1);
+    while (levels_.back().size() > channels_) {
+        const std::vector<WaveBlock>& below = levels_.back();
+        const std::size_t count_below = below.size() / channels_;
+        const std::size_t count = (count_below + kFan - 1) / kFan;
+        std::vector<WaveBlock> above(count * channels_, kUnknownBlock);
+        for (std::size_t j = 0; j < count; ++j)
+            for (unsigned c = 0; c < channels_; ++c) {
+                WaveBlock sum = kUnknownBlock;
+                double squares = 0;
+                unsigned known = 0;
+                for (std::size_t b = j * kFan; b < std::min(count_below, (j + 1) * kFan); ++b) {
+                    const WaveBlock& block = below[b * channels_ + c];
+                    if (!block.known())
+                        continue;
+                    sum.low = std::min(sum.low, block.low);
+                    sum.high = std::max(sum.high, block.high);
+                    squares += static_cast<double>(block.rms) * block.rms;
+                    ++known;
+                }
+                if (known)
+                    sum.rms = static_cast<std::uint16_t>(std::lround(std::sqrt(squares / known)));
+                above[j * channels_ + c] = sum;
+            }
+        levels_.push_back(std::move(above));
+    }
+}
+
+WaveSpan Waveform::span(unsigned c, std::uint64_t first, std::uint64_t end) const
+{
+    WaveBlock extremes = kUnknownBlock;
+    double squares = 0;
+    double weight = 0;
+    auto take = [&](const WaveBlock& block, double size) {
+        if (!block.known())
+            return;
+        extremes.low = std::min(extremes.low, block.low);
+        extremes.high = std::max(extremes.high, block.high);
+        squares += static_cast<double>(block.rms) * block.rms * size;
+        weight += size;
+    };
+    if (!levels_.empty())
+        end = std::min<std::uint64_t>(end, levels_[0].size() / channels_);
+    double size = 1;
+    // Climb the levels, taking the blocks that stick out at either end.
+    for (std::size_t k = 0; first < end && k < levels_.size(); ++k, size *= kFan) {
+        const std::vector<WaveBlock>& level = levels_[k];
+        while (first < end && first % kFan != 0)
+            take(level[first++ * channels_ + c], size);
+        while (first < end && end % kFan != 0)
+            take(level[--end * channels_ + c], size);
+        first /= kFan;
+        end /= kFan;
+    }
+    WaveSpan span;
+    if (!extremes.known())
+        return span;
+    span.known = true;
+    span.low = static_cast<float>(extremes.low) / kWaveUnit;
+    span.high = static_cast<float>(extremes.high) / kWaveUnit;
+    span.rms = static_cast<float>(std::sqrt(squares / weight) / kWaveUnit);
+    const auto clip = to_unit(kClipLevel);
+    span.clipped = extremes.high >= clip || extremes.low <= -clip;
+    return span;
+}
+
+std::size_t Waveform::bytes() const
+{
+    std::size_t total = known_.capacity() * sizeof(Known);
+    for (const std::vector<WaveBlock>& level : levels_)
+        total += level.capacity() * sizeof(WaveBlock);
+    // The frames it is of, in pages of references.
+    total += std::size_t{frames_.count()} * sizeof(FrameRef);
+    return total;
+}
+
+}  // namespace sondrel
