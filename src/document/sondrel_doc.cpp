@@ -814,6 +814,8 @@ void CSondrelDoc::TakeSavedFrames(const std::shared_ptr<FrameSource>& saved, con
         frames_.append({saved.get(), i, static_cast<std::int16_t>(saved->level(i)), 0});
     ReleaseClipboardContent();
     BuildSegments();
+    ++saved_frames_.saves;
+    saved_frames_.carriers_before = carriers_before;
 }
 
 bool CSondrelDoc::OnSaveDocument(const std::string& target, SaveKind kind)

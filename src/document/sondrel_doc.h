@@ -230,6 +230,14 @@ public:
     const FrameList& frames() const { return frames_; }
     // The frames as they stand now, for a job that goes on while they are edited.
     FramesSnapshot Snapshot() const;
+    // How many saves have made the document the saved file's frames, and
+    // the last one's carriers (the document frame each stands before): its
+    // frames then sound as the ones they replaced.
+    struct SavedFrames {
+        std::uint64_t saves = 0;
+        std::vector<std::uint32_t> carriers_before;
+    };
+    const SavedFrames& LastSavedFrames() const { return saved_frames_; }
     // Playback (after AttachAudio). Frame indexes are document indexes.
     void AttachAudio(WaveOutput& output, Settings& settings);
     bool PlayRange(std::uint32_t first, std::uint32_t last);
@@ -276,6 +284,7 @@ private:
     DocumentLoader loader_;
     std::string path_;
     FrameList frames_;
+    SavedFrames saved_frames_;
     std::vector<Segment> segments_;
     std::vector<std::uint32_t> end_ms_;  // of each document frame: its running end time
     bool scanned_ = false;

@@ -157,6 +157,38 @@ void Waveform::follow(const FrameList& frames)
     build_levels();
 }
 
+void Waveform::take_saved(const FrameList& frames, const std::vector<std::uint32_t>& carriers_before)
+{
+    if (levels_.empty() || frames.count() != frames_.count() + carriers_before.size()) {
+        *this = {};
+        return;
+    }
+    const std::size_t n = std::size_t{granules_} * channels_;
+    std::vector<Known> known;
+    std::vector<WaveBlock> blocks;
+    known.reserve(frames.count());
+    blocks.reserve(frames.count() * n);
+    auto carrier = carriers_before.begin();
+    for (std::uint32_t i = 0; i < frame_count(); ++i) {
+        for (; carrier != carriers_before.end() && *carrier == i; ++carrier) {
+            known.push_back(Known::not_yet);
+            blocks.insert(blocks.end(), n, kUnknownBlock);
+        }
+        known.push_back(known_[i]);
+        blocks.insert(blocks.end(), levels_[0].begin() + static_cast<std::ptrdiff_t>(i * n),
+                      levels_[0].begin() + static_cast<std::ptrdiff_t>((i + 1) * n));
+    }
+    for (; carrier != carriers_before.end(); ++carrier) {
+        known.push_back(Known::not_yet);
+        blocks.insert(blocks.end(), n, kUnknownBlock);
+    }
+    frames_ = frames;
+    known_ = std::move(known);
+    levels_.clear();
+    levels_.push_back(std::move(blocks));
+    build_levels();
+}
+
 std::vector<FrameRun> Waveform::inexact_runs(std::uint32_t gap) const
 {
     std::vector<FrameRun> runs;
@@ -236,8 +268,6 @@ WaveSpan Waveform::span(unsigned c, std::uint64_t first, std::uint64_t end) cons
     span.low = static_cast<float>(extremes.low) / kWaveUnit;
     span.high = static_cast<float>(extremes.high) / kWaveUnit;
     span.rms = static_cast<float>(std::sqrt(squares / weight) / kWaveUnit);
-    const auto clip = to_unit(kClipLevel);
-    span.clipped = extremes.high >= clip || extremes.low <= -clip;
     return span;
 }
 

@@ -33,7 +33,6 @@ struct WaveSpan {
     float low = 0;
     float high = 0;
     float rms = 0;
-    bool clipped = false;
     bool known = false;  // false: no block of it is known yet
 };
 
@@ -79,6 +78,10 @@ public:
 
     // Brings it to frames, the list after an edit (see the class).
     void follow(const FrameList& frames);
+    // Takes frames, a saved file's, for the list it is of: frame by frame
+    // the same sound, but for the carriers the save put in before the
+    // frames carriers_before names (not known yet).
+    void take_saved(const FrameList& frames, const std::vector<std::uint32_t>& carriers_before);
     // The frames not known exactly, in runs; runs fewer than gap frames
     // apart are one.
     std::vector<FrameRun> inexact_runs(std::uint32_t gap) const;

@@ -40,6 +40,12 @@ enum CommandId : int {
     // Space: plays from the cursor, or stops (in no menu; the two it
     // stands for are).
     ID_PLAY_TOGGLE = 32811,
+    // How the view draws the document: its decoded waveform, or a bar of
+    // each frame's level.
+    ID_VIEW_WAVEFORM = 32812,
+    ID_VIEW_LEVEL_CURVE = 32813,
+    // Selection edges and markers being dragged snap to pause edges and markers.
+    ID_VIEW_SNAP = 32814,
     ID_EDIT_CLEAR = 57632,
     ID_EDIT_CLEAR_ALL = 57633,
     ID_EDIT_COPY = 57634,

@@ -105,6 +105,13 @@ void AddViewCommands(CommandTable& table)
     table.Add(ID_ZOOM_SELECTION, "Zoom to &Selection", "Show the selection across the window\nZoom to selection",
               {QKeySequence(Qt::CTRL | Qt::Key_E)});
 
+    table.Add(ID_VIEW_WAVEFORM, "&Waveform", "Draw the decoded sound: each column's peaks and RMS\nWaveform")
+        ->setCheckable(true);
+    table.Add(ID_VIEW_LEVEL_CURVE, "&Level Curve", "Draw each frame's level as a bar\nLevel curve")->setCheckable(true);
+    table.Add(ID_VIEW_SNAP, "S&nap to Pauses and Markers",
+              "Let selection edges snap to the edges of pauses and to markers (hold Shift to place them freely)\nSnap")
+        ->setCheckable(true);
+
     table.Add(ID_PLAY_FROM_BEGINNING, "From &Beginning", "Play audio from beginning to selected area",
               {QKeySequence(Qt::Key_B)});
     table.Add(ID_PLAY_BEHIND_SELECTION, "Be&hind Selection", "Play audio from end of selected area",

@@ -222,8 +222,8 @@ void CMainFrame::BuildMenus()
         markers->addAction(commands_.action(id));
     connect(markers, &QMenu::aboutToShow, &commands_, &CommandTable::Refresh);
     menu("&View",
-         {ID_VIEW_TOOLBAR, 0, ID_VIEW_PLAYBAR, ID_VIEW_ZOOMBAR, 0, ID_VIEW_AUDIOBAR, ID_VIEW_INFOBAR, ID_VIEW_MARKERS, 0,
-          ID_VIEW_STATUS_BAR},
+         {ID_VIEW_WAVEFORM, ID_VIEW_LEVEL_CURVE, 0, ID_VIEW_SNAP, 0, ID_VIEW_TOOLBAR, 0, ID_VIEW_PLAYBAR, ID_VIEW_ZOOMBAR, 0,
+          ID_VIEW_AUDIOBAR, ID_VIEW_INFOBAR, ID_VIEW_MARKERS, 0, ID_VIEW_STATUS_BAR},
          document_menus_);
     menu("&Zoom", {ID_ZOOM_IN, ID_ZOOM_NORMAL, ID_ZOOM_OUT, 0, ID_ZOOM_FIT, ID_ZOOM_SELECTION}, document_menus_);
     menu("&Play",

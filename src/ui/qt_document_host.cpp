@@ -18,6 +18,7 @@ constexpr int kProgressSteps = 1000;
 // A job shorter than this shows no dialog at all.
 constexpr int kJobDialogAfterMs = 400;
 constexpr int kProgressTickMs = 50;
+constexpr int kWaveformTickMs = 100;
 
 }  // namespace
 
@@ -25,8 +26,38 @@ QtDocumentHost::QtDocumentHost(QObject* parent)
     : QObject(parent),
       presenter_([](const QString& text, MessageButtons buttons, const QString& caption) {
           return QtDialogs().Message(QApplication::activeWindow(), text, buttons, caption);
-      })
+      }),
+      waveform_ticks_(new QTimer(this)),
+      waveform_([this] { QMetaObject::invokeMethod(this, [this] { TakeWaveform(); }, Qt::QueuedConnection); })
 {
+    connect(waveform_ticks_, &QTimer::timeout, this, [this] {
+        for (CSondrelView* view : views_)
+            view->update();
+    });
+}
+
+void QtDocumentHost::TakeWaveform()
+{
+    if (views_.empty())
+        return;
+    if (waveform_.TakeDecoded(views_.front()->GetDocument()))
+        for (CSondrelView* view : views_)
+            view->WaveformChanged();
+    TickWhileDecoding();
+}
+
+void QtDocumentHost::FollowWaveform(const CSondrelDoc& doc)
+{
+    waveform_.Follow(doc);
+    TickWhileDecoding();
+}
+
+void QtDocumentHost::TickWhileDecoding()
+{
+    if (waveform_.Decoding() && !waveform_.Ready())
+        waveform_ticks_->start(kWaveformTickMs);
+    else
+        waveform_ticks_->stop();
 }
 
 QtDocumentHost::~QtDocumentHost() = default;
@@ -117,6 +148,8 @@ void QtDocumentHost::RunJob(const std::string& what, JobProgress& progress, cons
 
 void QtDocumentHost::UpdateAllViews()
 {
+    if (!views_.empty())
+        FollowWaveform(views_.front()->GetDocument());
     for (CSondrelView* view : std::vector<CSondrelView*>(views_))
         view->OnUpdate();
 }

@@ -8,11 +8,14 @@
 #include <vector>
 
 #include "document/document_host.h"
+#include "document/waveform_keeper.h"
 
+class QTimer;
 class QWidget;
 
 namespace sondrel {
 
+class CSondrelDoc;
 class CSondrelView;
 
 // The document's user interface on the Qt side: message boxes, the wait
@@ -40,6 +43,13 @@ public:
     // Where message boxes go (default: the desktop's; tests answer them here).
     void SetMessagePresenter(MessagePresenter presenter) { presenter_ = std::move(presenter); }
 
+    // The document's waveform, which every view draws.
+    const WaveformKeeper& Waveform() const { return waveform_; }
+    WaveformKeeper& Waveform() { return waveform_; }
+    // The waveform follows the document's frames (and decodes what it
+    // does not know): after every change, and when a view first shows it.
+    void FollowWaveform(const CSondrelDoc& doc);
+
     // A playback starts or stops: cursor calls posted before are dropped.
     void BeginPlayback() { ++generation_; }
 
@@ -55,6 +65,9 @@ public:
 
 
 private:
+    // On this thread after a decode of the waveform ended.
+    void TakeWaveform();
+    void TickWhileDecoding();
     template <typename Call>
     void PostToViews(Call call);
     bool OnUiThread() const;
@@ -64,6 +77,9 @@ private:
     MessageAnswer Present(const QString& message, MessageButtons buttons, const QString& caption);
     MessagePresenter presenter_;
     QPointer<QWidget> progress_parent_;
+    // Repaints the views while a decode runs, for its progress line.
+    QTimer* waveform_ticks_ = nullptr;
+    WaveformKeeper waveform_;  // last: its decode ends before the rest goes
 };
 
 }  // namespace sondrel

@@ -59,6 +59,7 @@ void CSondrelView::OnInitialUpdate()
     host_.BeginWaitCursor();
     doc_.RunScan();  // its end updates every view
     host_.EndWaitCursor();
+    host_.FollowWaveform(doc_);  // also for a document scanned before its first view
     TakeFrameCount(doc_.GetFrameCount());
     m_nPlayTo = m_nLastFrame;
     PublishLoop();
@@ -156,7 +157,25 @@ void CSondrelView::OnDraw(QPainter& painter, const QRect& clip)
     std::optional<WavePainter::MarkerDrag> drag;
     if (dragged_marker_)
         drag = WavePainter::MarkerDrag{*dragged_marker_, dragged_marker_frame_};
-    WavePainter(*this, doc_, *colours_, overview_).Paint(painter, clip, height(), drag, marker_labels_);
+    const WaveformKeeper& keeper = host_.Waveform();
+    const Waveform* waveform = DrawsWaveform() ? &keeper.Shown() : nullptr;
+    std::optional<double> progress;
+    if (waveform_chosen_ && keeper.Decoding() && !keeper.Ready())
+        progress = keeper.Progress();
+    WavePainter(*this, doc_, *colours_, overview_, waveform, progress).Paint(painter, clip, height(), drag, marker_labels_);
+}
+
+bool CSondrelView::DrawsWaveform() const
+{
+    const WaveformKeeper& keeper = host_.Waveform();
+    // Until the waveform has followed an edit, the level curve shows.
+    return waveform_chosen_ && keeper.Ready() && keeper.Shown().frame_count() == doc_.GetFrameCount();
+}
+
+void CSondrelView::WaveformChanged()
+{
+    update();
+    emit commandStateChanged();
 }
 
 std::optional<std::uint32_t> CSondrelView::MarkerLabelAt(QPoint at) const
@@ -618,6 +637,16 @@ bool CSondrelView::OnCommand(int id)
     case ID_ZOOM_SELECTION:
         ZoomToFrames(m_nSelBegin, m_nSelEnd, m_wndScrollBar);
         break;
+    case ID_VIEW_WAVEFORM:
+    case ID_VIEW_LEVEL_CURVE:
+        waveform_chosen_ = id == ID_VIEW_WAVEFORM;
+        update();
+        emit commandStateChanged();
+        return true;
+    case ID_VIEW_SNAP:
+        snap_ = !snap_;
+        emit commandStateChanged();
+        return true;
     case ID_PLAY_FROM_BEGINNING: StartPlay(kPlayFromBeginning); return true;
     case ID_PLAY_UNSELECTED: StartPlay(kPlayUnselected); return true;
     case ID_PLAY_BEHIND_SELECTION: StartPlay(kPlayBehindSelection); return true;
@@ -723,6 +752,9 @@ std::optional<CommandState> CSondrelView::CommandRule(int id) const
     case ID_ZOOM_OUT: return CommandState{!m_bZoomOutOff, false};
     case ID_ZOOM_NORMAL: return CommandState{true, false};
     case ID_ZOOM_FIT: return CommandState{doc_.GetFrameCount() > 1, false};
+    case ID_VIEW_WAVEFORM: return CommandState{!host_.Waveform().Unavailable(), waveform_chosen_};
+    case ID_VIEW_LEVEL_CURVE: return CommandState{true, !waveform_chosen_};
+    case ID_VIEW_SNAP: return CommandState{true, snap_};
     case ID_ZOOM_SELECTION: return CommandState{HasSelection() && doc_.GetFrameCount() > 1, false};
     case ID_PLAY_SELECTED: return CommandState{playable && HasSelection(), false};
     case ID_PLAY_FROM_BEGINNING:

@@ -46,6 +46,10 @@ public:
     void SetPlayCursor(std::uint32_t frame);
     void AdvancePlayCursor();
     void PlaybackEnded();
+    // The document's waveform took a decode: drawn anew.
+    void WaveformChanged();
+    // Whether the view draws the waveform now (it is chosen and decoded).
+    bool DrawsWaveform() const;
 
     // Selects frames begin..end, shows it and brings the commands up to date.
     void SelectFrames(std::uint32_t begin, std::uint32_t end);
@@ -149,6 +153,8 @@ private:
     LevelOverview overview_;
     std::optional<std::uint32_t> cursor_before_play_;  // until the playback is first heard
     const ViewColours* colours_ = &ViewColours::Screen();
+    bool waveform_chosen_ = true;  // View > Waveform rather than Level Curve
+    bool snap_ = true;
 };
 
 }  // namespace sondrel

@@ -18,6 +18,10 @@ const ViewColours& ViewColours::Screen()
         .scale_marks = QColor(255, 255, 255),
         .upper_level = QColor(0, 255, 0),
         .lower_level = QColor(255, 80, 80),
+        .wave_rms = QColor(150, 240, 240),
+        .selected_wave_rms = QColor(0, 150, 170),
+        .clipped = QColor(255, 40, 40),
+        .pending = QColor(70, 70, 70),
     };
     return colours;
 }
@@ -38,6 +42,10 @@ const ViewColours& ViewColours::Print()
         .scale_marks = QColor(0, 0, 0),
         .upper_level = QColor(0, 130, 0),
         .lower_level = QColor(190, 0, 0),
+        .wave_rms = QColor(90, 170, 200),
+        .selected_wave_rms = QColor(0, 40, 70),
+        .clipped = QColor(220, 0, 0),
+        .pending = QColor(200, 200, 200),
     };
     return colours;
 }

@@ -20,6 +20,12 @@ struct ViewColours {
     QColor scale_marks;
     QColor upper_level;  // the handles' values beside them
     QColor lower_level;
+    // The waveform: its RMS inside the envelope, clipped samples, and
+    // frames not decoded yet.
+    QColor wave_rms;
+    QColor selected_wave_rms;
+    QColor clipped;
+    QColor pending;
 
     static const ViewColours& Screen();
     static const ViewColours& Print();

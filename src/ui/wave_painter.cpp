@@ -6,9 +6,15 @@
 
 namespace sondrel {
 
+namespace {
+
+constexpr int kClipMarkRows = 3;
+
+}  // namespace
+
 WavePainter::WavePainter(const ViewState& state, const CSondrelDoc& doc, const ViewColours& colours,
-                         LevelOverview& overview)
-    : state_(state), doc_(doc), colours_(colours), overview_(overview)
+                         LevelOverview& overview, const Waveform* waveform, std::optional<double> progress)
+    : state_(state), doc_(doc), colours_(colours), overview_(overview), waveform_(waveform), progress_(progress)
 {
 }
 
@@ -24,6 +30,52 @@ void WavePainter::Paint(QPainter& painter, const QRect& clip, int height, std::o
         painter.fillRect(QRect(drawn_to, 0, right + 1 - drawn_to, state_.WaveHeight()), colours_.background);
     DrawMarkers(painter, dragged, labels);
     PaintCursor(painter);
+    DrawProgress(painter);
+}
+
+void WavePainter::DrawProgress(QPainter& painter)
+{
+    if (!progress_)
+        return;
+    const int width = static_cast<int>(std::clamp(*progress_, 0.0, 1.0) * state_.WaveWidth());
+    painter.fillRect(QRect(kLevelStripWidth, state_.WaveHeight() - 2, std::max(width, 1), 2), colours_.marker);
+}
+
+void WavePainter::DrawWaveColumn(QPainter& painter, int x, std::uint64_t first, std::uint64_t end, bool selected,
+                                 bool edit_point)
+{
+    const int h = state_.WaveHeight();
+    painter.fillRect(QRect(x, 0, 1, h), selected ? colours_.selected_background : colours_.background);
+    const int channels = static_cast<int>(waveform_->channels());
+    for (int c = 0; c < channels; ++c) {
+        const int top = h * c / channels;
+        const int bottom = h * (c + 1) / channels - 1;
+        const int middle = (top + bottom) / 2;
+        const double half = (bottom - top) / 2.0;
+        const auto row = [&](double value) {
+            return std::clamp(middle - static_cast<int>(std::lround(value * half)), top, bottom);
+        };
+        const WaveSpan span = waveform_->span(static_cast<unsigned>(c), first, end);
+        if (!span.known) {
+            painter.fillRect(QRect(x, row(0.5), 1, row(-0.5) - row(0.5) + 1), colours_.pending);
+            continue;
+        }
+        const int high = row(span.high);
+        const int low = row(span.low);
+        painter.fillRect(QRect(x, high, 1, low - high + 1), selected ? colours_.selected_bar : colours_.bar);
+        const int rms_top = std::max(row(span.rms), high);
+        const int rms_bottom = std::min(row(-span.rms), low);
+        if (rms_top <= rms_bottom && span.rms > 0)
+            painter.fillRect(QRect(x, rms_top, 1, rms_bottom - rms_top + 1),
+                             selected ? colours_.selected_wave_rms : colours_.wave_rms);
+        // Full scale is the lane's edge: a clipped sample marks it red.
+        if (span.high >= kClipLevel)
+            painter.fillRect(QRect(x, top, 1, kClipMarkRows), colours_.clipped);
+        if (span.low <= -kClipLevel)
+            painter.fillRect(QRect(x, bottom + 1 - kClipMarkRows, 1, kClipMarkRows), colours_.clipped);
+    }
+    if (edit_point)
+        painter.fillRect(QRect(x, 0, 1, h), colours_.edit_point);
 }
 
 void WavePainter::DrawMarkers(QPainter& painter, std::optional<MarkerDrag> dragged, MarkerLabels& labels)
@@ -90,12 +142,23 @@ int WavePainter::DrawFrames(QPainter& painter, int left, int right)
     // A document of fewer than two frames shows no bars.
     if (state_.LastFrame() == 0)
         return left;
+    const std::uint64_t granules = waveform_ ? waveform_->granules() : 0;
     if (state_.Zoom() >= 1.0) {
         std::uint32_t f = state_.FrameAt(left);
         int x = state_.ColumnOf(f);
         for (; x <= right; ++f) {
             const int width = state_.ColumnWidthOf(f);
-            DrawBar(painter, x, width, doc_.GetFrameLevel(f), state_.IsSelected(f));
+            if (waveform_) {
+                // Each granule takes its share of the frame's columns.
+                const std::uint64_t start = f * granules;
+                for (int k = 0; k < width; ++k) {
+                    const std::uint64_t a = start + granules * static_cast<std::uint64_t>(k) / static_cast<std::uint64_t>(width);
+                    const std::uint64_t b = start + granules * static_cast<std::uint64_t>(k + 1) / static_cast<std::uint64_t>(width);
+                    DrawWaveColumn(painter, x + k, a, std::max(b, a + 1), state_.IsSelected(f), k == 0 && doc_.IsEditPoint(f));
+                }
+            } else {
+                DrawBar(painter, x, width, doc_.GetFrameLevel(f), state_.IsSelected(f));
+            }
             x += width;
             if (f == state_.LastFrame())
                 return x;
@@ -115,7 +178,11 @@ int WavePainter::DrawFrames(QPainter& painter, int left, int right)
         const std::uint32_t next = state_.FirstFrameOfColumn(++column);
         const std::uint32_t end = std::min(next, state_.LastFrame() + 1);
         const bool selected = state_.HasSelection() && begin <= state_.SelEnd() && end > state_.SelBegin();
-        DrawBar(painter, x, 1, overview_.Max(begin, end), selected);
+        const std::uint16_t level = overview_.Max(begin, end);
+        if (waveform_)
+            DrawWaveColumn(painter, x, begin * granules, end * granules, selected, (level & CSondrelDoc::kEditPointBit) != 0);
+        else
+            DrawBar(painter, x, 1, level, selected);
         begin = next;
     }
     return right + 1;

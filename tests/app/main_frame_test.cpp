@@ -129,8 +129,9 @@ TEST(MainFrame, DocumentMenuWhileADocumentWindowIsActive)
                                                           ID_EDIT_GAIN, ID_EDIT_FADE_IN, ID_EDIT_FADE_OUT, 0, -2}));
     EXPECT_EQ(entries(m[1]->actions().back()->menu()->actions()),
               (std::vector<int>{ID_MARKER_ADD, ID_MARKER_RENAME, ID_MARKER_DELETE, ID_MARKER_NEXT, ID_MARKER_PREVIOUS}));
-    EXPECT_EQ(entries(m[2]->actions()), (std::vector<int>{ID_VIEW_TOOLBAR, 0, ID_VIEW_PLAYBAR, ID_VIEW_ZOOMBAR, 0,
-                                                          ID_VIEW_AUDIOBAR, ID_VIEW_INFOBAR, ID_VIEW_MARKERS, 0, ID_VIEW_STATUS_BAR}));
+    EXPECT_EQ(entries(m[2]->actions()),
+              (std::vector<int>{ID_VIEW_WAVEFORM, ID_VIEW_LEVEL_CURVE, 0, ID_VIEW_SNAP, 0, ID_VIEW_TOOLBAR, 0, ID_VIEW_PLAYBAR,
+                                ID_VIEW_ZOOMBAR, 0, ID_VIEW_AUDIOBAR, ID_VIEW_INFOBAR, ID_VIEW_MARKERS, 0, ID_VIEW_STATUS_BAR}));
     EXPECT_EQ(entries(m[3]->actions()), (std::vector<int>{ID_ZOOM_IN, ID_ZOOM_NORMAL, ID_ZOOM_OUT, 0, ID_ZOOM_FIT,
                                                                   ID_ZOOM_SELECTION}));
     EXPECT_EQ(entries(m[4]->actions()),

@@ -82,7 +82,7 @@ OracleBlocks oracle_blocks(CSondrelDoc& doc)
     for (const std::vector<short>& frame : decoded.frames)
         for (unsigned g = 0; g < out.granules; ++g)
             for (unsigned c = 0; c < out.channels; ++c) {
-                WaveSpan s{1e9f, -1e9f, 0, false, true};
+                WaveSpan s{1e9f, -1e9f, 0, true};
                 double squares = 0;
                 for (unsigned i = 0; i < 576; ++i) {
                     const float x = frame[(g * 576 + i) * out.channels + c] / 32768.0f;
@@ -256,7 +256,7 @@ TEST(Waveform, ChangedLevelsShowScaledAtOnce)
 TEST(Waveform, SpansOverLevelsAreThoseOfTheirBlocks)
 {
     // A span read through the levels is the blocks' extremes and RMS, for
-    // any stretch; one near full scale is clipped.
+    // any stretch.
     Docs docs;
     auto show = show_of(docs, "vbr-xing.mp3");
     ASSERT_TRUE(show);
@@ -289,7 +289,6 @@ TEST(Waveform, SpansOverLevelsAreThoseOfTheirBlocks)
         ASSERT_EQ(span.high, high) << a << ".." << b;
         // Blocks of the levels above keep their RMS rounded to a step.
         ASSERT_NEAR(span.rms, std::sqrt(squares / static_cast<double>(b - a)), 2.0 / kWaveUnit) << a << ".." << b;
-        ASSERT_EQ(span.clipped, high >= kClipLevel || low <= -kClipLevel);
     }
     EXPECT_FALSE(waveform.span(0, granules, granules + 10).known);
 }
@@ -303,14 +302,15 @@ TEST(Waveform, AGainPastFullScaleShowsClipped)
     const std::uint32_t last = show->GetFrameCount() - 1;
     ASSERT_EQ(decode_waveform(show->Snapshot(), {{0, last}}, waveform).end, WaveDecodeEnd::done);
     const std::uint64_t granules = std::uint64_t{last + 1} * waveform.granules();
-    ASSERT_FALSE(waveform.span(0, 0, granules).clipped);
+    ASSERT_LT(waveform.span(0, 0, granules).high, kClipLevel);
     ASSERT_TRUE(show->ChangeGain(0, last, 40));  // +60 dB
     waveform.follow(show->frames());
-    EXPECT_TRUE(waveform.span(0, 0, granules).clipped);
+    EXPECT_GE(waveform.span(0, 0, granules).high, kClipLevel);
     ASSERT_EQ(decode_waveform(show->Snapshot(), waveform.inexact_runs(16), waveform).end, WaveDecodeEnd::done);
     EXPECT_TRUE(waveform.all_exact());
-    EXPECT_TRUE(waveform.span(0, 0, granules).clipped);
+    // A float decode goes past full scale, where a player's output clips.
     EXPECT_GT(waveform.span(0, 0, granules).high, 1.0f);
+    EXPECT_LT(waveform.span(0, 0, granules).low, -1.0f);
 }
 
 TEST(Waveform, ACancelMarksNothingAndTwoFormatsAreRefused)

@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include "support/synthetic_frames.h"
+#include "ui/command_ids.h"
 
 namespace sondrel::test {
 
@@ -48,6 +49,9 @@ void ViewHarness::open(const std::string& path, int width, int height)
     view->resize(width, height);
     view->show();
     view->OnInitialUpdate();
+    // The level curve, which the drawing tests' synthetic frames are made
+    // for; the waveform's tests choose it.
+    view->OnCommand(ID_VIEW_LEVEL_CURVE);
 }
 
 ViewHarness::~ViewHarness()
