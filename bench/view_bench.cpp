@@ -1,8 +1,10 @@
 // Opens a file in the waveform view on Qt's offscreen platform and prints
 // how long the scan took, the longest stretch in which the window could not
-// paint, and how long a full repaint takes at every zoom from the closest to
-// the one where the whole document fits, beside the first paint at each zoom
-// (which below zoom 1 builds the column maxima once).
+// paint, when the waveform was decoded (on every core, and beside it the
+// same decode on one) and what it holds in memory, and how long a full
+// repaint takes at every zoom from the closest to the one where the whole
+// document fits, of the waveform and of the level curve, beside the first
+// paint at each zoom (which below zoom 1 builds the column maxima once).
 //   view_bench FILE
 #include <QApplication>
 #include <QElapsedTimer>
@@ -13,6 +15,8 @@
 
 #include "document/clipboard.h"
 #include "document/sondrel_doc.h"
+#include "document/waveform_decode.h"
+#include "stream/side_by_side.h"
 #include "ui/command_ids.h"
 #include "ui/qt_document_host.h"
 #include "ui/sondrel_view.h"
@@ -90,6 +94,27 @@ int main(int argc, char** argv)
     std::printf("frames %u, open and scan %.0f ms, longest stretch without painting %.1f ms\n", doc.GetFrameCount(),
                 scan_ms, stall_ms);
     std::fflush(stdout);
+    sondrel::WaveformKeeper& keeper = host.Waveform();
+    keeper.WaitForDecode();
+    QCoreApplication::processEvents();  // the keeper takes the decode
+    const double ready_ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    const sondrel::Waveform& waveform = keeper.Shown();
+    const double hours = doc.GetTimeAt(doc.GetFrameCount()) / 3.6e6;
+    std::printf("cores %zu: waveform ready %.0f ms after the open began (%.0f ms after the scan), %s\n",
+                sondrel::side_by_side_width(), ready_ms, ready_ms - scan_ms,
+                keeper.Ready() && waveform.all_exact() ? "every frame exact" : "NOT READY");
+    std::printf("waveform memory %.2f MB, %.2f MB per hour of %u channel(s)\n", static_cast<double>(waveform.bytes()) / 1e6,
+                static_cast<double>(waveform.bytes()) / 1e6 / hours, waveform.channels());
+    {
+        QElapsedTimer one;
+        one.start();
+        sondrel::Waveform alone;
+        sondrel::decode_waveform(doc.Snapshot(), {{0, doc.GetFrameCount() - 1}}, alone, {}, {60, 1});
+        const double one_ms = static_cast<double>(one.nsecsElapsed()) / 1e6;
+        std::printf("the same decode on 1 core: %.0f ms (%.1fx the decode on %zu)\n", one_ms,
+                    one_ms / (ready_ms - scan_ms), sondrel::side_by_side_width());
+    }
+    std::fflush(stdout);
     for (int k = 0; k < 5; ++k)
         view.OnCommand(sondrel::ID_ZOOM_IN);
     while (true) {
@@ -99,7 +124,12 @@ int main(int argc, char** argv)
         first_paint.start();
         view.grab();
         const double first_ms = static_cast<double>(first_paint.nsecsElapsed()) / 1e6;
-        std::printf("zoom %-12g first paint %6.2f ms, repaint %.2f ms\n", view.Zoom(), first_ms, repaint_ms(view));
+        const double waveform_ms = repaint_ms(view);
+        view.OnCommand(sondrel::ID_VIEW_LEVEL_CURVE);
+        const double curve_ms = repaint_ms(view);
+        view.OnCommand(sondrel::ID_VIEW_WAVEFORM);
+        std::printf("zoom %-12g first paint %6.2f ms, repaint: waveform %.2f ms, level curve %.2f ms\n", view.Zoom(),
+                    first_ms, waveform_ms, curve_ms);
         std::fflush(stdout);
         if (view.ZoomOutOff())
             break;
