@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 #include "document/short_term_level.h"
 #include "document/sondrel_doc.h"
+#include "document/waveform.h"
+#include "stream/side_info.h"
 
 namespace sondrel {
 namespace {
@@ -88,6 +91,53 @@ std::vector<Pause> pauses_in_levels(const CSondrelDoc& doc, const PauseRule& rul
         pauses.push_back({first, after > first ? after - 1 : first, start_ms, end_ms});
     }
     return pauses;
+}
+
+std::vector<Pause> pauses_in_waveform(const CSondrelDoc& doc, const Waveform& waveform, const PauseRule& rule)
+{
+    if (waveform.empty() || waveform.frame_count() != doc.GetFrameCount())
+        return {};
+    const double rate = doc.GetFrameSampleRate(0);
+    const double granule_ms = 1000.0 * SideInfoLayout::kGranuleSamples / rate;
+    const auto window = static_cast<std::size_t>(std::max(1.0, std::round(kShortTermWindowMs / granule_ms)));
+    const unsigned channels = waveform.channels();
+    // Each granule's mean square over its channels; -1 when not known.
+    std::vector<double> squares;
+    squares.reserve(std::size_t{waveform.frame_count()} * waveform.granules());
+    for (std::uint32_t f = 0; f < waveform.frame_count(); ++f) {
+        const auto blocks = waveform.blocks_of(f);
+        for (unsigned g = 0; g < waveform.granules(); ++g) {
+            double sum = 0;
+            bool known = true;
+            for (unsigned c = 0; c < channels; ++c) {
+                const WaveBlock& b = blocks[g * channels + c];
+                known = known && b.known();
+                const double rms = b.rms / static_cast<double>(kWaveUnit);
+                sum += rms * rms;
+            }
+            squares.push_back(known ? sum / channels : -1);
+        }
+    }
+    ShortTermLevels levels;
+    levels.hop_ms = granule_ms;
+    levels.window_ms = granule_ms * static_cast<double>(window);
+    double sum = 0;
+    std::size_t unknown = 0;
+    for (std::size_t end = 0; end < squares.size(); ++end) {
+        unknown += squares[end] < 0 ? 1u : 0u;
+        sum += std::max(squares[end], 0.0);
+        if (end >= window) {
+            unknown -= squares[end - window] < 0 ? 1u : 0u;
+            sum -= std::max(squares[end - window], 0.0);
+        }
+        if (end + 1 < window)
+            continue;
+        const double mean = std::max(sum, 0.0) / static_cast<double>(window);
+        levels.dbfs.push_back(unknown ? 0.0f
+                              : mean > 0 ? static_cast<float>(10 * std::log10(mean))
+                                         : -std::numeric_limits<float>::infinity());
+    }
+    return pauses_in_levels(doc, rule, levels);
 }
 
 namespace {

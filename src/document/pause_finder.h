@@ -49,6 +49,11 @@ struct ShortTermLevels;
 // The pauses the levels show: each from the start of its first quiet window
 // to the end of its last, with the document's frames that begin within it.
 std::vector<Pause> pauses_in_levels(const CSondrelDoc& doc, const PauseRule& rule, const ShortTermLevels& levels);
+class Waveform;
+// The pauses a waveform of the document's frames shows, by the rule's
+// short-term level (its threshold in dBFS, or the programme's): windows of
+// about 100 ms, a granule apart. Frames not decoded yet count as sound.
+std::vector<Pause> pauses_in_waveform(const CSondrelDoc& doc, const Waveform& waveform, const PauseRule& rule);
 // The pauses, in order, lasting min_ms or longer: stretches whose short-term
 // level stays under the threshold, or with a frame level given, runs of
 // quiet frames (digital silence is level 0). Frames of more than one rate or

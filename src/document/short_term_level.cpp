@@ -9,7 +9,7 @@ namespace {
 
 // Ten blocks of about 10 ms make a window; the windows step a block at a time.
 constexpr std::uint64_t kBlocksPerSecond = 100;
-constexpr std::size_t kBlocksPerWindow = 10;
+constexpr std::size_t kBlocksPerWindow = kShortTermWindowMs * kBlocksPerSecond / 1000;
 
 // Sums of squares per block, of the blocks that begin in one chunk.
 struct ChunkBlocks {

@@ -15,6 +15,8 @@ class CSondrelDoc;
 // The short-term level of a stretch: the RMS of its decoded sound (every
 // channel) over windows of about 100 ms, one every 10 ms, in dBFS (a full
 // scale square wave is 0). Digital silence is -inf.
+inline constexpr unsigned kShortTermWindowMs = 100;
+
 struct ShortTermLevels {
     double hop_ms = 0;     // from one window's start to the next
     double window_ms = 0;  // each window's length

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "document/display_text.h"
+#include "document/pause_finder.h"
 #include "document/sondrel_doc.h"
 #include "ui/info_bars.h"
 #include "ui/qt_document_host.h"
@@ -68,6 +69,7 @@ void CSondrelView::OnInitialUpdate()
 
 void CSondrelView::OnUpdate()
 {
+    snap_edges_found_ = false;
     overview_.Clear();  // the levels or the edit points may have changed
     const std::uint32_t frames_before = m_nFrameCount;
     TakeFrameCount(doc_.GetFrameCount());
@@ -172,8 +174,45 @@ bool CSondrelView::DrawsWaveform() const
     return waveform_chosen_ && keeper.Ready() && keeper.Shown().frame_count() == doc_.GetFrameCount();
 }
 
+std::optional<std::uint32_t> CSondrelView::SnapEdge(int x)
+{
+    if (m_nFrameCount == 0)
+        return std::nullopt;
+    if (!snap_edges_found_) {
+        snap_edges_found_ = true;
+        snap_edges_.clear();
+        for (const MarkerRecord& marker : doc_.markers())
+            snap_edges_.push_back(static_cast<std::uint32_t>(std::max(marker.position, 0)));
+        const WaveformKeeper& keeper = host_.Waveform();
+        if (keeper.Ready())
+            for (const Pause& pause : pauses_in_waveform(doc_, keeper.Shown(), PauseRule{})) {
+                snap_edges_.push_back(pause.first);
+                snap_edges_.push_back(pause.last + 1);
+            }
+        std::sort(snap_edges_.begin(), snap_edges_.end());
+    }
+    auto column_of = [this](std::uint32_t edge) {
+        return edge < m_nFrameCount ? ColumnOf(edge) : ColumnOf(m_nLastFrame) + ColumnWidthOf(m_nLastFrame);
+    };
+    const std::uint32_t from = FrameAt(std::max(x - kSnapPixels, kLevelStripWidth));
+    const std::uint32_t to = FrameAt(std::min(x + kSnapPixels, kLevelStripWidth + m_nWaveWidth - 1));
+    std::optional<std::uint32_t> nearest;
+    int distance = kSnapPixels + 1;
+    for (auto it = std::lower_bound(snap_edges_.begin(), snap_edges_.end(), from);
+         it != snap_edges_.end() && *it <= to + 1; ++it) {
+        if (*it < m_nFrameCount && !IsVisible(*it))
+            continue;
+        if (const int d = std::abs(column_of(*it) - x); d < distance) {
+            distance = d;
+            nearest = *it;
+        }
+    }
+    return nearest;
+}
+
 void CSondrelView::WaveformChanged()
 {
+    snap_edges_found_ = false;
     update();
     emit commandStateChanged();
 }
@@ -357,8 +396,17 @@ void CSondrelView::MouseMoveSteps(Qt::MouseButtons buttons, Qt::KeyboardModifier
             return;
         }
         DragSelection(FrameAt(x));
-    } else if (!DragTo(x)) {
-        return;
+    } else {
+        // The moving end stops before an edge it snaps to when it lies
+        // after the anchor, and at it when before.
+        const std::optional<std::uint32_t> edge =
+            snap_ && (modifiers & Qt::ShiftModifier) == 0 ? SnapEdge(x) : std::nullopt;
+        std::optional<std::uint32_t> to;
+        if (edge)
+            to = *edge > m_nAnchor ? *edge - 1 : std::min(*edge, m_nLastFrame);
+        setCursor(to ? Qt::SplitHCursor : Qt::ArrowCursor);
+        if (!DragTo(x, to))
+            return;
     }
     if (this == focus_.active)
         UpdateSelectionInfo();

@@ -138,6 +138,9 @@ private:
     // The frame one second of playing time after (or before) frame f.
     std::uint32_t SecondAway(std::uint32_t f, bool forward) const;
 
+    // The edge (the frame after it) a selection end being dragged to x
+    // snaps to: a marker or a pause's start or end within kSnapPixels.
+    std::optional<std::uint32_t> SnapEdge(int x);
     // The marker whose label (or grab strip at the top) is at a point.
     std::optional<std::uint32_t> MarkerLabelAt(QPoint at) const;
 
@@ -155,6 +158,9 @@ private:
     const ViewColours* colours_ = &ViewColours::Screen();
     bool waveform_chosen_ = true;  // View > Waveform rather than Level Curve
     bool snap_ = true;
+    // The edges to snap to, in order; found again after a change.
+    std::vector<std::uint32_t> snap_edges_;
+    bool snap_edges_found_ = false;
 };
 
 }  // namespace sondrel

@@ -352,14 +352,14 @@ void ViewState::PressSelectionAt(int x)
     m_nPressX = x;
 }
 
-bool ViewState::DragTo(int x)
+bool ViewState::DragTo(int x, std::optional<std::uint32_t> frame)
 {
     if (m_bPressWaiting) {
         if (std::abs(x - m_nPressX) < kClickPixels)
             return false;
         m_bPressWaiting = false;
     }
-    return DragSelection(FrameAt(x));
+    return DragSelection(frame.value_or(FrameAt(x)));
 }
 
 bool ViewState::DragSelection(std::uint32_t frame)

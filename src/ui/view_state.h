@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "ui/scaled_range.h"
 
@@ -93,6 +94,8 @@ public:
     static constexpr int kGrabPixels = 4;
     // A press that moves less than this before its release is a click.
     static constexpr int kClickPixels = 3;
+    // How near a dragged selection end comes to a marker or pause edge to snap to it.
+    static constexpr int kSnapPixels = 6;
     // The end of the selection a press at pixel x would grab: -1 its
     // start, +1 its end, 0 neither (nor for a selection of one frame).
     int SelectionEndAt(int x) const;
@@ -102,7 +105,9 @@ public:
     void PressSelectionAt(int x);
     // The pointer at pixel x with the button held: true when the selection
     // changed (a waiting press turns into a drag once it moved kClickPixels).
-    bool DragTo(int x);
+    // The moving end goes to frame when given (an edge it snapped to),
+    // else to the frame at x.
+    bool DragTo(int x, std::optional<std::uint32_t> frame = std::nullopt);
     // The pointer over frame f during a drag: the selection runs from the
     // anchor to it. True: the selection is to be redrawn.
     bool DragSelection(std::uint32_t frame);
