@@ -146,7 +146,7 @@ void Waveform::follow(const FrameList& frames)
             known[i] = known_[p];
             continue;
         }
-        const float factor = std::exp2(static_cast<float>(ref.level - was.level) / 4.0f);
+        const auto factor = static_cast<float>(gain_factor_of_steps(ref.level - was.level));
         std::transform(from, from + n, to, [factor](WaveBlock b) { return scaled(b, factor); });
         known[i] = known_[p] == Known::not_yet ? Known::not_yet : Known::scaled;
     }
@@ -269,6 +269,23 @@ WaveSpan Waveform::span(unsigned c, std::uint64_t first, std::uint64_t end) cons
     span.high = static_cast<float>(extremes.high) / kWaveUnit;
     span.rms = static_cast<float>(std::sqrt(squares / weight) / kWaveUnit);
     return span;
+}
+
+FullScaleReach Waveform::reaching_full_scale(std::uint32_t first, std::uint32_t last, int steps) const
+{
+    FullScaleReach reach;
+    const auto factor = static_cast<float>(gain_factor_of_steps(steps));
+    for (std::uint32_t f = first; f <= last && f < frame_count(); ++f) {
+        float peak = 0;
+        for (const WaveBlock& b : blocks_of(f))
+            if (b.known())
+                peak = std::max({peak, -static_cast<float>(b.low), static_cast<float>(b.high)});
+        if (peak / kWaveUnit * factor >= kClipLevel) {
+            if (reach.frames++ == 0)
+                reach.first = f;
+        }
+    }
+    return reach;
 }
 
 std::size_t Waveform::bytes() const

@@ -43,6 +43,12 @@ struct FrameRun {
     bool operator==(const FrameRun&) const = default;
 };
 
+// Frames whose sound would reach full scale: how many, and the first.
+struct FullScaleReach {
+    std::uint32_t frames = 0;
+    std::uint32_t first = 0;
+};
+
 // A document's waveform: a block for every granule and channel of its
 // frames, and above them levels of blocks that each sum up kFan of the
 // level below, so a column of any width costs a few lookups. It keeps the
@@ -91,6 +97,10 @@ public:
     // Channel c over granules [first, end) of the frames, granules counted
     // from the first frame's first.
     WaveSpan span(unsigned c, std::uint64_t first, std::uint64_t end) const;
+    // Of frames first..last, those whose decoded peak steps more of gain
+    // would take to full scale (where a player's output clips); frames not
+    // decoded yet count as far below it.
+    FullScaleReach reaching_full_scale(std::uint32_t first, std::uint32_t last, int steps) const;
     // What it holds in memory.
     std::size_t bytes() const;
 

@@ -29,5 +29,10 @@ inline double db_of_gain_steps(int steps)
 {
     return steps * kGainStepDb;
 }
+// What steps of global_gain multiply every decoded sample by.
+inline double gain_factor_of_steps(int steps)
+{
+    return std::exp2(steps / 4.0);
+}
 
 }  // namespace sondrel

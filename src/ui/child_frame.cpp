@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QStringList>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -436,13 +437,32 @@ QString CChildFrame::ScopeText() const
     return view_->HasSelection() ? "The selection" : "The document";
 }
 
+QString CChildFrame::ClipWarning(std::uint32_t first, std::uint32_t last, int steps) const
+{
+    if (steps <= 0)
+        return {};
+    const CSondrelDoc& doc = document_->doc;
+    QStringList warnings;
+    const WaveformKeeper& waveform = document_->host.Waveform();
+    if (waveform.Ready() && waveform.Shown().frame_count() == doc.GetFrameCount()) {
+        const FullScaleReach reach = waveform.Shown().reaching_full_scale(first, last, steps);
+        if (reach.frames > 0)
+            warnings << QString("%1 %2 would pass 0 dBFS and clip, the first at %3.")
+                            .arg(reach.frames)
+                            .arg(reach.frames == 1 ? "frame" : "frames")
+                            .arg(QString::fromStdString(format_time_ms(doc.GetTimeAt(reach.first))));
+    }
+    if (const std::uint32_t n = doc.FramesClippedBy(first, last, steps); n > 0)
+        warnings << QString("%1 %2 the largest gain (255) and get less.").arg(n).arg(n == 1 ? "frame reaches" : "frames reach");
+    return warnings.join("\n");
+}
+
 void CChildFrame::AskGain()
 {
     CSondrelDoc& doc = document_->doc;
     const auto [first, last] = GainFrames();
-    const auto steps = app_.dialogs().AskGain(this, 0.0, ScopeText(), [&doc, first = first, last = last](int n) {
-        return doc.FramesClippedBy(first, last, n);
-    });
+    const auto steps = app_.dialogs().AskGain(this, 0.0, ScopeText(),
+                                              [this, first = first, last = last](int n) { return ClipWarning(first, last, n); });
     if (steps && doc.ChangeGain(first, last, *steps))
         document_->host.UpdateAllViews();
 }
@@ -535,13 +555,16 @@ void CChildFrame::Normalize()
         app_.dialogs().Inform(this, scope + " is only silence: no loudness to move.", "Normalize");
         return;
     }
+    // Read before the change, while the waveform's peaks are at the old levels.
+    const QString clips = plan->peak_dbtp > 0 ? ClipWarning(first, last, plan->steps) : QString();
     if (plan->steps != 0 && document_->doc.ChangeGain(first, last, plan->steps))
         document_->host.UpdateAllViews();
-    app_.dialogs().Inform(this,
-                          scope + ": " +
-                              QString::fromStdString(describe_normalize(*plan) +
-                                                     (plan->held_by_peak ? "\nNot at the target: " + describe_held_back(*plan) : "")),
-                          "Normalize");
+    QString text = scope + ": " +
+                   QString::fromStdString(describe_normalize(*plan) +
+                                          (plan->held_by_peak ? "\nNot at the target: " + describe_held_back(*plan) : ""));
+    if (plan->peak_dbtp > 0)
+        text += "\nThe true peak passes 0 dBTP: players will clip it." + (clips.isEmpty() ? QString() : "\n" + clips);
+    app_.dialogs().Inform(this, text, "Normalize");
 }
 
 void CChildFrame::ExportCueSheet()

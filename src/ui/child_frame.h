@@ -91,6 +91,10 @@ private:
     // What the gain and loudness commands act on, as they say it.
     QString ScopeText() const;
     void AskGain();
+    // What a raise of steps over frames first..last would clip: frames whose
+    // decoded peak would pass full scale (the first named by its time), and
+    // frames whose gain would stop at 255. Empty when nothing.
+    QString ClipWarning(std::uint32_t first, std::uint32_t last, int steps) const;
     void Fade(CSondrelDoc::Fade fade);
     void FindPauses();
     void ShowLoudness();

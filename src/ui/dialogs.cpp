@@ -162,7 +162,7 @@ std::optional<PauseRule> QtDialogs::AskPauses(QWidget* parent, const PauseRule& 
 }
 
 std::optional<int> QtDialogs::AskGain(QWidget* parent, double initial_db, const QString& scope,
-                                      const std::function<std::uint32_t(int)>& clipped)
+                                      const std::function<QString(int)>& warning_of)
 {
     QDialog dialog(parent);
     dialog.setWindowTitle("Gain");
@@ -177,8 +177,7 @@ std::optional<int> QtDialogs::AskGain(QWidget* parent, double initial_db, const 
         step->setText(QString("%1 steps of 1.5 dB: %2")
                           .arg(steps)
                           .arg(QString::fromStdString(format_gain_db(db_of_gain_steps(steps)))));
-        const std::uint32_t n = steps > 0 ? clipped(steps) : 0;
-        warning->setText(n > 0 ? QString("%1 frames reach the largest gain (255) and get less.").arg(n) : QString());
+        warning->setText(warning_of(steps));
     };
     QObject::connect(db, &QDoubleSpinBox::valueChanged, &dialog, show);
     show();

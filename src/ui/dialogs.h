@@ -51,9 +51,9 @@ public:
     virtual std::optional<PauseRule> AskPauses(QWidget* parent, const PauseRule& initial) = 0;
     // A gain change in dB, answered as the whole steps it rounds to;
     // scope says what it acts on ("The selection", "The document");
-    // clipped(steps) tells how many frames such a raise would clip at 255.
+    // warning(steps) says what such a change would clip (empty: nothing).
     virtual std::optional<int> AskGain(QWidget* parent, double initial_db, const QString& scope,
-                                       const std::function<std::uint32_t(int)>& clipped) = 0;
+                                       const std::function<QString(int)>& warning) = 0;
     // Where a fade starts or ends, in dB below the sound (negative); title
     // names the fade.
     virtual std::optional<double> AskFadeFloor(QWidget* parent, double initial_db, const QString& title) = 0;
@@ -85,7 +85,7 @@ public:
                                    const QString& initial) override;
     std::optional<PauseRule> AskPauses(QWidget* parent, const PauseRule& initial) override;
     std::optional<int> AskGain(QWidget* parent, double initial_db, const QString& scope,
-                               const std::function<std::uint32_t(int)>& clipped) override;
+                               const std::function<QString(int)>& warning) override;
     std::optional<double> AskFadeFloor(QWidget* parent, double initial_db, const QString& title) override;
     std::optional<LoudnessTarget> AskNormalize(QWidget* parent, const LoudnessTarget& initial,
                                                const QString& scope) override;

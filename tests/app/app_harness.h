@@ -102,14 +102,14 @@ struct ScriptedDialogs : Dialogs {
         return answer;
     }
     std::optional<int> AskGain(QWidget*, double, const QString& scope,
-                               const std::function<std::uint32_t(int)>& clipped) override
+                               const std::function<QString(int)>& warning) override
     {
         scopes.push_back(scope);
         if (gain_answers.empty())
             return std::nullopt;
         const int answer = gain_answers.front();
         gain_answers.pop_front();
-        clipped_asked.push_back(clipped(answer));
+        warnings.push_back(warning(answer));
         return answer;
     }
     std::optional<double> AskFadeFloor(QWidget*, double initial_db, const QString& title) override
@@ -146,7 +146,7 @@ struct ScriptedDialogs : Dialogs {
     std::deque<PauseRule> pause_answers;
     std::deque<int> gain_answers;
     std::vector<QString> scopes;  // what Gain and Normalize said they act on
-    std::vector<std::uint32_t> clipped_asked;
+    std::vector<QString> warnings;  // what the gain dialog warned of, for the answer
     std::deque<double> fade_floor_answers;
     std::vector<double> fade_floor_initials;
     std::deque<LoudnessTarget> normalize_answers;

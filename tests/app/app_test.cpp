@@ -34,6 +34,8 @@
 #include "document/display_text.h"
 #include "document/pause_finder.h"
 #include "document/show_splitter.h"
+#include "document/waveform_keeper.h"
+#include "stream/gain_step.h"
 #include "support/riff_builder.h"
 #include "support/synthetic_frames.h"
 #include "support/mpg123_decode.h"
@@ -639,6 +641,61 @@ TEST(Application, TypedTimesSelectWhatTheCommandLineCuts)
     EXPECT_EQ(child->document().doc.GetFrameCount(), last - first + 1);
 }
 
+TEST(Application, GainAndNormalizeSayWhatWouldClipAndWhereItStarts)
+{
+    // From the decoded waveform: how many frames a raise takes past full
+    // scale, and the time of the first, as libmpg123's decode of the file
+    // says (its 16-bit peaks raised by the same factor).
+    AppHarness h;
+    WorkCopy work("cbr-crc.mp3");
+    CChildFrame* child = h.app->OpenDocumentFile(work.path);
+    ASSERT_NE(child, nullptr);
+    CSondrelDoc& doc = child->document().doc;
+    WaveformKeeper& keeper = child->document().host.Waveform();
+    keeper.WaitForDecode();
+    ASSERT_TRUE(test::spin_until([&] { return keeper.Ready() && !keeper.Decoding(); }));
+    const test::Decoded decoded = test::decode_with_mpg123(work.path.toStdString());
+    ASSERT_EQ(decoded.frames.size(), doc.GetFrameCount());
+    const int steps = 6;  // +9 dB
+    std::uint32_t over = 0;
+    std::uint32_t first_over = 0;
+    for (std::uint32_t f = 40; f <= 79; ++f) {
+        int peak = 0;
+        for (short x : decoded.frames[f])
+            peak = std::max(peak, std::abs(static_cast<int>(x)));
+        if (peak / 32768.0 * gain_factor_of_steps(steps) >= kClipLevel && over++ == 0)
+            first_over = f;
+    }
+    ASSERT_GT(over, 0u);
+    ASSERT_LT(over, 40u);
+    child->view()->SelectFrames(40, 79);
+    h.dialogs.gain_answers = {steps, -steps};
+    h.trigger(ID_EDIT_GAIN);
+    h.trigger(ID_EDIT_GAIN);
+    ASSERT_EQ(h.dialogs.warnings.size(), 2u);
+    const QString expected = QString("%1 frames would pass 0 dBFS and clip, the first at %2.")
+                                 .arg(over)
+                                 .arg(QString::fromStdString(format_time_ms(doc.GetTimeAt(first_over))));
+    // Within one frame of the 16-bit decode's count, which rounds at the edge.
+    EXPECT_TRUE(h.dialogs.warnings[0].startsWith(QString::number(over)) ||
+                h.dialogs.warnings[0].startsWith(QString::number(over - 1)) ||
+                h.dialogs.warnings[0].startsWith(QString::number(over + 1)))
+        << h.dialogs.warnings[0].toStdString();
+    EXPECT_TRUE(h.dialogs.warnings[0].contains(QString::fromStdString(format_time_ms(doc.GetTimeAt(first_over)))))
+        << h.dialogs.warnings[0].toStdString() << " / " << expected.toStdString();
+    EXPECT_EQ(h.dialogs.warnings[1], "");  // a cut clips nothing
+
+    // Normalize with a limit above 0 dBTP says the peak will clip.
+    h.trigger(ID_EDIT_SELECT_NONE);
+    h.dialogs.normalize_answers = {LoudnessTarget{-6, 3}};
+    h.trigger(ID_ANALYSE_NORMALIZE);
+    ASSERT_FALSE(h.dialogs.messages.empty());
+    EXPECT_TRUE(h.dialogs.messages.back().contains("The true peak passes 0 dBTP: players will clip it.\n"))
+        << h.dialogs.messages.back().toStdString();
+    EXPECT_TRUE(h.dialogs.messages.back().contains("would pass 0 dBFS and clip, the first at"))
+        << h.dialogs.messages.back().toStdString();
+}
+
 TEST(Application, GainFadesAndLoudnessFromTheEditMenuAndTheKeys)
 {
     AppHarness h;
@@ -660,12 +717,12 @@ TEST(Application, GainFadesAndLoudnessFromTheEditMenuAndTheKeys)
     ASSERT_TRUE(h.press(QKeySequence("Ctrl+Z")));
     EXPECT_EQ(level(50), before + 2);
 
-    // Gain... takes the steps the dialog answers, and asks how many frames
-    // such a raise clips.
+    // Gain... takes the steps the dialog answers, and asks what such a
+    // change clips: a cut nothing.
     h.dialogs.gain_answers = {-4};
     h.trigger(ID_EDIT_GAIN);
     EXPECT_EQ(level(50), before - 2);
-    EXPECT_EQ(h.dialogs.clipped_asked, (std::vector<std::uint32_t>{0}));
+    EXPECT_EQ(h.dialogs.warnings, (std::vector<QString>{""}));
     EXPECT_EQ(h.dialogs.scopes, (std::vector<QString>{"The selection"}));
 
     // A fade out over the selection ends 20 steps (-30 dB) down.
