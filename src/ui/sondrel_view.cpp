@@ -89,6 +89,7 @@ void CSondrelView::OnUpdate()
     }
     UpdateSelectionInfo();
     UpdateAllInfo();
+    ShowLevelScaleOrNot();
     update();
     emit viewMoved();
     emit commandStateChanged();
@@ -210,9 +211,17 @@ std::optional<std::uint32_t> CSondrelView::SnapEdge(int x)
     return nearest;
 }
 
+void CSondrelView::ShowLevelScaleOrNot()
+{
+    // The handles set the level curve's window; the waveform draws its own scale.
+    if (m_pLevelScale)
+        m_pLevelScale->setVisible(!DrawsWaveform());
+}
+
 void CSondrelView::WaveformChanged()
 {
     snap_edges_found_ = false;
+    ShowLevelScaleOrNot();
     update();
     emit commandStateChanged();
 }
@@ -688,6 +697,7 @@ bool CSondrelView::OnCommand(int id)
     case ID_VIEW_WAVEFORM:
     case ID_VIEW_LEVEL_CURVE:
         waveform_chosen_ = id == ID_VIEW_WAVEFORM;
+        ShowLevelScaleOrNot();
         update();
         emit commandStateChanged();
         return true;

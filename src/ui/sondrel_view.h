@@ -50,6 +50,8 @@ public:
     void WaveformChanged();
     // Whether the view draws the waveform now (it is chosen and decoded).
     bool DrawsWaveform() const;
+    // The level scale shows beside the level curve only.
+    void ShowLevelScaleOrNot();
 
     // Selects frames begin..end, shows it and brings the commands up to date.
     void SelectFrames(std::uint32_t begin, std::uint32_t end);

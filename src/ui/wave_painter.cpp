@@ -22,6 +22,8 @@ void WavePainter::Paint(QPainter& painter, const QRect& clip, int height, std::o
                         MarkerLabels& labels)
 {
     painter.fillRect(QRect(0, state_.WaveHeight(), kLevelStripWidth, height - state_.WaveHeight()), colours_.background);
+    if (waveform_ && clip.left() < kLevelStripWidth)
+        DrawWaveScale(painter);
     // Only the columns in the clip are drawn.
     const int left = std::max(clip.left(), kLevelStripWidth);
     const int right = std::min(clip.right(), kLevelStripWidth + state_.WaveWidth() - 1);
@@ -31,6 +33,44 @@ void WavePainter::Paint(QPainter& painter, const QRect& clip, int height, std::o
     DrawMarkers(painter, dragged, labels);
     PaintCursor(painter);
     DrawProgress(painter);
+}
+
+void WavePainter::DrawWaveScale(QPainter& painter)
+{
+    // The level strip of a waveform: each lane's full scale, -6 and -12 dB
+    // (half and a quarter of it) either side of its silent middle.
+    painter.fillRect(QRect(0, 0, kLevelStripWidth, state_.WaveHeight()), colours_.scale_ground);
+    QFont font = painter.font();
+    font.setPixelSize(10);
+    painter.setFont(font);
+    painter.setPen(colours_.scale_marks);
+    const int h = state_.WaveHeight();
+    const int channels = static_cast<int>(waveform_->channels());
+    for (int c = 0; c < channels; ++c) {
+        const int top = h * c / channels;
+        const int bottom = h * (c + 1) / channels - 1;
+        const int middle = (top + bottom) / 2;
+        const double half = (bottom - top) / 2.0;
+        struct Mark {
+            double value;
+            const char* text;
+        };
+        const Mark marks[] = {{1.0, "0"}, {0.5, "-6"}, {0.25, "-12"}, {0.0, "-inf"}};
+        for (const Mark& mark : marks)
+            for (int side : {1, -1}) {
+                if (mark.value == 0 && side < 0)
+                    continue;
+                const int y = std::clamp(middle - side * static_cast<int>(std::lround(mark.value * half)), top, bottom);
+                painter.fillRect(QRect(kLevelStripWidth - 5, y, 5, 1), colours_.scale_marks);
+                if (half >= 40 || mark.value == 1.0) {
+                    const int text_y = std::clamp(y - 6, top, std::max(top, bottom - 11));
+                    painter.drawText(QRect(0, text_y, kLevelStripWidth - 7, 12), Qt::AlignRight | Qt::AlignVCenter,
+                                     QString::fromLatin1(mark.text));
+                }
+            }
+        if (c + 1 < channels)
+            painter.fillRect(QRect(0, bottom, kLevelStripWidth, 1), colours_.ruler_ground);
+    }
 }
 
 void WavePainter::DrawProgress(QPainter& painter)

@@ -46,6 +46,8 @@ private:
     // Column x, one pixel wide, showing granules [first, end).
     void DrawWaveColumn(QPainter& painter, int x, std::uint64_t first, std::uint64_t end, bool selected, bool edit_point);
     void DrawProgress(QPainter& painter);
+    // In place of the level scale, which speaks of levels, not of samples.
+    void DrawWaveScale(QPainter& painter);
     void DrawMarkers(QPainter& painter, std::optional<MarkerDrag> dragged, MarkerLabels& labels);
     void PaintCursor(QPainter& painter);
 

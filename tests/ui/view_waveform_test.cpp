@@ -55,8 +55,11 @@ TEST(ViewWaveform, PausesShowAsAFlatLineBetweenTheTalk)
     // Until the decode is taken, the level curve: a bar from the bottom up.
     EXPECT_FALSE(h.view->DrawsWaveform());
     EXPECT_EQ(h.pixel(50 + 100, 399), kPeak);
+    EXPECT_FALSE(h.view->m_pLevelScale->isHidden());
     wait_for_waveform(h);
     ASSERT_TRUE(h.view->DrawsWaveform());
+    // The level handles set the curve's window: beside the waveform, its own scale.
+    EXPECT_TRUE(h.view->m_pLevelScale->isHidden());
     const QImage image = h.grab();
     // The talk fills much of each lane; the pause is one row at its middle.
     for (int x : {50 + 30, 50 + 100, 50 + 1000, 50 + 420, 50 + 500})
@@ -69,6 +72,7 @@ TEST(ViewWaveform, PausesShowAsAFlatLineBetweenTheTalk)
     // View > Level Curve draws the bars again.
     h.view->OnCommand(ID_VIEW_LEVEL_CURVE);
     EXPECT_FALSE(h.view->DrawsWaveform());
+    EXPECT_FALSE(h.view->m_pLevelScale->isHidden());
     EXPECT_EQ(h.pixel(50 + 100, 399), kPeak);
 }
 
