@@ -34,6 +34,7 @@ CSondrelApp::CSondrelApp(AppOptions options) : options_(std::move(options))
     if (!options_.open_url)
         options_.open_url = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     frame_ = std::make_unique<CMainFrame>();
+    frame_->view_focus().settings = &settings_;
     frame_->commands().AddFallback(this);
     connect(frame_.get(), &CMainFrame::filesDropped, this, [this](const QStringList& paths) {
         for (const QString& path : paths)

@@ -12,11 +12,21 @@
 
 #include "document/display_text.h"
 #include "document/pause_finder.h"
+#include "document/settings.h"
 #include "document/sondrel_doc.h"
 #include "ui/info_bars.h"
 #include "ui/qt_document_host.h"
 
 namespace sondrel {
+
+namespace {
+
+// Where the drawing chosen and snapping are kept.
+const char* const kViewSection = "View";
+const char* const kWaveformEntry = "waveform";
+const char* const kSnapEntry = "snap";
+
+}  // namespace
 
 CSondrelView::CSondrelView(CSondrelDoc& doc, QtDocumentHost& host, ViewFocus& focus, QWidget* parent)
     : QWidget(parent), m_wndScrollBar(this), doc_(doc), host_(host), focus_(focus), overview_(CSondrelDoc::kEditPointBit)
@@ -39,6 +49,10 @@ CSondrelView::~CSondrelView()
 void CSondrelView::OnInitialUpdate()
 {
     m_pLevelScale = std::make_unique<CLevelScale>(*this, this);
+    if (focus_.settings) {
+        waveform_chosen_ = focus_.settings->GetInt(kViewSection, kWaveformEntry).value_or(1) != 0;
+        snap_ = focus_.settings->GetInt(kViewSection, kSnapEntry).value_or(1) != 0;
+    }
     m_nFirstFrame = m_nSelBegin = m_nSelEnd = m_nPlayPos = m_nPlayFrom = m_nPlayTo = m_nLastFrame = 0;
     m_bSelectionEmpty = true;
     m_dZoom = 1.0;
@@ -697,12 +711,16 @@ bool CSondrelView::OnCommand(int id)
     case ID_VIEW_WAVEFORM:
     case ID_VIEW_LEVEL_CURVE:
         waveform_chosen_ = id == ID_VIEW_WAVEFORM;
+        if (focus_.settings)
+            focus_.settings->SetInt(kViewSection, kWaveformEntry, waveform_chosen_ ? 1 : 0);
         ShowLevelScaleOrNot();
         update();
         emit commandStateChanged();
         return true;
     case ID_VIEW_SNAP:
         snap_ = !snap_;
+        if (focus_.settings)
+            focus_.settings->SetInt(kViewSection, kSnapEntry, snap_ ? 1 : 0);
         emit commandStateChanged();
         return true;
     case ID_PLAY_FROM_BEGINNING: StartPlay(kPlayFromBeginning); return true;

@@ -641,6 +641,26 @@ TEST(Application, TypedTimesSelectWhatTheCommandLineCuts)
     EXPECT_EQ(child->document().doc.GetFrameCount(), last - first + 1);
 }
 
+TEST(Application, TheDrawingChosenAndSnappingAreKeptForTheNextWindow)
+{
+    AppHarness h;
+    WorkCopy first("cbr-crc.mp3");
+    WorkCopy second("vbr-xing.mp3");
+    CChildFrame* child = h.app->OpenDocumentFile(first.path);
+    ASSERT_NE(child, nullptr);
+    EXPECT_TRUE(child->view()->QueryCommand(ID_VIEW_WAVEFORM).checked);  // by default
+    EXPECT_TRUE(child->view()->QueryCommand(ID_VIEW_SNAP).checked);
+    h.trigger(ID_VIEW_LEVEL_CURVE);
+    h.trigger(ID_VIEW_SNAP);
+    CChildFrame* next = h.app->OpenDocumentFile(second.path);
+    ASSERT_NE(next, nullptr);
+    ASSERT_NE(next, child);
+    EXPECT_TRUE(next->view()->QueryCommand(ID_VIEW_LEVEL_CURVE).checked);
+    EXPECT_FALSE(next->view()->QueryCommand(ID_VIEW_WAVEFORM).checked);
+    EXPECT_FALSE(next->view()->QueryCommand(ID_VIEW_SNAP).checked);
+    EXPECT_FALSE(next->view()->DrawsWaveform());
+}
+
 TEST(Application, GainAndNormalizeSayWhatWouldClipAndWhereItStarts)
 {
     // From the decoded waveform: how many frames a raise takes past full
