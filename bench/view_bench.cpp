@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 #include "document/clipboard.h"
 #include "document/sondrel_doc.h"
@@ -113,6 +114,33 @@ int main(int argc, char** argv)
         const double one_ms = static_cast<double>(one.nsecsElapsed()) / 1e6;
         std::printf("the same decode on 1 core: %.0f ms (%.1fx the decode on %zu)\n", one_ms,
                     one_ms / (ready_ms - scan_ms), sondrel::side_by_side_width());
+    }
+    {
+        // An erase in the middle and a gain change over a tenth: the time
+        // until the window can paint again, and until the frames it changed
+        // are decoded anew and drawn exactly.
+        const std::uint32_t middle = doc.GetFrameCount() / 2;
+        struct Edit {
+            const char* what;
+            std::function<void()> apply;
+        };
+        const Edit edits[] = {
+            {"erase 1000 frames", [&] { doc.EraseSelection(middle, middle + 999); }},
+            {"gain +3 steps over a tenth", [&] { doc.ChangeGain(middle, middle + doc.GetFrameCount() / 10, 3); }},
+        };
+        for (const Edit& edit : edits) {
+            QElapsedTimer edit_clock;
+            edit_clock.start();
+            edit.apply();
+            host.UpdateAllViews();
+            view.grab();
+            const double shown_ms = static_cast<double>(edit_clock.nsecsElapsed()) / 1e6;
+            keeper.WaitForDecode();
+            QCoreApplication::processEvents();
+            const double exact_ms = static_cast<double>(edit_clock.nsecsElapsed()) / 1e6;
+            std::printf("%s: painted %.1f ms after, decoded anew %.0f ms after (%s)\n", edit.what, shown_ms, exact_ms,
+                        keeper.Shown().all_exact() ? "every frame exact" : "NOT EXACT");
+        }
     }
     std::fflush(stdout);
     for (int k = 0; k < 5; ++k)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <unordered_map>
 
 namespace sondrel {
@@ -98,16 +99,31 @@ std::span<const WaveBlock> Waveform::blocks_of(std::uint32_t frame) const
     return {levels_[0].data() + frame * n, n};
 }
 
-void Waveform::follow(const FrameList& frames)
+bool Waveform::is_of(const FrameList& frames) const
+{
+    if (empty() || frames.count() != frames_.count())
+        return empty() && frames.count() == 0;
+    for (std::uint32_t i = 0; i < frames.count(); ++i)
+        if (!same_sound(frames.get(i), frames_.get(i)))
+            return false;
+    return true;
+}
+
+Waveform Waveform::followed(const FrameList& frames) const
 {
     if (levels_.empty())
-        return;
-    bool unchanged = frames.count() == frames_.count();
-    for (std::uint32_t i = 0; unchanged && i < frames.count(); ++i)
-        unchanged = same_sound(frames.get(i), frames_.get(i));
-    if (unchanged)
-        return;
-    Places places(frames_);
+        return {};
+    const std::uint32_t now_count = frames.count();
+    const std::uint32_t was_count = frames_.count();
+    // The frames an edit left at the end, standing as far from it as before.
+    std::uint32_t tail = 0;
+    while (tail < std::min(now_count, was_count) &&
+           same_sound(frames.get(now_count - 1 - tail), frames_.get(was_count - 1 - tail)))
+        ++tail;
+    auto stood_at = [&](std::uint32_t p, const FrameRef& ref) {
+        return p < was_count && frames_.get(p).source == ref.source && frames_.get(p).index == ref.index;
+    };
+    std::optional<Places> places;  // only for frames that moved
     const std::size_t n = std::size_t{granules_} * channels_;
     std::vector<Known> known(frames.count(), Known::not_yet);
     std::vector<WaveBlock> blocks(frames.count() * n, kUnknownBlock);
@@ -128,13 +144,21 @@ void Waveform::follow(const FrameList& frames)
     std::uint32_t previous = kNowhere;  // where the frame before stood
     for (std::uint32_t i = 0; i < frames.count(); ++i) {
         const FrameRef& ref = frames.get(i);
-        // A run goes on where it stood; a paste's copies find their own.
+        // A run goes on where it stood; frames before an edit stand where
+        // they stood, those after it as far from the end; a paste's copies
+        // find their own.
         std::uint32_t p = kNowhere;
-        if (previous != kNowhere && previous + 1 < frames_.count() && frames_.get(previous + 1).source == ref.source &&
-            frames_.get(previous + 1).index == ref.index)
+        if (previous != kNowhere && stood_at(previous + 1, ref)) {
             p = previous + 1;
-        else
-            p = places.find(ref);
+        } else if (i + tail >= now_count && stood_at(i + was_count - now_count, ref)) {
+            p = i + was_count - now_count;
+        } else if (stood_at(i, ref)) {
+            p = i;
+        } else {
+            if (!places)
+                places.emplace(frames_);
+            p = places->find(ref);
+        }
         previous = p;
         if (p == kNowhere)
             continue;
@@ -150,11 +174,14 @@ void Waveform::follow(const FrameList& frames)
         std::transform(from, from + n, to, [factor](WaveBlock b) { return scaled(b, factor); });
         known[i] = known_[p] == Known::not_yet ? Known::not_yet : Known::scaled;
     }
-    frames_ = frames;
-    known_ = std::move(known);
-    levels_.clear();
-    levels_.push_back(std::move(blocks));
-    build_levels();
+    Waveform next;
+    next.frames_ = frames;
+    next.known_ = std::move(known);
+    next.granules_ = granules_;
+    next.channels_ = channels_;
+    next.levels_.push_back(std::move(blocks));
+    next.build_levels();
+    return next;
 }
 
 void Waveform::take_saved(const FrameList& frames, const std::vector<std::uint32_t>& carriers_before)

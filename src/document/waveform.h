@@ -82,8 +82,15 @@ public:
     std::span<const WaveBlock> blocks_of(std::uint32_t frame) const;
     void mark_exact(std::uint32_t frame) { known_[frame] = Known::exactly; }
 
-    // Brings it to frames, the list after an edit (see the class).
-    void follow(const FrameList& frames);
+    // Whether it is of frames: the same sound at every place.
+    bool is_of(const FrameList& frames) const;
+    // Brought to frames, the list after an edit (see the class).
+    Waveform followed(const FrameList& frames) const;
+    void follow(const FrameList& frames)
+    {
+        if (!is_of(frames))
+            *this = followed(frames);
+    }
     // Takes frames, a saved file's, for the list it is of: frame by frame
     // the same sound, but for the carriers the save put in before the
     // frames carriers_before names (not known yet).

@@ -15,6 +15,7 @@ constexpr std::uint32_t kRunGap = 64;
 
 struct WaveformKeeper::Job {
     FramesSnapshot snapshot;
+    std::shared_ptr<const Waveform> base;  // what was shown when it began
     Waveform waveform;
     std::vector<FrameRun> runs;
     std::uint32_t frames = 0;
@@ -65,9 +66,11 @@ void WaveformKeeper::Follow(const CSondrelDoc& doc)
     const CSondrelDoc::SavedFrames& saved = doc.LastSavedFrames();
     if (saved.saves != saves_seen_) {
         saves_seen_ = saved.saves;
-        shown_.take_saved(doc.frames(), saved.carriers_before);
-    } else if (!shown_.empty()) {
-        shown_.follow(doc.frames());
+        Waveform next = *shown_;
+        next.take_saved(doc.frames(), saved.carriers_before);
+        shown_ = std::make_shared<const Waveform>(std::move(next));
+    } else if (!shown_->empty() && !shown_->is_of(doc.frames())) {
+        shown_ = std::make_shared<const Waveform>(shown_->followed(doc.frames()));
     }
     if (!job_)
         Start(doc);
@@ -78,10 +81,10 @@ void WaveformKeeper::Start(const CSondrelDoc& doc)
     if (doc.GetFrameCount() == 0 || doc.IsBusy())
         return;
     std::vector<FrameRun> runs;
-    if (shown_.empty())
+    if (shown_->empty())
         runs.push_back({0, doc.GetFrameCount() - 1});
     else
-        runs = shown_.inexact_runs(kRunGap);
+        runs = shown_->inexact_runs(kRunGap);
     if (runs.empty()) {
         unavailable_ = false;
         return;
@@ -90,13 +93,15 @@ void WaveformKeeper::Start(const CSondrelDoc& doc)
         return;  // until the frames change
     auto job = std::make_unique<Job>();
     job->snapshot = doc.Snapshot();
-    job->waveform = shown_;
+    job->base = shown_;
     job->runs = std::move(runs);
     job->saves = saves_seen_;
     for (const FrameRun& run : job->runs)
         job->frames += run.last - run.first + 1;
     Job* running = job.get();
     job->thread = std::thread([this, running] {
+        running->waveform = *running->base;
+        running->base.reset();
         running->outcome = decode_waveform(
             running->snapshot, running->runs, running->waveform,
             [running](std::uint32_t done) {
@@ -123,8 +128,8 @@ bool WaveformKeeper::TakeDecoded(const CSondrelDoc& doc)
         // A save since it began renamed the frames it knows: its blocks are
         // of frames no longer in the document.
         if (job->saves == saves_seen_) {
-            shown_ = std::move(job->waveform);
-            shown_.follow(doc.frames());
+            job->waveform.follow(doc.frames());
+            shown_ = std::make_shared<const Waveform>(std::move(job->waveform));
             changed = true;
         }
         break;

@@ -37,10 +37,10 @@ public:
     // drawn changed.
     bool TakeDecoded(const CSondrelDoc& doc);
 
-    const Waveform& Shown() const { return shown_; }
+    const Waveform& Shown() const { return *shown_; }
     // Whether the whole document has been decoded once (the waveform is
     // then the window's drawing; before, its level curve).
-    bool Ready() const { return !shown_.empty(); }
+    bool Ready() const { return !shown_->empty(); }
     bool Decoding() const { return job_ != nullptr; }
     // The running decode's share done, 0..1.
     double Progress() const;
@@ -57,7 +57,9 @@ private:
 
     Ended ended_;
     ChunkedDecodeSettings settings_;
-    Waveform shown_;
+    // Never changed once shown: a decode starting copies it on its own
+    // thread, and an edit puts a new one in its place.
+    std::shared_ptr<const Waveform> shown_ = std::make_shared<const Waveform>();
     std::uint64_t saves_seen_ = 0;
     bool unavailable_ = false;
     std::uint32_t unavailable_frames_ = 0;  // how many frames the document held then
