@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -13,6 +14,7 @@
 #include "document/sondrel_doc.h"
 #include "document/waveform.h"
 #include "document/waveform_decode.h"
+#include "document/waveform_keeper.h"
 #include "support/mpg123_decode.h"
 #include "support/test_files.h"
 
@@ -333,6 +335,105 @@ TEST(Waveform, ACancelMarksNothingAndTwoFormatsAreRefused)
     Waveform mixed;
     EXPECT_EQ(decode_waveform(show->Snapshot(), {{0, show->GetFrameCount() - 1}}, mixed, {}, kSmallChunks).end,
               WaveDecodeEnd::not_one_format);
+}
+
+// A keeper whose decodes end are counted, taken as a user interface would.
+struct KeptWaveform {
+    std::atomic<int> ended{0};
+    WaveformKeeper keeper{[this] { ++ended; }, kSmallChunks};
+
+    // Waits for the running decode and takes it; false when none ran.
+    bool take(const CSondrelDoc& doc)
+    {
+        if (!keeper.Decoding())
+            return false;
+        keeper.WaitForDecode();
+        keeper.TakeDecoded(doc);
+        return true;
+    }
+};
+
+TEST(WaveformKeeper, FollowsEditsAndSavesDecodingOnlyWhatChanged)
+{
+    Docs docs;
+    auto show = show_of(docs, "cbr-crc.mp3");
+    ASSERT_TRUE(show);
+    KeptWaveform kept;
+    kept.keeper.Follow(*show);
+    EXPECT_FALSE(kept.keeper.Ready());  // until the first decode is taken
+    ASSERT_TRUE(kept.take(*show));
+    EXPECT_EQ(kept.ended, 1);
+    ASSERT_TRUE(kept.keeper.Ready());
+    EXPECT_FALSE(kept.keeper.Decoding());
+    expect_matches(kept.keeper.Shown(), oracle_blocks(*show), false);
+
+    // An edit while the next decode runs: what it found is taken and
+    // followed, and the rest decoded after it.
+    show->EraseSelection(30, 60);
+    kept.keeper.Follow(*show);
+    ASSERT_TRUE(kept.keeper.Decoding());
+    ASSERT_TRUE(show->ChangeGain(100, 140, 3));
+    kept.keeper.Follow(*show);
+    while (kept.take(*show)) {
+    }
+    EXPECT_TRUE(kept.keeper.Shown().all_exact());
+    expect_matches(kept.keeper.Shown(), oracle_blocks(*show), false);
+
+    // A save makes the document the saved file's frames: the waveform
+    // goes on with them, nothing decoded again.
+    test::TempFile saved;
+    ASSERT_TRUE(show->OnSaveDocument(saved.path())) << show->SaveError();
+    const int ended_before = kept.ended;
+    kept.keeper.Follow(*show);
+    EXPECT_FALSE(kept.keeper.Decoding());
+    EXPECT_EQ(kept.ended, ended_before);
+    EXPECT_EQ(kept.keeper.Shown().frame_count(), show->GetFrameCount());
+    EXPECT_TRUE(kept.keeper.Shown().all_exact());
+    expect_matches(kept.keeper.Shown(), oracle_blocks(*show), false);
+
+    // Undo to before the save names the old sources again: decoded anew.
+    ASSERT_TRUE(show->Undo());
+    kept.keeper.Follow(*show);
+    while (kept.take(*show)) {
+    }
+    expect_matches(kept.keeper.Shown(), oracle_blocks(*show), false);
+}
+
+TEST(WaveformKeeper, AMixedDocumentIsUnavailableUntilItsFramesChange)
+{
+    Docs docs;
+    auto show = show_of(docs, "cbr-crc.mp3");
+    auto other = docs.open(test::fixture_path("mpeg2-22k-crc.mp3"));
+    ASSERT_TRUE(show && other);
+    other->CopyToClipboard(0, 20);
+    show->PasteFromClipboard(10);
+    KeptWaveform kept;
+    kept.keeper.Follow(*show);
+    ASSERT_TRUE(kept.take(*show));
+    EXPECT_TRUE(kept.keeper.Unavailable());
+    EXPECT_FALSE(kept.keeper.Ready());
+    kept.keeper.Follow(*show);
+    EXPECT_FALSE(kept.keeper.Decoding());  // no decode again for the same frames
+    show->EraseSelection(10, 30);           // the other rate's frames go
+    kept.keeper.Follow(*show);
+    EXPECT_FALSE(kept.keeper.Unavailable());
+    ASSERT_TRUE(kept.take(*show));
+    EXPECT_TRUE(kept.keeper.Ready());
+    expect_matches(kept.keeper.Shown(), oracle_blocks(*show), false);
+}
+
+TEST(WaveformKeeper, ClosingWhileDecodingCancelsAndWaits)
+{
+    Docs docs;
+    auto show = show_of(docs, "vbr-xing.mp3");
+    ASSERT_TRUE(show);
+    // A keeper that went without waiting would leave its thread running
+    // (std::terminate), or reading what is gone (the sanitizer's stage).
+    for (int round = 0; round < 3; ++round) {
+        WaveformKeeper keeper([] {}, {5, 2});
+        keeper.Follow(*show);
+        ASSERT_TRUE(keeper.Decoding());
+    }
 }
 
 }  // namespace
