@@ -235,31 +235,44 @@ void Waveform::build_levels()
     if (levels_.empty())
         return;
     levels_.resize(1);
+    known_below_.clear();
     while (levels_.back().size() > channels_) {
         const std::vector<WaveBlock>& below = levels_.back();
         const std::size_t count_below = below.size() / channels_;
         const std::size_t count = (count_below + kFan - 1) / kFan;
+        const std::size_t k = levels_.size() - 1;  // the level below's
         std::vector<WaveBlock> above(count * channels_, kUnknownBlock);
+        std::vector<std::uint32_t> known(count, 0);
         for (std::size_t j = 0; j < count; ++j)
             for (unsigned c = 0; c < channels_; ++c) {
                 WaveBlock sum = kUnknownBlock;
                 double squares = 0;
-                unsigned known = 0;
+                std::uint32_t granules = 0;
                 for (std::size_t b = j * kFan; b < std::min(count_below, (j + 1) * kFan); ++b) {
                     const WaveBlock& block = below[b * channels_ + c];
-                    if (!block.known())
+                    const std::uint32_t weight = known_granules(k, b);
+                    if (!block.known() || weight == 0)
                         continue;
                     sum.low = std::min(sum.low, block.low);
                     sum.high = std::max(sum.high, block.high);
-                    squares += static_cast<double>(block.rms) * block.rms;
-                    ++known;
+                    squares += static_cast<double>(block.rms) * block.rms * weight;
+                    granules += weight;
                 }
-                if (known)
-                    sum.rms = static_cast<std::uint16_t>(std::lround(std::sqrt(squares / known)));
+                if (granules)
+                    sum.rms = static_cast<std::uint16_t>(std::lround(std::sqrt(squares / granules)));
                 above[j * channels_ + c] = sum;
+                known[j] = granules;
             }
         levels_.push_back(std::move(above));
+        known_below_.push_back(std::move(known));
     }
+}
+
+std::uint32_t Waveform::known_granules(std::size_t level, std::size_t block) const
+{
+    if (level == 0)
+        return levels_[0][block * channels_].known() ? 1 : 0;
+    return known_below_[level - 1][block];
 }
 
 WaveSpan Waveform::span(unsigned c, std::uint64_t first, std::uint64_t end) const
@@ -267,24 +280,24 @@ WaveSpan Waveform::span(unsigned c, std::uint64_t first, std::uint64_t end) cons
     WaveBlock extremes = kUnknownBlock;
     double squares = 0;
     double weight = 0;
-    auto take = [&](const WaveBlock& block, double size) {
-        if (!block.known())
+    auto take = [&](std::size_t k, std::uint64_t j) {
+        const WaveBlock& block = levels_[k][j * channels_ + c];
+        const double granules = known_granules(k, j);
+        if (!block.known() || granules == 0)
             return;
         extremes.low = std::min(extremes.low, block.low);
         extremes.high = std::max(extremes.high, block.high);
-        squares += static_cast<double>(block.rms) * block.rms * size;
-        weight += size;
+        squares += static_cast<double>(block.rms) * block.rms * granules;
+        weight += granules;
     };
     if (!levels_.empty())
         end = std::min<std::uint64_t>(end, levels_[0].size() / channels_);
-    double size = 1;
     // Climb the levels, taking the blocks that stick out at either end.
-    for (std::size_t k = 0; first < end && k < levels_.size(); ++k, size *= kFan) {
-        const std::vector<WaveBlock>& level = levels_[k];
+    for (std::size_t k = 0; first < end && k < levels_.size(); ++k) {
         while (first < end && first % kFan != 0)
-            take(level[first++ * channels_ + c], size);
+            take(k, first++);
         while (first < end && end % kFan != 0)
-            take(level[--end * channels_ + c], size);
+            take(k, --end);
         first /= kFan;
         end /= kFan;
     }
@@ -320,6 +333,8 @@ std::size_t Waveform::bytes() const
     std::size_t total = known_.capacity() * sizeof(Known);
     for (const std::vector<WaveBlock>& level : levels_)
         total += level.capacity() * sizeof(WaveBlock);
+    for (const std::vector<std::uint32_t>& counts : known_below_)
+        total += counts.capacity() * sizeof(std::uint32_t);
     // The frames it is of, in pages of references.
     total += std::size_t{frames_.count()} * sizeof(FrameRef);
     return total;

@@ -116,9 +116,15 @@ private:
     std::vector<Known> known_;
     unsigned granules_ = 0;
     unsigned channels_ = 0;
+    // How many known granules block j of level k stands for (one channel's).
+    std::uint32_t known_granules(std::size_t k, std::size_t j) const;
+
     // levels_[0]: every granule's blocks, frame by frame; each level above
     // holds a block per kFan of the one below, channel by channel.
     std::vector<std::vector<WaveBlock>> levels_;
+    // For each level above the granules, the known granules under each
+    // block: an RMS over a stretch weighs its blocks by them.
+    std::vector<std::vector<std::uint32_t>> known_below_;
 };
 
 }  // namespace sondrel

@@ -198,6 +198,11 @@ TEST(Waveform, AfterEditsOnlyChangedFramesAreDecodedAgain)
              d.EraseSelection(10, 30);
              d.Undo();
          }, 0},
+        {"erase the start", [](CSondrelDoc& d) { d.EraseSelection(0, 20); }, 2},
+        {"paste at the end", [](CSondrelDoc& d) {
+             d.CopyToClipboard(10, 30);
+             d.PasteFromClipboard(d.GetFrameCount());
+         }, 2},
     };
     for (const char* fixture : {"cbr-crc.mp3", "mpeg2-22k-crc.mp3"}) {
         for (const Edit& edit : edits) {
@@ -397,6 +402,74 @@ TEST(WaveformKeeper, FollowsEditsAndSavesDecodingOnlyWhatChanged)
     while (kept.take(*show)) {
     }
     expect_matches(kept.keeper.Shown(), oracle_blocks(*show), false);
+}
+
+TEST(WaveformKeeper, ADecodeBegunBeforeASaveIsLetGoAndWhatWasExactStaysSo)
+{
+    Docs docs;
+    auto show = show_of(docs, "cbr-crc.mp3");
+    ASSERT_TRUE(show);
+    KeptWaveform kept;
+    kept.keeper.Follow(*show);
+    ASSERT_TRUE(kept.take(*show));
+    ASSERT_TRUE(show->ChangeGain(100, 140, 3));
+    kept.keeper.Follow(*show);
+    ASSERT_TRUE(kept.keeper.Decoding());
+    test::TempFile saved;
+    ASSERT_TRUE(show->OnSaveDocument(saved.path())) << show->SaveError();
+    kept.keeper.Follow(*show);
+    // The raised frames are as they were (scaled, not yet decoded), the rest exact.
+    for (std::uint32_t f = 100; f <= 140; ++f)
+        ASSERT_EQ(kept.keeper.Shown().known(f), Waveform::Known::scaled) << "frame " << f;
+    EXPECT_EQ(kept.keeper.Shown().known(50), Waveform::Known::exactly);
+    // The decode of the frames before the save is of frames no longer
+    // there: taking it changes nothing, and the next decodes the raised ones.
+    ASSERT_TRUE(kept.take(*show));
+    EXPECT_EQ(kept.keeper.Shown().known(50), Waveform::Known::exactly);
+    while (kept.take(*show)) {
+    }
+    EXPECT_TRUE(kept.keeper.Shown().all_exact());
+    expect_matches(kept.keeper.Shown(), oracle_blocks(*show), false);
+}
+
+TEST(Waveform, ASpanOverFramesNotDecodedYetIsThatOfTheOthers)
+{
+    // The same file's frames from another document are not known: a span
+    // over both is the known blocks' alone.
+    Docs docs;
+    auto show = show_of(docs, "vbr-xing.mp3");
+    auto other = docs.open(test::fixture_path("vbr-xing.mp3"));
+    ASSERT_TRUE(show && other);
+    Waveform waveform;
+    ASSERT_EQ(decode_waveform(show->Snapshot(), {{0, show->GetFrameCount() - 1}}, waveform).end, WaveDecodeEnd::done);
+    other->CopyToClipboard(0, 40);
+    show->PasteFromClipboard(30);
+    waveform.follow(show->frames());
+    ASSERT_EQ(waveform.known(35), Waveform::Known::not_yet);
+    const unsigned g = waveform.granules();
+    const unsigned channels = waveform.channels();
+    for (unsigned c = 0; c < channels; ++c) {
+        float low = 1e9f;
+        float high = -1e9f;
+        double squares = 0;
+        std::size_t known = 0;
+        for (std::uint32_t f = 0; f < 100; ++f)
+            for (unsigned k = 0; k < g; ++k) {
+                const WaveBlock& b = waveform.blocks_of(f)[k * channels + c];
+                if (!b.known())
+                    continue;
+                low = std::min(low, b.low / kWaveUnit);
+                high = std::max(high, b.high / kWaveUnit);
+                squares += std::pow(b.rms / double{kWaveUnit}, 2);
+                ++known;
+            }
+        ASSERT_EQ(known, std::size_t{100 - 41} * g);
+        const WaveSpan span = waveform.span(c, 0, std::uint64_t{100} * g);
+        EXPECT_EQ(span.low, low);
+        EXPECT_EQ(span.high, high);
+        EXPECT_NEAR(span.rms, std::sqrt(squares / static_cast<double>(known)), 2.0 / kWaveUnit);
+    }
+    EXPECT_FALSE(waveform.span(0, 31 * g, 70 * g).known);
 }
 
 TEST(WaveformKeeper, AMixedDocumentIsUnavailableUntilItsFramesChange)
