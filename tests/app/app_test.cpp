@@ -677,43 +677,61 @@ TEST(Application, GainAndNormalizeSayWhatWouldClipAndWhereItStarts)
     const test::Decoded decoded = test::decode_with_mpg123(work.path.toStdString());
     ASSERT_EQ(decoded.frames.size(), doc.GetFrameCount());
     const int steps = 6;  // +9 dB
-    std::uint32_t over = 0;
-    std::uint32_t first_over = 0;
-    for (std::uint32_t f = 40; f <= 79; ++f) {
+    std::vector<double> raised;  // each frame's peak after the raise
+    for (const std::vector<short>& frame : decoded.frames) {
         int peak = 0;
-        for (short x : decoded.frames[f])
+        for (short x : frame)
             peak = std::max(peak, std::abs(static_cast<int>(x)));
-        if (peak / 32768.0 * gain_factor_of_steps(steps) >= kClipLevel && over++ == 0)
-            first_over = f;
+        raised.push_back(peak / 32768.0 * gain_factor_of_steps(steps));
     }
-    ASSERT_GT(over, 0u);
-    ASSERT_LT(over, 40u);
-    child->view()->SelectFrames(40, 79);
-    h.dialogs.gain_answers = {steps, -steps};
+    // A range that starts on a frame that stays under full scale, whose
+    // first clipping frame comes later and whose last frame clips.
+    std::uint32_t first = 0;
+    while (first + 1 < raised.size() && !(raised[first] < kClipLevel && raised[first + 1] >= kClipLevel))
+        ++first;
+    std::uint32_t last = first + 1;
+    std::uint32_t over = 0;
+    for (std::uint32_t f = first; f < raised.size() && over < 6; ++f)
+        if (raised[f] >= kClipLevel) {
+            ++over;
+            last = f;
+        }
+    ASSERT_EQ(over, 6u) << "the fixture clips too little at +9 dB";
+    for (std::uint32_t f = first; f <= last; ++f)
+        ASSERT_GT(std::abs(raised[f] - kClipLevel), 0.003) << "frame " << f << " lies too near full scale to count";
+    const QString at = QString::fromStdString(format_time_ms(doc.GetTimeAt(first + 1)));
+    child->view()->SelectFrames(first, last);
+    h.dialogs.gain_answers = {steps, 0, -steps};
     h.trigger(ID_EDIT_GAIN);
     h.trigger(ID_EDIT_GAIN);
-    ASSERT_EQ(h.dialogs.warnings.size(), 2u);
-    const QString expected = QString("%1 frames would pass 0 dBFS and clip, the first at %2.")
-                                 .arg(over)
-                                 .arg(QString::fromStdString(format_time_ms(doc.GetTimeAt(first_over))));
-    // Within one frame of the 16-bit decode's count, which rounds at the edge.
-    EXPECT_TRUE(h.dialogs.warnings[0].startsWith(QString::number(over)) ||
-                h.dialogs.warnings[0].startsWith(QString::number(over - 1)) ||
-                h.dialogs.warnings[0].startsWith(QString::number(over + 1)))
-        << h.dialogs.warnings[0].toStdString();
-    EXPECT_TRUE(h.dialogs.warnings[0].contains(QString::fromStdString(format_time_ms(doc.GetTimeAt(first_over)))))
-        << h.dialogs.warnings[0].toStdString() << " / " << expected.toStdString();
-    EXPECT_EQ(h.dialogs.warnings[1], "");  // a cut clips nothing
+    h.trigger(ID_EDIT_GAIN);
+    ASSERT_EQ(h.dialogs.warnings.size(), 3u);
+    EXPECT_EQ(h.dialogs.warnings[0], QString("6 frames would pass 0 dBFS and clip, the first at %1.").arg(at));
+    EXPECT_EQ(h.dialogs.warnings[1], "");  // no change
+    EXPECT_EQ(h.dialogs.warnings[2], "");  // a cut clips nothing
+    // One frame is "frame".
+    child->view()->SelectFrames(first, first + 1);
+    h.dialogs.gain_answers = {steps};
+    h.trigger(ID_EDIT_GAIN);
+    EXPECT_EQ(h.dialogs.warnings.back(), QString("1 frame would pass 0 dBFS and clip, the first at %1.").arg(at));
+    h.trigger(ID_EDIT_UNDO);
 
-    // Normalize with a limit above 0 dBTP says the peak will clip.
+    // Normalize with a limit above 0 dBTP says the peak will clip, and
+    // counts what the Gain dialog counts for the same raise, before it.
     h.trigger(ID_EDIT_SELECT_NONE);
     h.dialogs.normalize_answers = {LoudnessTarget{-6, 3}};
     h.trigger(ID_ANALYSE_NORMALIZE);
     ASSERT_FALSE(h.dialogs.messages.empty());
-    EXPECT_TRUE(h.dialogs.messages.back().contains("The true peak passes 0 dBTP: players will clip it.\n"))
-        << h.dialogs.messages.back().toStdString();
-    EXPECT_TRUE(h.dialogs.messages.back().contains("would pass 0 dBFS and clip, the first at"))
-        << h.dialogs.messages.back().toStdString();
+    const QString said = h.dialogs.messages.back();
+    const int normalized = doc.GetGainSteps(0);
+    ASSERT_GT(normalized, 0);
+    h.trigger(ID_EDIT_UNDO);
+    ASSERT_EQ(doc.GetGainSteps(0), 0);
+    h.dialogs.gain_answers = {normalized};
+    h.trigger(ID_EDIT_GAIN);
+    ASSERT_FALSE(h.dialogs.warnings.back().isEmpty());
+    EXPECT_TRUE(said.endsWith("The true peak passes 0 dBTP: players will clip it.\n" + h.dialogs.warnings.back()))
+        << said.toStdString() << "\n/ " << h.dialogs.warnings.back().toStdString();
 }
 
 TEST(Application, GainFadesAndLoudnessFromTheEditMenuAndTheKeys)

@@ -320,6 +320,34 @@ TEST(Waveform, AGainPastFullScaleShowsClipped)
     EXPECT_LT(waveform.span(0, 0, granules).low, -1.0f);
 }
 
+TEST(Waveform, FramesReachFullScaleByEitherPeakAtTheClipLevel)
+{
+    // Blocks set by hand: a frame whose lowest sample nears -1, one just
+    // over the clip level, one just under it, and one a raise takes there.
+    Docs docs;
+    auto show = docs.open(test::fixture_path("cbr-crc.mp3"));
+    ASSERT_TRUE(show);
+    Waveform waveform(show->frames(), 2, 2);
+    for (std::uint32_t f = 0; f < waveform.frame_count(); ++f)
+        for (WaveBlock& b : waveform.blocks_of(f))
+            b = wave_block(-0.1f, 0.1f, 0.001);
+    waveform.blocks_of(3)[1] = wave_block(-0.9995f, 0.2f, 0.01);
+    waveform.blocks_of(7)[2] = wave_block(-0.2f, 0.9993f, 0.01);
+    waveform.blocks_of(9)[0] = wave_block(-0.2f, 0.9985f, 0.01);
+    waveform.blocks_of(12)[3] = wave_block(-0.6f, 0.3f, 0.01);
+    const std::uint32_t last = waveform.frame_count() - 1;
+    const FullScaleReach as_is = waveform.reaching_full_scale(0, last, 0);
+    EXPECT_EQ(as_is.frames, 2u);
+    EXPECT_EQ(as_is.first, 3u);
+    const FullScaleReach from_4 = waveform.reaching_full_scale(4, 7, 0);
+    EXPECT_EQ(from_4.frames, 1u);  // the range's last frame counts
+    EXPECT_EQ(from_4.first, 7u);
+    // Two steps raise by 2^(1/2): 0.6 becomes 0.85; four double it.
+    EXPECT_EQ(waveform.reaching_full_scale(10, 20, 2).frames, 0u);
+    EXPECT_EQ(waveform.reaching_full_scale(10, 20, 4).frames, 1u);
+    EXPECT_EQ(waveform.reaching_full_scale(10, 20, 4).first, 12u);
+}
+
 TEST(Waveform, ACancelMarksNothingAndTwoFormatsAreRefused)
 {
     Docs docs;
