@@ -104,11 +104,89 @@ TEST(ViewWaveform, AGainShowsAtOnceAndClipsInRed)
     EXPECT_GT(lit_rows(image, 50 + 100), before);
     EXPECT_GT(clipped(image, 55, 250), 100);
     EXPECT_EQ(clipped(image, 450, 650), 0);
+    // Negative samples clip at the lane's bottom edge.
+    int bottom_red = 0;
+    for (int x = 55; x < 250; ++x)
+        bottom_red += image.pixelColor(x, 198) == kClipped;
+    EXPECT_GT(bottom_red, 100);
     wait_for_waveform(h);
     EXPECT_TRUE(h.host.Waveform().Shown().all_exact());
     image = h.grab();
     EXPECT_GT(clipped(image, 55, 250), 100);
     EXPECT_EQ(clipped(image, 450, 650), 0);
+}
+
+TEST(ViewWaveform, SelectedAndNotYetDecodedColumnsShowAsSuch)
+{
+    const QColor kSelectedPeak(0, 255, 255);
+    const QColor kPending(70, 70, 70);
+    test::TempFile work;
+    ViewHarness h(talk_pause_talk(work));
+    h.view->OnCommand(ID_VIEW_WAVEFORM);
+    h.view->OnCommand(ID_ZOOM_FIT);
+    wait_for_waveform(h);
+    auto count = [](const QImage& image, int from, int to, const QColor& colour) {
+        int n = 0;
+        for (int x = from; x < to; ++x)
+            for (int y = 0; y < 400; ++y)
+                n += image.pixelColor(x, y) == colour;
+        return n;
+    };
+    h.view->SelectFrames(h.view->FrameAt(50 + 60), h.view->FrameAt(50 + 160));
+    QImage image = h.grab();
+    EXPECT_GT(count(image, 50 + 70, 50 + 150, kSelectedPeak), 200);
+    EXPECT_EQ(count(image, 50 + 400, 50 + 500, kSelectedPeak), 0);
+    // The same file's frames from another document, pasted at the start:
+    // not decoded yet, they show as pending until the decode is taken.
+    HeadlessHost other_host;
+    CSondrelDoc other(other_host, h.clipboard);
+    ASSERT_TRUE(other.OnOpenDocument(work.folder() + "/show.mp3"));
+    other.RunScan();
+    other.CopyToClipboard(0, other.GetFrameCount() - 1);
+    h.doc.PasteFromClipboard(0);
+    h.host.UpdateAllViews();
+    h.view->OnCommand(ID_ZOOM_FIT);
+    ASSERT_TRUE(h.view->DrawsWaveform());
+    image = h.grab();
+    EXPECT_GT(count(image, 50 + 20, 50 + 280, kPending), 1000);  // the first half
+    EXPECT_EQ(count(image, 50 + 320, 50 + 580, kPending), 0);
+    wait_for_waveform(h);
+    EXPECT_EQ(count(h.grab(), 50, 650, kPending), 0);
+}
+
+TEST(ViewWaveform, ItsPausesAreThoseThePauseFinderFinds)
+{
+    // The pauses snapping uses, from the waveform's granules, against the
+    // pause finder's own decode of 100 ms windows: the same pauses, their
+    // edges within two frames, around the three seconds of silence at 4 s.
+    test::TempFile work;
+    ViewHarness h(talk_pause_talk(work));
+    wait_for_waveform(h);
+    const std::vector<Pause> from_waveform = pauses_in_waveform(h.doc, h.host.Waveform().Shown(), PauseRule{});
+    const std::vector<Pause> found = find_pauses(h.doc, PauseRule{});
+    ASSERT_EQ(from_waveform.size(), 1u);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_NEAR(from_waveform[0].first, found[0].first, 2);
+    EXPECT_NEAR(from_waveform[0].last, found[0].last, 2);
+    EXPECT_NEAR(static_cast<double>(from_waveform[0].start_ms), 4000, 60);
+    EXPECT_NEAR(static_cast<double>(from_waveform[0].end_ms), 7000, 60);
+    // With a threshold above the talk, everything is one pause; frames not
+    // decoded yet are never one.
+    PauseRule loud;
+    loud.below_dbfs = 0;
+    EXPECT_EQ(pauses_in_waveform(h.doc, h.host.Waveform().Shown(), loud).size(), 1u);
+    Waveform pending = h.host.Waveform().Shown();
+    HeadlessHost other_host;
+    CSondrelDoc other(other_host, h.clipboard);
+    ASSERT_TRUE(other.OnOpenDocument(work.folder() + "/show.mp3"));
+    other.RunScan();
+    other.CopyToClipboard(0, other.GetFrameCount() - 1);
+    h.doc.PasteFromClipboard(h.doc.GetFrameCount());
+    pending.follow(h.doc.frames());
+    const std::vector<Pause> with_paste = pauses_in_waveform(h.doc, pending, loud);
+    ASSERT_EQ(with_paste.size(), 1u);
+    // (within a frame: window ends round to the millisecond)
+    EXPECT_LE(with_paste[0].last, other.GetFrameCount());
 }
 
 TEST(ViewSnap, SelectionEndsSnapToPauseEdgesAndMarkersUnlessShiftIsHeld)
@@ -146,7 +224,7 @@ TEST(ViewSnap, SelectionEndsSnapToPauseEdgesAndMarkersUnlessShiftIsHeld)
         {"up to the pause: it ends before it", 50 + 100, start_x + 4, {}, talk, pause_start - 1},
         {"back to the pause's end: it begins there", 50 + 500, end_x - 5, {}, pause_end, after},
         {"Shift places it freely", 50 + 100, start_x + 4, Qt::ShiftModifier, talk, h.view->FrameAt(start_x + 4)},
-        {"too far to snap", 50 + 100, start_x + 12, {}, talk, h.view->FrameAt(start_x + 12)},
+        {"too far to snap", 50 + 100, start_x + 7, {}, talk, h.view->FrameAt(start_x + 7)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -154,6 +232,14 @@ TEST(ViewSnap, SelectionEndsSnapToPauseEdgesAndMarkersUnlessShiftIsHeld)
         EXPECT_EQ(h.view->SelBegin(), c.begin);
         EXPECT_EQ(h.view->SelEnd(), c.end);
     }
+    // The pointer shows a snap while the end is held there, and not with Shift.
+    h.view->OnCommand(ID_EDIT_SELECT_NONE);
+    h.press(50 + 100, 100);
+    h.move(start_x + 4, 100, Qt::LeftButton);
+    EXPECT_EQ(h.view->cursor().shape(), Qt::SplitHCursor);
+    h.move(start_x + 4, 100, Qt::LeftButton, Qt::ShiftModifier);
+    EXPECT_NE(h.view->cursor().shape(), Qt::SplitHCursor);
+    h.release(start_x + 4, 100);
     // A marker in the talk after the pause.
     const std::uint32_t marker = h.view->FrameAt(50 + 450);
     ASSERT_TRUE(h.doc.AddMarker(marker, "Here"));
