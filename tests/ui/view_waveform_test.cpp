@@ -152,6 +152,20 @@ TEST(ViewWaveform, SelectedAndNotYetDecodedColumnsShowAsSuch)
     EXPECT_EQ(count(image, 50 + 320, 50 + 580, kPending), 0);
     wait_for_waveform(h);
     EXPECT_EQ(count(h.grab(), 50, 650, kPending), 0);
+    // Zoomed in, a frame spans columns, each showing its granule: none pending.
+    for (int k = 0; k < 12; ++k)
+        h.view->OnCommand(ID_ZOOM_IN);
+    ASSERT_GE(h.view->Zoom(), 3.0);
+    image = h.grab();
+    EXPECT_EQ(count(image, 50, 650, kPending), 0);
+    EXPECT_GT(count(image, 50, 650, QColor(0, 192, 192)) + count(image, 50, 650, kSelectedPeak), 1000);
+    // The level strip marks each lane's scale: full scale at its edge,
+    // -6 dB halfway to the middle (rows 0..199 for the upper lane).
+    const QColor kMark(255, 255, 255);
+    EXPECT_EQ(image.pixelColor(47, 0), kMark);
+    EXPECT_EQ(image.pixelColor(47, 99 - 50), kMark);
+    EXPECT_EQ(image.pixelColor(47, 99), kMark);
+    EXPECT_EQ(image.pixelColor(47, 30), kBlack);
 }
 
 TEST(ViewWaveform, ItsPausesAreThoseThePauseFinderFinds)
@@ -195,6 +209,12 @@ TEST(ViewSnap, SelectionEndsSnapToPauseEdgesAndMarkersUnlessShiftIsHeld)
     ViewHarness h(talk_pause_talk(work));
     h.view->OnCommand(ID_VIEW_WAVEFORM);
     h.view->OnCommand(ID_ZOOM_FIT);
+    // Before the waveform is in there are no pauses to snap to.
+    const int pause_x = 50 + 218;  // four seconds of eleven
+    h.press(50 + 100, 100);
+    h.move(pause_x + 4, 100, Qt::LeftButton);
+    EXPECT_NE(h.view->cursor().shape(), Qt::SplitHCursor);
+    h.release(pause_x + 4, 100);
     wait_for_waveform(h);
     const std::vector<Pause> pauses = pauses_in_waveform(h.doc, h.host.Waveform().Shown(), PauseRule{});
     ASSERT_EQ(pauses.size(), 1u);
