@@ -164,6 +164,10 @@ bool StreamWriter::update_tag_length(const File& file, std::uint64_t tag_bytes)
     std::vector<std::uint8_t> tag(static_cast<std::size_t>(tag_bytes));
     if (!file.read_exact(0, tag.data(), tag.size()))
         return source_unreadable(file);
+    // The header goes back over the copy's: it must say the size the copy
+    // has, not one the source's header claimed.
+    if (tag_bytes >= 2 * kId3v2HeaderBytes && names_id3v2(tag.data()))
+        set_id3v2_size_in_header(tag.data(), tag_bytes);
     const std::vector<std::uint8_t> updated = tag_with_length(tag, static_cast<std::uint64_t>(std::trunc(running_ms_)));
     return updated.empty() || out_->write_at(0, updated.data(), updated.size());
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "stream/file.h"
+#include "stream/stream_prefix.h"
 #include "support/main_data_checker.h"
 #include "support/riff_builder.h"
 #include "support/synthetic_frames.h"
@@ -377,6 +378,33 @@ TEST(StreamWriter, FirstSourcesTagsAreKeptByteForByte)
     test::TempFile out(sink.bytes);
     EXPECT_EQ(test::run_command("ffprobe -v error -show_entries format_tags=title -of csv=p=0 '" + out.path() + "'"),
               test::run_command("ffprobe -v error -show_entries format_tags=title -of csv=p=0 '" + source_file.path() + "'"));
+}
+
+TEST(StreamWriter, ATagClaimingMoreThanItHoldsIsWrittenWithItsTrueSize)
+{
+    // An ID3v2 tag (with a length frame, which the writer brings up to
+    // date) whose header claims 1000 bytes more than lie before the first
+    // frame: the copy's header says the tag's true size, so a player does
+    // not skip frames as part of it.
+    std::vector<std::uint8_t> bytes = test::read_file_bytes(test::fixture_path("id3v2.mp3"));
+    const std::uint64_t claimed = id3v2_size_in_header(bytes.data()) + 1000;
+    set_id3v2_size_in_header(bytes.data(), claimed);
+    test::TempFile source_file(bytes, "lying.mp3");
+    ScannedFile source(source_file.path());
+    const std::uint32_t n = source.source->frame_count();
+    ASSERT_GT(n, 20u);
+    const std::size_t tag = source.source->id3v2_size();
+    ASSERT_LT(tag, claimed);
+
+    test::SegmentWriter writer;
+    test::MemorySink sink;
+    ASSERT_TRUE(writer.write({source.segment(0, n - 1)}, sink));
+    EXPECT_EQ(id3v2_size_in_header(sink.bytes.data()), tag);
+    test::TempFile out(sink.bytes);
+    EXPECT_EQ(ScannedFile(out.path()).source->frame_count(), n);
+    const test::Decoded decoded = test::decode_with_mpg123(out.path());
+    EXPECT_TRUE(decoded.ok);
+    EXPECT_EQ(decoded.frames.size(), test::decode_with_mpg123(test::fixture_path("id3v2.mp3")).frames.size());
 }
 
 // CRC-16 of a protected Layer III frame, from the standard, over its bytes.
