@@ -43,7 +43,7 @@ int run_info(const std::string& path)
         return report_open_failure(path, opened.error());
     const auto doc = opened.take();
     const std::uint32_t frames = doc->GetFrameCount();
-    const std::uint32_t duration = doc->GetTimeAt(frames);
+    const std::uint32_t frames_duration = doc->GetTimeAt(frames);
 
     std::uint16_t bitrate_min = 0;
     std::uint16_t bitrate_max = 0;
@@ -61,6 +61,19 @@ int run_info(const std::string& path)
             if (std::find(modes.begin(), modes.end(), mode) == modes.end())
                 modes.push_back(mode);
     }
+    // What a player plays: the frames' samples less the encoder's delay and
+    // end padding its header states (as gapless players and ffprobe count).
+    std::uint64_t duration = frames_duration;
+    if (frames > 0 && rates.size() == 1) {
+        const EncoderInfo& encoder = doc->frame(0).source->encoder_info();
+        FrameHeader head;
+        if (encoder.has_delay_padding && doc->frame(0).source->read_frame_head(doc->frame(0).index, head)) {
+            const std::uint64_t samples = std::uint64_t{frames} * head.samples();
+            const std::uint64_t trimmed = std::uint64_t{encoder.encoder_delay} + encoder.end_padding;
+            const std::uint64_t played = samples > trimmed ? samples - trimmed : 0;
+            duration = (played * 1000 + rates[0] / 2) / rates[0];
+        }
+    }
     std::string rate_text;
     for (const std::uint32_t rate : rates)
         rate_text += (rate_text.empty() ? "" : ", ") + std::to_string(rate);
@@ -74,8 +87,10 @@ int run_info(const std::string& path)
               << "layer: " << layer_text(frames > 0 ? doc->GetLayerCode() : -1) << "\n"
               << "version: " << version_text(frames > 0 ? doc->GetVersionCode() : -1) << "\n"
               << "frames: " << frames << "\n"
-              << "duration: " << format_time_ms(duration) << "\n"
+              << "duration: " << format_time_ms(static_cast<std::int64_t>(duration)) << "\n"
               << "duration_ms: " << duration << "\n"
+              << "frames_duration: " << format_time_ms(frames_duration) << "\n"
+              << "frames_duration_ms: " << frames_duration << "\n"
               << "sample_rate: " << rate_text << "\n"
               << "channel_mode: " << mode_text << "\n"
               << "bitrate_min: " << bitrate_min << "\n"

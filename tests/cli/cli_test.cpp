@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -50,9 +51,10 @@ TEST(Cli, InfoPrintsTheKeysInOrder)
     const CliRun run = cli("info '" + path + "'");
     ASSERT_EQ(run.status, 0) << run.err;
     const auto rows = key_values(run.out);
-    const std::vector<std::string> keys = {"file",        "container",   "stored_table", "layer",       "version",
-                                           "frames",      "duration",    "duration_ms",  "sample_rate", "channel_mode",
-                                           "bitrate_min", "bitrate_max", "markers"};
+    const std::vector<std::string> keys = {"file",        "container",       "stored_table",       "layer",
+                                           "version",     "frames",          "duration",           "duration_ms",
+                                           "frames_duration", "frames_duration_ms", "sample_rate", "channel_mode",
+                                           "bitrate_min", "bitrate_max",     "markers"};
     ASSERT_GE(rows.size(), keys.size());
     for (std::size_t k = 0; k < keys.size(); ++k)
         EXPECT_EQ(rows[k].first, keys[k]);
@@ -63,8 +65,15 @@ TEST(Cli, InfoPrintsTheKeysInOrder)
     EXPECT_EQ(values["layer"], "3");
     EXPECT_EQ(values["version"], "1");
     EXPECT_EQ(values["frames"], "149");
-    EXPECT_EQ(values["duration"], "00:03.892");
-    EXPECT_EQ(values["duration_ms"], "3892");
+    // The playing length is what a gapless decoder gives out: the frames'
+    // 149 x 1152 samples less the encoder's delay and padding.
+    const test::Decoded played = test::decode_with_mpg123(path, true);
+    ASSERT_TRUE(played.ok);
+    const auto played_ms = static_cast<long>(std::lround(static_cast<double>(played.samples()) * 1000.0 / 44100));
+    EXPECT_EQ(values["duration_ms"], std::to_string(played_ms));
+    EXPECT_EQ(values["duration"], "00:03.842");
+    EXPECT_EQ(values["frames_duration"], "00:03.892");
+    EXPECT_EQ(values["frames_duration_ms"], "3892");
     EXPECT_EQ(values["sample_rate"], "44100");
     EXPECT_EQ(values["channel_mode"], "joint stereo");
     EXPECT_EQ(values["markers"], "0");
