@@ -7,6 +7,7 @@
 #include "cli/commands.h"
 #include "cli/range_spec.h"
 #include "cli/source_loader.h"
+#include "document/display_text.h"
 #include "stream/file.h"
 
 namespace sondrel::cli {
@@ -19,7 +20,7 @@ int run_cut(const std::string& path, const std::string& out, const std::vector<s
     for (const std::string& keep : keeps) {
         const auto range = parse_range(keep);
         if (!range) {
-            std::cerr << "sondrel-cli: not a range: '" << keep << "' (A-B frame indexes, or T1-T2 times)\n";
+            std::cerr << "sondrel-cli: '" << keep << "': " << range_refusal(keep) << "\n";
             return kUsageError;
         }
         ranges.push_back(*range);
@@ -56,6 +57,17 @@ int run_cut(const std::string& path, const std::string& out, const std::vector<s
         }
         runs.emplace_back(first, last);
     }
+    // Ranges may overlap on purpose (a part twice), but rarely: each
+    // overlap is said, with the stretch that is kept twice.
+    for (std::size_t k = 0; k < runs.size(); ++k)
+        for (std::size_t j = 0; j < k; ++j) {
+            const std::uint32_t from = std::max(runs[j].first, runs[k].first);
+            const std::uint32_t to = std::min(runs[j].second, runs[k].second);
+            if (from <= to)
+                std::cerr << "sondrel-cli: warning: '" << keeps[j] << "' and '" << keeps[k] << "' overlap from "
+                          << format_time_ms(source->GetTimeAt(from)) << " to " << format_time_ms(source->GetTimeAt(to + 1))
+                          << ": that stretch is kept twice\n";
+        }
     if (!result->AppendRuns(*source, runs)) {
         std::cerr << "sondrel-cli: the ranges hold more than " << kMaxDocumentMarkers << " markers\n";
         return 1;

@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 
@@ -48,8 +49,9 @@ int run_gain(const GainOptions& options)
             std::cerr << "sondrel-cli: warning: " << clipped << " frames reach the largest global_gain ("
                       << kLargestGlobalGain << ") and get less than the whole raise\n";
         doc->ChangeGain(first, last, steps);
-        std::cout << "gain: " << steps << " steps (" << format_gain_db(db_of_gain_steps(steps)) << ") on "
-                  << last - first + 1 << " frames\n";
+        std::cout << "gain: " << steps << (std::abs(steps) == 1 ? " step (" : " steps (")
+                  << format_gain_db(db_of_gain_steps(steps)) << ") on " << last - first + 1
+                  << (last == first ? " frame\n" : " frames\n");
     }
     const std::pair<const std::string*, CSondrelDoc::Fade> fades[] = {{&options.fade_in, CSondrelDoc::Fade::in},
                                                                       {&options.fade_out, CSondrelDoc::Fade::out}};

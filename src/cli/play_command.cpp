@@ -128,7 +128,7 @@ int run_play(const PlayOptions& options)
     if (!range_text.empty()) {
         range = parse_range(range_text);
         if (!range) {
-            std::cerr << "sondrel-cli: not a range: '" << range_text << "'\n";
+            std::cerr << "sondrel-cli: '" << range_text << "': " << range_refusal(range_text) << "\n";
             return kUsageError;
         }
     }

@@ -37,6 +37,26 @@ std::optional<RangeSpec> parse_range(const std::string& text)
     return range;
 }
 
+std::string range_refusal(const std::string& text)
+{
+    const auto dash = text.find('-');
+    if (dash != std::string::npos && text.find('-', dash + 1) == std::string::npos) {
+        const std::string a = text.substr(0, dash);
+        const std::string b = text.substr(dash + 1);
+        if (!a.empty() && !b.empty()) {
+            if (all_digits(a) && all_digits(b) && std::strtoull(a.c_str(), nullptr, 10) > std::strtoull(b.c_str(), nullptr, 10))
+                return "the end lies before the start";
+            const auto from = parse_time_ms(a);
+            const auto to = parse_time_ms(b);
+            if (from && to && *from > *to)
+                return "the end lies before the start";
+            if (from && to && *from == *to)
+                return "the end is the start: the range holds nothing";
+        }
+    }
+    return "not a range (A-B frame indexes, or T1-T2 times)";
+}
+
 std::vector<std::string> comma_separated(const std::string& text)
 {
     // "\," is a comma within an item, "\\" a backslash.

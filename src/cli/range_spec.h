@@ -18,6 +18,9 @@ struct RangeSpec {
 };
 
 std::optional<RangeSpec> parse_range(const std::string& text);
+// Why parse_range refuses text, for the user: its ends in the wrong order,
+// or no range at all.
+std::string range_refusal(const std::string& text);
 
 // "a,b,c" as its parts (times, names); "\\," is a comma inside a part.
 std::vector<std::string> comma_separated(const std::string& text);

@@ -73,7 +73,7 @@ bool frames_of(const CSondrelDoc& doc, const std::string& text, std::uint32_t& f
     }
     const auto range = parse_range(text);
     if (!range) {
-        std::cerr << "sondrel-cli: not a range: '" << text << "'\n";
+        std::cerr << "sondrel-cli: '" << text << "': " << range_refusal(text) << "\n";
         return false;
     }
     if (!resolve_range(doc, *range, first, last)) {

@@ -140,10 +140,20 @@ std::string describe_held_back(const NormalizePlan& plan)
 {
     if (!plan.held_by_peak)
         return {};
-    char text[160];
-    std::snprintf(text, sizeof text, "wanted %s; the true peak would reach %+.1f dBTP, over the %+.1f dBTP limit; ",
-                  format_gain_db(plan.wanted_db).c_str(), plan.wanted_peak_dbtp, plan.peak_limit_dbtp);
-    return text + ((plan.steps >= 0 ? "raised " : "changed by ") + format_gain_db(db_of_gain_steps(plan.steps)));
+    char text[240];
+    const double change = db_of_gain_steps(plan.steps);
+    const int length = std::snprintf(text, sizeof text, "wanted %s; the true peak would reach %+.1f dBTP, over the %+.1f dBTP limit; ",
+                                     format_gain_db(plan.wanted_db).c_str(), plan.wanted_peak_dbtp, plan.peak_limit_dbtp);
+    const std::size_t at = length > 0 ? std::min(static_cast<std::size_t>(length), sizeof text) : 0;
+    if (plan.steps < 0)
+        std::snprintf(text + at, sizeof text - at, "lowered %.1f dB", -change);
+    else if (plan.steps > 0)
+        std::snprintf(text + at, sizeof text - at, "raised only %.1f dB", change);
+    else
+        std::snprintf(text + at, sizeof text - at, "left as it was");
+    char limit[64];
+    std::snprintf(limit, sizeof limit, " to keep the true peak under %+.1f dBTP", plan.peak_limit_dbtp);
+    return std::string(text) + limit;
 }
 
 }  // namespace sondrel

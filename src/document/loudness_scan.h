@@ -49,8 +49,9 @@ struct NormalizePlan {
 std::optional<NormalizePlan> plan_normalize(const Loudness& measured, double target_lufs, double peak_limit_dbtp);
 // "-16.4 LUFS, peak -1.8 dBTP, +6.0 dB"
 std::string describe_normalize(const NormalizePlan& plan);
-// For a plan the peak limit held back: "wanted +4.1 dB; the true peak would
-// reach +1.3 dBTP, over the -1.0 dBTP limit; raised +0.0 dB"; empty otherwise.
+// For a plan the peak limit held back: "wanted +0.7 dB; the true peak would
+// reach -0.3 dBTP, over the -1.0 dBTP limit; lowered 1.5 dB to keep the
+// true peak under -1.0 dBTP" (or raised only, or left as it was); empty otherwise.
 std::string describe_held_back(const NormalizePlan& plan);
 
 }  // namespace sondrel

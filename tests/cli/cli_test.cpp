@@ -199,6 +199,41 @@ TEST(Cli, AStoredTableThatLiesIsIgnored)
     expect_frames_of(out, {{plain.path(), {10, 20}}});
 }
 
+TEST(Cli, RangesTheWrongWayRoundAndOverlapsAreSaid)
+{
+    const std::string in = test::fixture_path("vbr-xing.mp3");
+    test::TempFile folder;
+    const std::string out = folder.folder() + "/out.mp3";
+    struct Refused {
+        std::string args;
+        std::string said;
+    };
+    const Refused refused[] = {
+        {"cut '" + in + "' -o '" + out + "' --keep 00:03-00:01", "'00:03-00:01': the end lies before the start"},
+        {"cut '" + in + "' -o '" + out + "' --keep 60-20", "'60-20': the end lies before the start"},
+        {"cut '" + in + "' -o '" + out + "' --keep 1s-1s", "'1s-1s': the end is the start: the range holds nothing"},
+        {"cut '" + in + "' -o '" + out + "' --keep soon", "'soon': not a range"},
+        {"gain '" + in + "' -o '" + out + "' --db 3 --range 2s-1s", "'2s-1s': the end lies before the start"},
+    };
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.args);
+        const CliRun run = cli(r.args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find(r.said), std::string::npos) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
+    // Overlapping ranges are cut as asked, and the overlap named.
+    const CliRun overlap = cli("cut '" + in + "' -o '" + out + "' --keep 0s-2.5s --keep 1.5s-3.5s --keep 140-148");
+    ASSERT_EQ(overlap.status, 0) << overlap.err;
+    // Frames start every 26.12 ms: 1.5 s is frame 58's start (1515 ms), 2.5 s frame 96's (2507 ms).
+    EXPECT_NE(overlap.err.find("warning: '0s-2.5s' and '1.5s-3.5s' overlap from 00:01.515 to 00:02.507: that "
+                               "stretch is kept twice"),
+              std::string::npos)
+        << overlap.err;
+    EXPECT_EQ(overlap.err.find("'140-148'"), std::string::npos) << overlap.err;
+    expect_frames_of(out, {{in, {0, 95}}, {in, {58, 133}}, {in, {140, 148}}});
+}
+
 TEST(Cli, CutKeepsRangesInTheirOrder)
 {
     const std::string in = test::fixture_path("vbr-xing.mp3");
@@ -850,7 +885,7 @@ TEST(Cli, CutAndJoinFailuresLeaveNoOutput)
         {"join '" + in + "' '" + layer2.path() + "' -o '" + out + "'", 1, "Another MPEG layer"},
         {"join '" + in + "' '" + folder.path() + "' -o '" + out + "'", 1, "cannot open"},
         {"cut '" + in + "' -o '" + folder.folder() + "/missing/out.mp3' --keep 1-2", 1, "cannot write"},
-        {"cut '" + in + "' -o '" + out + "' --keep 5-2", 2, "not a range"},
+        {"cut '" + in + "' -o '" + out + "' --keep 5-2", 2, "the end lies before the start"},
         {"cut '" + in + "' -o '" + out + "' --keep 9000-9100", 2, "holds no frame"},
         {"cut '" + in + "' -o '" + out + "'", 2, "keep"},
     };

@@ -270,6 +270,19 @@ TEST(Gain, MessagesSayWhatHappened)
         EXPECT_EQ(run.status, 1);
         EXPECT_NE(run.err.find("too short to measure loudness (less than 400 ms)"), std::string::npos) << run.err;
     }
+    // A step is one step.
+    const CliRun step = cli("gain '" + source + "' -o '" + out.path() + "' --db 1.5 --range 10-10");
+    ASSERT_EQ(step.status, 0) << step.err;
+    EXPECT_NE(step.out.find("gain: 1 step (+1.5 dB) on 1 frame\n"), std::string::npos) << step.out;
+    // A limit under the file's own true peak (-2.2 dBTP) lowers it, and says so.
+    const CliRun lowered = cli("normalize '" + source + "' -o '" + out.path() + "' --lufs -16 --peak -3");
+    ASSERT_EQ(lowered.status, 0) << lowered.err;
+    EXPECT_NE(lowered.out.find("; lowered 1.5 dB to keep the true peak under -3.0 dBTP\n"), std::string::npos)
+        << lowered.out;
+    EXPECT_LT(ffmpeg_ebur128(out.path()).at("I:"), ffmpeg_ebur128(source).at("I:") - 1.4);
+    const CliRun raised = cli("normalize '" + source + "' -o '" + out.path() + "' --lufs -8 --peak 1");
+    EXPECT_NE(raised.out.find("; raised only 3.0 dB to keep the true peak under +1.0 dBTP\n"), std::string::npos)
+        << raised.out;
     // 15 frames are 392 ms, 16 are 418 ms: the first too short, the second measured.
     for (const auto& [last, measured] : {std::pair{54, false}, std::pair{55, true}}) {
         ASSERT_EQ(cli("cut '" + source + "' -o '" + one + "' --keep 40-" + std::to_string(last)).status, 0);
