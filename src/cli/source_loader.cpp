@@ -118,6 +118,17 @@ int save_and_tell(CSondrelDoc& result, const std::string& out)
     const std::uint32_t frames = result.GetFrameCount();
     const std::uint32_t ms = result.GetTimeAt(frames);
     std::cout << "wrote " << out << ": " << frames << " frames, " << format_time_ms(ms) << " (" << ms << " ms)\n";
+    // A frame the save had to add is heard (a short hole): each is said,
+    // where it lies in the written file.
+    const std::vector<std::uint32_t>& carriers = result.LastSavedFrames().carriers_before;
+    for (std::size_t k = 0; k < carriers.size(); ++k) {
+        const auto at = static_cast<std::uint32_t>(carriers[k] + k);
+        std::cout << "added 1 frame at " << format_time_ms(result.GetTimeAt(at))
+                  << ": no room for the reservoir";
+        if (at > 0)
+            std::cout << " at " << result.GetFrameBitrate(at - 1) << " kbit/s";
+        std::cout << "\n";
+    }
     return 0;
 }
 

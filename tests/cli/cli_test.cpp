@@ -234,6 +234,33 @@ TEST(Cli, RangesTheWrongWayRoundAndOverlapsAreSaid)
     expect_frames_of(out, {{in, {0, 95}}, {in, {58, 133}}, {in, {140, 148}}});
 }
 
+TEST(Cli, ACutSaysWhereItHadToAddAFrame)
+{
+    // At 320 kbit/s some joins find no room for the reservoir the next
+    // range's first frame needs: each frame added is said, with its time in
+    // the written file, and the file holds that many frames more.
+    const std::string in = test::fixture_path("cbr-320.mp3");
+    test::TempFile folder;
+    const std::string out = folder.folder() + "/out.mp3";
+    const CliRun run = cli("cut '" + in + "' -o '" + out + "' --keep 5-25 --keep 70-90 --keep 100-120");
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> added;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("added 1 frame at ", 0) == 0)
+            added.push_back(line);
+    const int written = std::stoi(info_values(cli("info '" + out + "'").out)["frames"]);
+    ASSERT_GT(added.size(), 0u) << run.out;
+    EXPECT_EQ(written, 63 + static_cast<int>(added.size())) << run.out;
+    // The first seam is after 21 frames of 26.12 ms.
+    EXPECT_EQ(added[0], "added 1 frame at 00:00.548: no room for the reservoir at 320 kbit/s");
+    // At 128 kbit/s the same cut adds none.
+    const CliRun plain = cli("cut '" + test::fixture_path("cbr-crc.mp3") + "' -o '" + out +
+                             "' --keep 5-25 --keep 70-90 --keep 100-120");
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(plain.out.find("added 1 frame"), std::string::npos) << plain.out;
+}
+
 TEST(Cli, CutKeepsRangesInTheirOrder)
 {
     const std::string in = test::fixture_path("vbr-xing.mp3");
