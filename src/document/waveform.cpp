@@ -174,22 +174,13 @@ Waveform Waveform::followed(const FrameList& frames) const
         std::transform(from, from + n, to, [factor](WaveBlock b) { return scaled(b, factor); });
         known[i] = known_[p] == Known::not_yet ? Known::not_yet : Known::scaled;
     }
-    Waveform next;
-    next.frames_ = frames;
-    next.known_ = std::move(known);
-    next.granules_ = granules_;
-    next.channels_ = channels_;
-    next.levels_.push_back(std::move(blocks));
-    next.build_levels();
-    return next;
+    return built_like(frames, std::move(known), std::move(blocks));
 }
 
-void Waveform::take_saved(const FrameList& frames, const std::vector<std::uint32_t>& carriers_before)
+Waveform Waveform::saved_as(const FrameList& frames, const std::vector<std::uint32_t>& carriers_before) const
 {
-    if (levels_.empty() || frames.count() != frames_.count() + carriers_before.size()) {
-        *this = {};
-        return;
-    }
+    if (levels_.empty() || frames.count() != frames_.count() + carriers_before.size())
+        return {};
     const std::size_t n = std::size_t{granules_} * channels_;
     std::vector<Known> known;
     std::vector<WaveBlock> blocks;
@@ -209,11 +200,19 @@ void Waveform::take_saved(const FrameList& frames, const std::vector<std::uint32
         known.push_back(Known::not_yet);
         blocks.insert(blocks.end(), n, kUnknownBlock);
     }
-    frames_ = frames;
-    known_ = std::move(known);
-    levels_.clear();
-    levels_.push_back(std::move(blocks));
-    build_levels();
+    return built_like(frames, std::move(known), std::move(blocks));
+}
+
+Waveform Waveform::built_like(const FrameList& frames, std::vector<Known> known, std::vector<WaveBlock> blocks) const
+{
+    Waveform next;
+    next.frames_ = frames;
+    next.known_ = std::move(known);
+    next.granules_ = granules_;
+    next.channels_ = channels_;
+    next.levels_.push_back(std::move(blocks));
+    next.build_levels();
+    return next;
 }
 
 std::vector<FrameRun> Waveform::inexact_runs(std::uint32_t gap) const

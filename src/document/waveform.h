@@ -91,10 +91,10 @@ public:
         if (!is_of(frames))
             *this = followed(frames);
     }
-    // Takes frames, a saved file's, for the list it is of: frame by frame
-    // the same sound, but for the carriers the save put in before the
+    // For frames, a saved file's, in place of the list it is of: frame by
+    // frame the same sound, but for the carriers the save put in before the
     // frames carriers_before names (not known yet).
-    void take_saved(const FrameList& frames, const std::vector<std::uint32_t>& carriers_before);
+    Waveform saved_as(const FrameList& frames, const std::vector<std::uint32_t>& carriers_before) const;
     // The frames not known exactly, in runs; runs fewer than gap frames
     // apart are one.
     std::vector<FrameRun> inexact_runs(std::uint32_t gap) const;
@@ -116,6 +116,8 @@ private:
     std::vector<Known> known_;
     unsigned granules_ = 0;
     unsigned channels_ = 0;
+    // One of the same granules and channels for frames, with these blocks.
+    Waveform built_like(const FrameList& frames, std::vector<Known> known, std::vector<WaveBlock> blocks) const;
     // How many known granules block j of level k stands for (one channel's).
     std::uint32_t known_granules(std::size_t k, std::size_t j) const;
 

@@ -94,7 +94,7 @@ WaveDecoded decode_waveform(const FramesSnapshot& snapshot, const std::vector<Fr
             return false;
         ChunkState& state = states[k];
         const std::uint64_t owns_from = plan->start(k);
-        const std::uint64_t owns_to = plan->last(k) ? std::numeric_limits<std::uint64_t>::max() : plan->needs_to(k);
+        const std::uint64_t owns_to = plan->needs_to(k);  // unbounded for the last
         for (std::size_t i = 0; i < frames;) {
             const std::uint64_t position = at + i;
             const std::uint64_t rendered = position / frame_samples;

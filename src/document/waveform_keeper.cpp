@@ -66,9 +66,7 @@ void WaveformKeeper::Follow(const CSondrelDoc& doc)
     const CSondrelDoc::SavedFrames& saved = doc.LastSavedFrames();
     if (saved.saves != saves_seen_) {
         saves_seen_ = saved.saves;
-        Waveform next = *shown_;
-        next.take_saved(doc.frames(), saved.carriers_before);
-        shown_ = std::make_shared<const Waveform>(std::move(next));
+        shown_ = std::make_shared<const Waveform>(shown_->saved_as(doc.frames(), saved.carriers_before));
     } else if (!shown_->empty() && !shown_->is_of(doc.frames())) {
         shown_ = std::make_shared<const Waveform>(shown_->followed(doc.frames()));
     }
