@@ -35,6 +35,19 @@ void WavePainter::Paint(QPainter& painter, const QRect& clip, int height, std::o
     DrawProgress(painter);
 }
 
+int WavePainter::Lane::Row(double value) const
+{
+    const int middle = (top + bottom) / 2;
+    return std::clamp(middle - static_cast<int>(std::lround(value * (bottom - top) / 2.0)), top, bottom);
+}
+
+WavePainter::Lane WavePainter::LaneOf(int c) const
+{
+    const int h = state_.WaveHeight();
+    const int channels = static_cast<int>(waveform_->channels());
+    return {h * c / channels, h * (c + 1) / channels - 1};
+}
+
 void WavePainter::DrawWaveScale(QPainter& painter)
 {
     // The level strip of a waveform: each lane's full scale, -6 and -12 dB
@@ -44,13 +57,9 @@ void WavePainter::DrawWaveScale(QPainter& painter)
     font.setPixelSize(10);
     painter.setFont(font);
     painter.setPen(colours_.scale_marks);
-    const int h = state_.WaveHeight();
     const int channels = static_cast<int>(waveform_->channels());
     for (int c = 0; c < channels; ++c) {
-        const int top = h * c / channels;
-        const int bottom = h * (c + 1) / channels - 1;
-        const int middle = (top + bottom) / 2;
-        const double half = (bottom - top) / 2.0;
+        const Lane lane = LaneOf(c);
         struct Mark {
             double value;
             const char* text;
@@ -60,16 +69,16 @@ void WavePainter::DrawWaveScale(QPainter& painter)
             for (int side : {1, -1}) {
                 if (mark.value == 0 && side < 0)
                     continue;
-                const int y = std::clamp(middle - side * static_cast<int>(std::lround(mark.value * half)), top, bottom);
+                const int y = lane.Row(side * mark.value);
                 painter.fillRect(QRect(kLevelStripWidth - 5, y, 5, 1), colours_.scale_marks);
-                if (half >= 40 || mark.value == 1.0) {
-                    const int text_y = std::clamp(y - 6, top, std::max(top, bottom - 11));
+                if (lane.bottom - lane.top >= 80 || mark.value == 1.0) {
+                    const int text_y = std::clamp(y - 6, lane.top, std::max(lane.top, lane.bottom - 11));
                     painter.drawText(QRect(0, text_y, kLevelStripWidth - 7, 12), Qt::AlignRight | Qt::AlignVCenter,
                                      QString::fromLatin1(mark.text));
                 }
             }
         if (c + 1 < channels)
-            painter.fillRect(QRect(0, bottom, kLevelStripWidth, 1), colours_.ruler_ground);
+            painter.fillRect(QRect(0, lane.bottom, kLevelStripWidth, 1), colours_.ruler_ground);
     }
 }
 
@@ -88,31 +97,25 @@ void WavePainter::DrawWaveColumn(QPainter& painter, int x, std::uint64_t first, 
     painter.fillRect(QRect(x, 0, 1, h), selected ? colours_.selected_background : colours_.background);
     const int channels = static_cast<int>(waveform_->channels());
     for (int c = 0; c < channels; ++c) {
-        const int top = h * c / channels;
-        const int bottom = h * (c + 1) / channels - 1;
-        const int middle = (top + bottom) / 2;
-        const double half = (bottom - top) / 2.0;
-        const auto row = [&](double value) {
-            return std::clamp(middle - static_cast<int>(std::lround(value * half)), top, bottom);
-        };
+        const Lane lane = LaneOf(c);
         const WaveSpan span = waveform_->span(static_cast<unsigned>(c), first, end);
         if (!span.known) {
-            painter.fillRect(QRect(x, row(0.5), 1, row(-0.5) - row(0.5) + 1), colours_.pending);
+            painter.fillRect(QRect(x, lane.Row(0.5), 1, lane.Row(-0.5) - lane.Row(0.5) + 1), colours_.pending);
             continue;
         }
-        const int high = row(span.high);
-        const int low = row(span.low);
+        const int high = lane.Row(span.high);
+        const int low = lane.Row(span.low);
         painter.fillRect(QRect(x, high, 1, low - high + 1), selected ? colours_.selected_bar : colours_.bar);
-        const int rms_top = std::max(row(span.rms), high);
-        const int rms_bottom = std::min(row(-span.rms), low);
+        const int rms_top = std::max(lane.Row(span.rms), high);
+        const int rms_bottom = std::min(lane.Row(-span.rms), low);
         if (rms_top <= rms_bottom && span.rms > 0)
             painter.fillRect(QRect(x, rms_top, 1, rms_bottom - rms_top + 1),
                              selected ? colours_.selected_wave_rms : colours_.wave_rms);
         // Full scale is the lane's edge: a clipped sample marks it red.
         if (span.high >= kClipLevel)
-            painter.fillRect(QRect(x, top, 1, kClipMarkRows), colours_.clipped);
+            painter.fillRect(QRect(x, lane.top, 1, kClipMarkRows), colours_.clipped);
         if (span.low <= -kClipLevel)
-            painter.fillRect(QRect(x, bottom + 1 - kClipMarkRows, 1, kClipMarkRows), colours_.clipped);
+            painter.fillRect(QRect(x, lane.bottom + 1 - kClipMarkRows, 1, kClipMarkRows), colours_.clipped);
     }
     if (edit_point)
         painter.fillRect(QRect(x, 0, 1, h), colours_.edit_point);

@@ -46,6 +46,14 @@ private:
     // Column x, one pixel wide, showing granules [first, end).
     void DrawWaveColumn(QPainter& painter, int x, std::uint64_t first, std::uint64_t end, bool selected, bool edit_point);
     void DrawProgress(QPainter& painter);
+    // Channel c's rows of the waveform, full scale at its edges.
+    struct Lane {
+        int top = 0;
+        int bottom = 0;
+        // The row of a sample value (1: full scale up), kept in the lane.
+        int Row(double value) const;
+    };
+    Lane LaneOf(int c) const;
     // In place of the level scale, which speaks of levels, not of samples.
     void DrawWaveScale(QPainter& painter);
     void DrawMarkers(QPainter& painter, std::optional<MarkerDrag> dragged, MarkerLabels& labels);
