@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <limits>
 
 #include "document/short_term_level.h"
 #include "document/sondrel_doc.h"
@@ -133,9 +132,7 @@ std::vector<Pause> pauses_in_waveform(const CSondrelDoc& doc, const Waveform& wa
         if (end + 1 < window)
             continue;
         const double mean = std::max(sum, 0.0) / static_cast<double>(window);
-        levels.dbfs.push_back(unknown ? 0.0f
-                              : mean > 0 ? static_cast<float>(10 * std::log10(mean))
-                                         : -std::numeric_limits<float>::infinity());
+        levels.dbfs.push_back(unknown ? 0.0f : dbfs_of_mean_square(mean));  // not decoded yet: sound
     }
     return pauses_in_levels(doc, rule, levels);
 }

@@ -20,6 +20,11 @@ struct ChunkBlocks {
 
 }  // namespace
 
+float dbfs_of_mean_square(double mean_square)
+{
+    return mean_square > 0 ? static_cast<float>(10 * std::log10(mean_square)) : -std::numeric_limits<float>::infinity();
+}
+
 Result<std::optional<ShortTermLevels>> short_term_levels(const CSondrelDoc& doc, std::uint32_t first,
                                                         std::uint32_t last,
                                                         const std::function<bool(std::uint32_t)>& go_on,
@@ -97,7 +102,7 @@ Result<std::optional<ShortTermLevels>> short_term_levels(const CSondrelDoc& doc,
             count += counts[b];
         }
         const double mean = count ? sum / static_cast<double>(count) : 0.0;
-        levels.dbfs.push_back(mean > 0 ? static_cast<float>(10 * std::log10(mean)) : -std::numeric_limits<float>::infinity());
+        levels.dbfs.push_back(dbfs_of_mean_square(mean));
     }
     return Outcome(std::optional<ShortTermLevels>(std::move(levels)));
 }

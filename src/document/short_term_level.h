@@ -17,6 +17,9 @@ class CSondrelDoc;
 // scale square wave is 0). Digital silence is -inf.
 inline constexpr unsigned kShortTermWindowMs = 100;
 
+// A window's level from the mean square of its samples; digital silence is -inf.
+float dbfs_of_mean_square(double mean_square);
+
 struct ShortTermLevels {
     double hop_ms = 0;     // from one window's start to the next
     double window_ms = 0;  // each window's length
