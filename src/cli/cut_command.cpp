@@ -18,9 +18,10 @@ int run_cut(const std::string& path, const std::string& out, const std::vector<s
 {
     std::vector<RangeSpec> ranges;
     for (const std::string& keep : keeps) {
-        const auto range = parse_range(keep);
+        std::string why;
+        const auto range = parse_range(keep, &why);
         if (!range) {
-            std::cerr << "sondrel-cli: '" << keep << "': " << range_refusal(keep) << "\n";
+            std::cerr << "sondrel-cli: '" << keep << "': " << why << "\n";
             return kUsageError;
         }
         ranges.push_back(*range);

@@ -126,9 +126,10 @@ int run_play(const PlayOptions& options)
     std::optional<RangeSpec> range;
     const std::string& range_text = options.unselected.empty() ? options.range : options.unselected;
     if (!range_text.empty()) {
-        range = parse_range(range_text);
+        std::string why;
+        range = parse_range(range_text, &why);
         if (!range) {
-            std::cerr << "sondrel-cli: '" << range_text << "': " << range_refusal(range_text) << "\n";
+            std::cerr << "sondrel-cli: '" << range_text << "': " << why << "\n";
             return kUsageError;
         }
     }

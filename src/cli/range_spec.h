@@ -17,10 +17,9 @@ struct RangeSpec {
     std::uint64_t last = 0;   // frame index (inclusive), or ms (exclusive)
 };
 
-std::optional<RangeSpec> parse_range(const std::string& text);
-// Why parse_range refuses text, for the user: its ends in the wrong order,
-// or no range at all.
-std::string range_refusal(const std::string& text);
+// Nothing for text that is no range; refusal, when given, then says why for
+// the user (its ends the wrong way round, or no range at all).
+std::optional<RangeSpec> parse_range(const std::string& text, std::string* refusal = nullptr);
 
 // "a,b,c" as its parts (times, names); "\\," is a comma inside a part.
 std::vector<std::string> comma_separated(const std::string& text);

@@ -71,9 +71,10 @@ bool frames_of(const CSondrelDoc& doc, const std::string& text, std::uint32_t& f
         last = doc.GetFrameCount() - 1;
         return doc.GetFrameCount() > 0;
     }
-    const auto range = parse_range(text);
+    std::string why;
+    const auto range = parse_range(text, &why);
     if (!range) {
-        std::cerr << "sondrel-cli: '" << text << "': " << range_refusal(text) << "\n";
+        std::cerr << "sondrel-cli: '" << text << "': " << why << "\n";
         return false;
     }
     if (!resolve_range(doc, *range, first, last)) {
