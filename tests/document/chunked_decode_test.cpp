@@ -14,25 +14,14 @@
 #include "document/loudness_scan.h"
 #include "document/short_term_level.h"
 #include "document/sondrel_doc.h"
+#include "opened_documents.h"
 #include "support/mpg123_decode.h"
 #include "support/test_files.h"
 
 namespace sondrel {
 namespace {
 
-struct Docs {
-    HeadlessHost host;
-    InProcessClipboard clipboard;
-
-    std::unique_ptr<CSondrelDoc> open(const std::string& path)
-    {
-        auto doc = std::make_unique<CSondrelDoc>(host, clipboard);
-        if (!doc->OnOpenDocument(path))
-            return nullptr;
-        doc->RunScan();
-        return doc;
-    }
-};
+using Docs = test::OpenedDocuments;
 
 // Half a minute of a four-second fixture: its frames again and again in
 // runs that join mid-stream (each seam repacked), with gains changed.
@@ -101,9 +90,7 @@ struct SavedDecode {
 SavedDecode decode_saved(CSondrelDoc& show)
 {
     SavedDecode out;
-    test::TempFile saved;
-    EXPECT_TRUE(show.OnSaveDocument(saved.path(), SaveKind::copy)) << show.SaveError();
-    out.oracle = test::decode_with_mpg123(saved.path());
+    out.oracle = test::decode_saved_copy(show);
     for (const auto& frame : out.oracle.frames)
         out.samples.insert(out.samples.end(), frame.begin(), frame.end());
     return out;

@@ -15,25 +15,14 @@
 #include "document/waveform.h"
 #include "document/waveform_decode.h"
 #include "document/waveform_keeper.h"
+#include "opened_documents.h"
 #include "support/mpg123_decode.h"
 #include "support/test_files.h"
 
 namespace sondrel {
 namespace {
 
-struct Docs {
-    HeadlessHost host;
-    InProcessClipboard clipboard;
-
-    std::unique_ptr<CSondrelDoc> open(const std::string& path)
-    {
-        auto doc = std::make_unique<CSondrelDoc>(host, clipboard);
-        if (!doc->OnOpenDocument(path))
-            return nullptr;
-        doc->RunScan();
-        return doc;
-    }
-};
+using Docs = test::OpenedDocuments;
 
 // Twenty seconds of a fixture: its frames in runs joined mid-stream, with
 // a gain change, so that joins and changed levels are in what is decoded.
@@ -71,9 +60,7 @@ struct OracleBlocks {
 OracleBlocks oracle_blocks(CSondrelDoc& doc)
 {
     OracleBlocks out;
-    test::TempFile saved;
-    EXPECT_TRUE(doc.OnSaveDocument(saved.path(), SaveKind::copy)) << doc.SaveError();
-    const test::Decoded decoded = test::decode_with_mpg123(saved.path());
+    const test::Decoded decoded = test::decode_saved_copy(doc);
     EXPECT_TRUE(decoded.ok);
     // No carrier was added: the written frames are the document's.
     EXPECT_EQ(decoded.frames.size(), doc.GetFrameCount());
@@ -260,6 +247,33 @@ TEST(Waveform, ChangedLevelsShowScaledAtOnce)
     EXPECT_EQ(waveform.known(33), Waveform::Known::exactly);
 }
 
+// Channel c over granules [first, end), read block by block: the known
+// blocks' extremes and RMS, and how many are known.
+struct BlockSums {
+    float low = 1e9f;
+    float high = -1e9f;
+    double rms = 0;
+    std::size_t known = 0;
+};
+
+BlockSums blocks_over(const Waveform& waveform, unsigned c, std::uint64_t first, std::uint64_t end)
+{
+    BlockSums sums;
+    double squares = 0;
+    for (std::uint64_t g = first; g < end; ++g) {
+        const auto frame = static_cast<std::uint32_t>(g / waveform.granules());
+        const WaveBlock& b = waveform.blocks_of(frame)[(g % waveform.granules()) * waveform.channels() + c];
+        if (!b.known())
+            continue;
+        sums.low = std::min(sums.low, b.low / kWaveUnit);
+        sums.high = std::max(sums.high, b.high / kWaveUnit);
+        squares += std::pow(b.rms / double{kWaveUnit}, 2);
+        ++sums.known;
+    }
+    sums.rms = sums.known ? std::sqrt(squares / static_cast<double>(sums.known)) : 0;
+    return sums;
+}
+
 TEST(Waveform, SpansOverLevelsAreThoseOfTheirBlocks)
 {
     // A span read through the levels is the blocks' extremes and RMS, for
@@ -271,9 +285,6 @@ TEST(Waveform, SpansOverLevelsAreThoseOfTheirBlocks)
     ASSERT_EQ(decode_waveform(show->Snapshot(), {{0, show->GetFrameCount() - 1}}, waveform).end, WaveDecodeEnd::done);
     const std::uint64_t granules = std::uint64_t{waveform.frame_count()} * waveform.granules();
     const unsigned channels = waveform.channels();
-    auto block = [&](std::uint64_t g, unsigned c) {
-        return waveform.blocks_of(static_cast<std::uint32_t>(g / waveform.granules()))[(g % waveform.granules()) * channels + c];
-    };
     std::mt19937 random(7);
     for (int n = 0; n < 400; ++n) {
         std::uint64_t a = random() % granules;
@@ -282,20 +293,14 @@ TEST(Waveform, SpansOverLevelsAreThoseOfTheirBlocks)
             std::swap(a, b);
         ++b;
         const auto c = static_cast<unsigned>(random() % channels);
-        float low = 1e9f;
-        float high = -1e9f;
-        double squares = 0;
-        for (std::uint64_t g = a; g < b; ++g) {
-            low = std::min(low, block(g, c).low / kWaveUnit);
-            high = std::max(high, block(g, c).high / kWaveUnit);
-            squares += std::pow(block(g, c).rms / double{kWaveUnit}, 2);
-        }
+        const BlockSums sums = blocks_over(waveform, c, a, b);
+        ASSERT_EQ(sums.known, b - a);
         const WaveSpan span = waveform.span(c, a, b);
         ASSERT_TRUE(span.known);
-        ASSERT_EQ(span.low, low) << a << ".." << b;
-        ASSERT_EQ(span.high, high) << a << ".." << b;
+        ASSERT_EQ(span.low, sums.low) << a << ".." << b;
+        ASSERT_EQ(span.high, sums.high) << a << ".." << b;
         // Blocks of the levels above keep their RMS rounded to a step.
-        ASSERT_NEAR(span.rms, std::sqrt(squares / static_cast<double>(b - a)), 2.0 / kWaveUnit) << a << ".." << b;
+        ASSERT_NEAR(span.rms, sums.rms, 2.0 / kWaveUnit) << a << ".." << b;
     }
     EXPECT_FALSE(waveform.span(0, granules, granules + 10).known);
 }
@@ -477,25 +482,12 @@ TEST(Waveform, ASpanOverFramesNotDecodedYetIsThatOfTheOthers)
     const unsigned g = waveform.granules();
     const unsigned channels = waveform.channels();
     for (unsigned c = 0; c < channels; ++c) {
-        float low = 1e9f;
-        float high = -1e9f;
-        double squares = 0;
-        std::size_t known = 0;
-        for (std::uint32_t f = 0; f < 100; ++f)
-            for (unsigned k = 0; k < g; ++k) {
-                const WaveBlock& b = waveform.blocks_of(f)[k * channels + c];
-                if (!b.known())
-                    continue;
-                low = std::min(low, b.low / kWaveUnit);
-                high = std::max(high, b.high / kWaveUnit);
-                squares += std::pow(b.rms / double{kWaveUnit}, 2);
-                ++known;
-            }
-        ASSERT_EQ(known, std::size_t{100 - 41} * g);
+        const BlockSums sums = blocks_over(waveform, c, 0, std::uint64_t{100} * g);
+        ASSERT_EQ(sums.known, std::size_t{100 - 41} * g);
         const WaveSpan span = waveform.span(c, 0, std::uint64_t{100} * g);
-        EXPECT_EQ(span.low, low);
-        EXPECT_EQ(span.high, high);
-        EXPECT_NEAR(span.rms, std::sqrt(squares / static_cast<double>(known)), 2.0 / kWaveUnit);
+        EXPECT_EQ(span.low, sums.low);
+        EXPECT_EQ(span.high, sums.high);
+        EXPECT_NEAR(span.rms, sums.rms, 2.0 / kWaveUnit);
     }
     EXPECT_FALSE(waveform.span(0, 31 * g, 70 * g).known);
 }
