@@ -4,13 +4,8 @@
 # Usage: bench/compare-cut.sh [FILE] [RUNS]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-file=${1:-$("$top/bench/make-hour-file.sh")}
-runs=${2:-5}
-cli=$top/build/src/cli/sondrel-cli
-[ -x "$cli" ] || { echo "build first: $cli is missing" >&2; exit 1; }
-out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
-source "$top/bench/timing.sh"
+default_runs=5
+source "$top/bench/comparison.sh" "$@"
 
 cat "$file" >/dev/null
 "$cli" cut "$file" -o "$out/sondrel.mp3" --keep 10:00.000-30:00.000

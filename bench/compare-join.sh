@@ -5,13 +5,8 @@
 # Usage: bench/compare-join.sh [FILE] [RUNS]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-file=${1:-$("$top/bench/make-hour-file.sh")}
-runs=${2:-7}
-cli=$top/build/src/cli/sondrel-cli
-[ -x "$cli" ] || { echo "build first: $cli is missing" >&2; exit 1; }
-out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
-source "$top/bench/timing.sh"
+default_runs=7
+source "$top/bench/comparison.sh" "$@"
 
 cat "$file" >/dev/null
 "$cli" split "$file" -o "$out/half-{n}.mp3" --at 30:00 >/dev/null

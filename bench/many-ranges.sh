@@ -5,13 +5,8 @@
 # Usage: bench/many-ranges.sh [FILE] [RUNS]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-file=${1:-$("$top/bench/make-hour-file.sh")}
-runs=${2:-3}
-cli=$top/build/src/cli/sondrel-cli
-[ -x "$cli" ] || { echo "build first: $cli is missing" >&2; exit 1; }
-out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
-source "$top/bench/timing.sh"
+default_runs=3
+source "$top/bench/comparison.sh" "$@"
 
 cat "$file" >/dev/null
 # n ranges of 100 ms, 360 ms apart: every one holds frames of the hour.
