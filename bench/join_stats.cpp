@@ -2,7 +2,9 @@
 // cuts that drop a stretch of frames from FILE (and for COUNT ranges that
 // start the output), prints how often the prefix went into the free tail
 // before, a grown frame, the range's own stuffing, or a carrier frame.
+// Each kept range after the join is 2000 frames long, as in a real cut.
 // Usage: join_stats FILE [COUNT]  (default 500)
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -70,6 +72,7 @@ sondrel::WriteSegment range(const sondrel::FrameSource& source, std::uint32_t fi
 
 int main(int argc, char** argv)
 {
+    constexpr std::uint32_t kLength = 2000;
     if (argc < 2) {
         std::fprintf(stderr, "usage: join_stats FILE [COUNT]\n");
         return 2;
@@ -93,13 +96,13 @@ int main(int argc, char** argv)
         const std::uint32_t b = a + 2 + static_cast<std::uint32_t>(random() % (n - a - 25));
         NullSink sink;
         TwoRanges cut;
-        cut.second = range(source, b, b + 20);
+        cut.second = range(source, b, std::min(n - 1, b + kLength));
         cut.has_second = true;
         if (!cut.WriteAll(sink, range(source, 0, a), nullptr))
             return 1;
         cuts.add(cut.join_stats());
         TwoRanges start;
-        if (!start.WriteAll(sink, range(source, b, b + 20), nullptr))
+        if (!start.WriteAll(sink, range(source, b, std::min(n - 1, b + kLength)), nullptr))
             return 1;
         starts.add(start.join_stats());
     }

@@ -96,25 +96,6 @@ void grow_first_frame(OutputFrame& frame, const FrameGrowth& growth, const std::
     rewrite_main_data_begin(frame, static_cast<std::uint16_t>(frame.side.main_data_begin == 0 ? 0 : in_before));
 }
 
-// Where each waiting frame's area and main data lie in one byte line that
-// starts with the prefix.
-struct Extent {
-    std::int64_t area_start = 0;
-    std::int64_t area_end = 0;
-    std::int64_t data_start = 0;
-    std::int64_t data_end = 0;
-};
-
-Extent extent_of(const OutputFrame& frame, std::int64_t area_start)
-{
-    Extent e;
-    e.area_start = area_start;
-    e.area_end = area_start + static_cast<std::int64_t>(frame.area_bytes());
-    e.data_start = area_start - frame.side.main_data_begin;
-    e.data_end = e.data_start + static_cast<std::int64_t>(main_data_bytes(frame));
-    return e;
-}
-
 }  // namespace
 
 ReservoirJoiner::ReservoirJoiner(Emit emit) : emit_(std::move(emit))
@@ -189,6 +170,7 @@ bool ReservoirJoiner::place_prefix(const std::uint8_t* prefix, std::size_t bytes
         return false;
     if (can_shift) {
         shifting_ = true;
+        plans_started_ = false;
         in_before_ = tail;
         first_growth_ = {};
         if (!first_growths.empty() && main_data_bytes(first) >= tail)
@@ -210,42 +192,59 @@ bool ReservoirJoiner::add_carrier()
     return emit_(carrier_);
 }
 
-ReservoirJoiner::ShiftPlan ReservoirJoiner::plan_shift(bool range_ended, std::size_t growth) const
+ReservoirJoiner::Extent ReservoirJoiner::extent_of(const OutputFrame& frame, std::int64_t area_start)
+{
+    Extent e;
+    e.area_start = area_start;
+    e.area_end = area_start + static_cast<std::int64_t>(frame.area_bytes());
+    e.data_start = area_start - frame.side.main_data_begin;
+    e.data_end = e.data_start + static_cast<std::int64_t>(main_data_bytes(frame));
+    return e;
+}
+
+ReservoirJoiner::ShiftPlan ReservoirJoiner::start_plan(std::size_t growth) const
 {
     ShiftPlan plan;
+    plan.status = ShiftPlan::Status::wait;
     plan.growth = growth;
-    std::size_t left = prefix_bytes_ - in_before_;
-    const OutputFrame& first = *waiting_.front();
-    // One byte line: the part of the prefix the first frame's area takes,
-    // then the areas; the frames' main data in it.
-    Extent e = extent_of(first, static_cast<std::int64_t>(left));
-    for (std::size_t k = 0; k < waiting_.size(); ++k) {
-        const OutputFrame& frame = *waiting_[k];
-        if (k > 0)
-            e = extent_of(frame, e.area_end);
-        // A frame that moves must still reach back at least as far as it moves.
-        if ((k > 0 && !same_format(frame.header, first.header)) || frame.side.main_data_begin < left)
-            return plan;
-        std::int64_t gap = 0;
-        if (k + 1 < waiting_.size())
-            gap = extent_of(*waiting_[k + 1], e.area_end).data_start;
-        else if (range_ended)
-            gap = e.area_end;
-        else
-            break;
-        gap -= std::max<std::int64_t>(e.data_end, 0);
-        gap = std::max<std::int64_t>(gap, 0) + static_cast<std::int64_t>(k == 0 ? growth : 0);
-        const std::size_t take = std::min(left, static_cast<std::size_t>(gap));
-        plan.take.push_back(take);
-        left -= take;
-        if (left == 0) {
-            plan.status = ShiftPlan::Status::fits;
-            return plan;
-        }
-    }
-    if (!range_ended && waiting_.size() <= kShiftFrames)
-        plan.status = ShiftPlan::Status::wait;
+    plan.left = prefix_bytes_ - in_before_;
+    plan.next = extent_of(*waiting_.front(), static_cast<std::int64_t>(plan.left));
     return plan;
+}
+
+void ReservoirJoiner::advance(ShiftPlan& plan, bool range_ended) const
+{
+    const OutputFrame& first = *waiting_.front();
+    while (plan.status == ShiftPlan::Status::wait) {
+        const std::size_t k = plan.take.size();
+        const OutputFrame& frame = *waiting_[k];
+        const Extent e = plan.next;
+        // A frame that moves must still reach back at least as far as it moves.
+        if ((k > 0 && !same_format(frame.header, first.header)) || frame.side.main_data_begin < plan.left) {
+            plan.status = ShiftPlan::Status::fails;
+            return;
+        }
+        std::int64_t gap = 0;
+        if (k + 1 < waiting_.size()) {
+            plan.next = extent_of(*waiting_[k + 1], e.area_end);
+            gap = plan.next.data_start;
+        } else if (range_ended) {
+            gap = e.area_end;
+        } else {
+            if (waiting_.size() > kShiftFrames)
+                plan.status = ShiftPlan::Status::fails;
+            return;
+        }
+        gap -= std::max<std::int64_t>(e.data_end, 0);
+        gap = std::max<std::int64_t>(gap, 0) + static_cast<std::int64_t>(k == 0 ? plan.growth : 0);
+        const std::size_t take = std::min(plan.left, static_cast<std::size_t>(gap));
+        plan.take.push_back(take);
+        plan.left -= take;
+        if (plan.left == 0)
+            plan.status = ShiftPlan::Status::fits;
+        else if (k + 1 == waiting_.size())
+            plan.status = ShiftPlan::Status::fails;  // the range ended
+    }
 }
 
 bool ReservoirJoiner::shift_in(const ShiftPlan& plan)
@@ -295,14 +294,19 @@ bool ReservoirJoiner::shift_in(const ShiftPlan& plan)
 
 bool ReservoirJoiner::go_on_shifting(bool range_ended)
 {
+    if (!plans_started_) {
+        plans_started_ = true;
+        plain_plan_ = start_plan(0);
+        grown_plan_ = first_growth_.added > 0 ? start_plan(first_growth_.added) : ShiftPlan{};
+    }
     // The first frame grows only when the stuffing alone is not enough.
-    const ShiftPlan plan = plan_shift(range_ended, 0);
-    if (plan.status == ShiftPlan::Status::fits)
-        return shift_in(plan);
-    const ShiftPlan grown = first_growth_.added > 0 ? plan_shift(range_ended, first_growth_.added) : plan;
-    if (grown.status == ShiftPlan::Status::fits)
-        return shift_in(grown);
-    if (plan.status == ShiftPlan::Status::wait || grown.status == ShiftPlan::Status::wait)
+    advance(plain_plan_, range_ended);
+    if (plain_plan_.status == ShiftPlan::Status::fits)
+        return shift_in(plain_plan_);
+    advance(grown_plan_, range_ended);
+    if (grown_plan_.status == ShiftPlan::Status::fits)
+        return shift_in(grown_plan_);
+    if (plain_plan_.status == ShiftPlan::Status::wait || grown_plan_.status == ShiftPlan::Status::wait)
         return true;
     const bool ok = add_carrier();
     shifting_ = false;

@@ -31,8 +31,8 @@ struct JoinStats {
 //   them, whichever adds the fewest bytes;
 // - when they cannot grow enough (at the top bitrate), by shifting the main
 //   data of the range's first frames later into stuffing the range already
-//   has (and the bytes its first frame gains), when such gaps follow within
-//   a few frames;
+//   has (and the bytes its first frame gains), wherever down the range such
+//   gaps lie, as long as every frame before them reaches back far enough;
 // - in a silent carrier frame before the range.
 // Output lags at least one frame: a frame leaves only when nothing placed
 // later can change it.
@@ -61,23 +61,37 @@ public:
     const JoinStats& stats() const { return stats_; }
 
     // How many frames after a range's first the stuffing that takes in its
-    // prefix may lie.
-    static constexpr std::size_t kShiftFrames = 8;
+    // prefix may lie. At the top bitrate that stuffing is often a hundred
+    // frames away; the frames wait for it (about 3 KiB each).
+    static constexpr std::size_t kShiftFrames = 4096;
 
 private:
+    // Where a frame's area and main data lie in one byte line that starts
+    // with the part of the prefix the range's first frame takes.
+    struct Extent {
+        std::int64_t area_start = 0;
+        std::int64_t area_end = 0;
+        std::int64_t data_start = 0;
+        std::int64_t data_end = 0;
+    };
     // How the waiting prefix is taken in: bytes taken from the gap after
-    // each frame's main data, from the range's first frame on.
+    // each frame's main data, from the range's first frame on. Planned as
+    // the frames arrive, each looked at once.
     struct ShiftPlan {
         enum class Status { wait, fits, fails };
         Status status = Status::fails;
         std::size_t growth = 0;  // bytes the range's first frame gains
         std::vector<std::size_t> take;
+        std::size_t left = 0;  // bytes no gap has taken yet
+        Extent next;           // of the frame whose gap is taken next
     };
     // False on an emit failure.
     bool place_prefix(const std::uint8_t* prefix, std::size_t bytes);
     bool add_carrier();
     bool emit_waiting(std::size_t keep);
-    ShiftPlan plan_shift(bool range_ended, std::size_t growth) const;
+    static Extent extent_of(const OutputFrame& frame, std::int64_t area_start);
+    ShiftPlan start_plan(std::size_t growth) const;
+    void advance(ShiftPlan& plan, bool range_ended) const;
     // A frame joined the frames waiting for the prefix to be taken in, or
     // (range_ended) the range is over.
     bool go_on_shifting(bool range_ended);
@@ -94,6 +108,9 @@ private:
     // to be shifted in, the range's frames from its first on.
     std::deque<OutputFrame*> waiting_;
     bool shifting_ = false;
+    bool plans_started_ = false;
+    ShiftPlan plain_plan_;  // the range's stuffing alone
+    ShiftPlan grown_plan_;  // with the bytes the range's first frame gains
     // The prefix that waits, how much of it the free tail of the frame
     // before holds, and how the range's first frame may grow to take more.
     std::array<std::uint8_t, 512> prefix_{};

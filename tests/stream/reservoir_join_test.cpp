@@ -240,6 +240,27 @@ TEST(ReservoirJoin, AShiftMayTakeSeveralGaps)
     EXPECT_EQ(begins, (std::vector<unsigned>{0, 0, 508, 511, 511}));
 }
 
+TEST(ReservoirJoin, AShiftReachesStuffingFarDownTheRange)
+{
+    // At 48 kHz and 320 kbit/s (924-byte areas): after a full frame, frame 1
+    // reaches back 424 bytes, and each frame after it fills its own area
+    // exactly, so the reservoir stays at 424 bytes and no gap opens until
+    // frame 120 leaves 537 free. All 120 frames move 424 bytes later.
+    const test::ReservoirLayout k320_48k{14, 1};
+    const std::vector<std::uint8_t> full = test::reservoir_stream(k320_48k, {924});
+    std::vector<std::size_t> needs(131, 924);
+    needs[0] = 500;
+    needs[120] = 300;
+    const Result r = join({full, test::reservoir_stream(k320_48k, needs)}, {{0, 0, 0}, {1, 1, 130}});
+    EXPECT_EQ(r.stats.shifted, 1u);
+    EXPECT_EQ(r.stats.carriers + r.stats.grown_frames, 0u);
+    expect_kept(r);
+    ASSERT_EQ(r.out.size(), 131u);
+    EXPECT_EQ(r.out[1].main_data_begin, 0u);
+    EXPECT_EQ(r.out[120].main_data_begin, 0u);
+    EXPECT_EQ(r.out[121].main_data_begin, 511u);
+}
+
 TEST(ReservoirJoin, AFirstFrameThatCannotGrowEnoughGrowsAndShifts)
 {
     // After a full 320 kbit/s frame, a 256 kbit/s frame reaching back 289
