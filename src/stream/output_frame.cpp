@@ -166,14 +166,16 @@ bool make_carrier(const FrameHeader& like, std::size_t area_needed, OutputFrame&
 {
     for (unsigned index = 1; index < 15; ++index) {
         for (unsigned padding = 0; padding < 2; ++padding) {
-            // Like's version, rate and mode; no CRC, no private or copy bits.
+            // Like's version, rate, mode, copyright, original and emphasis
+            // (ffmpeg takes a frame whose differ from the next for junk at
+            // the start of a file); no CRC, no private bit.
             FrameHeader h = like;
             h.syncword = kSyncWord;
             h.layer = kLayerCodeIII;
             h.protection_bit = 1;
             h.bitrate_index = static_cast<std::uint16_t>(index);
             h.padding_bit = static_cast<std::uint16_t>(padding);
-            h.private_bit = h.copyright = h.original_copy = h.emphasis = 0;
+            h.private_bit = 0;
             h.header_bits = kHeaderWordBits;
             const std::size_t size = compute_frame_bits(h) / 8u;
             if (size == 0 || size < frame_head_bits(h) / 8u + area_needed)

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "stream/bit_cursor.h"
+#include "stream/frame_header.h"
 #include "stream/gain_step.h"
 #include "stream/output_frame.h"
 #include "support/synthetic_frames.h"
@@ -236,6 +238,21 @@ TEST(OutputFrame, ACarrierIsTheSmallestFrameThatHoldsTheArea)
         EXPECT_EQ(carrier.header.padding_bit, c.padding) << c.area;
         EXPECT_GE(carrier.area_bytes(), c.area);
     }
+    // ffmpeg skips a first frame whose header differs from the next one's in
+    // more than bitrate, padding, CRC and private bit as junk.
+    like.header.copyright = like.header.original_copy = 1;
+    like.header.emphasis = 1;
+    OutputFrame carrier;
+    ASSERT_TRUE(make_carrier(like.header, 100, carrier));
+    auto word = [](const OutputFrame& f) {
+        return std::uint32_t{f.bytes[0]} << 24 | std::uint32_t{f.bytes[1]} << 16 | std::uint32_t{f.bytes[2]} << 8 | f.bytes[3];
+    };
+    OutputFrame marked = frame_from(test::SynthFrame{});
+    marked.header = like.header;
+    BitCursor cursor{marked.bytes.data(), static_cast<std::uint32_t>(marked.bytes.size()), 0, 0, 0};
+    write_header_word(cursor, marked.header);
+    constexpr std::uint32_t kFfmpegSameStream = 0xFFFE0CCF;
+    EXPECT_EQ(word(carrier) & kFfmpegSameStream, word(marked) & kFfmpegSameStream);
 }
 
 TEST(OutputFrame, TheBytesAGrownFrameGainsAreZero)
