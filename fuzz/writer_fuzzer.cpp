@@ -60,8 +60,9 @@ protected:
         return true;
     }
     std::int32_t GetTargetLevel(std::uint32_t) override { return level; }
-    void OnFrameOutput(const sondrel::FrameHeader& header, bool carrier) override
+    void OnFrameOutput(const sondrel::FrameHeader& header, bool carrier, bool preroll) override
     {
+        lead_preroll += preroll && header.layer == sondrel::kLayerCodeIII ? 1 : 0;
         layer3_frames += header.layer == sondrel::kLayerCodeIII ? 1 : 0;
         if (getenv("SONDREL_FUZZ_DUMP"))
             fprintf(stderr, "frame carrier %d layer %u frame_bits %u\n", carrier, header.layer, header.frame_bits);
@@ -69,6 +70,7 @@ protected:
 
 public:
     std::uint32_t layer3_frames = 0;
+    std::uint32_t lead_preroll = 0;
 };
 
 int memfd_with(const std::uint8_t* data, std::size_t size)
@@ -95,8 +97,7 @@ std::pair<std::uint32_t, bool> scanned_frames(const std::string& path)
         return {0, false};
     scanner.scan();
     const std::uint32_t n = scanner.source()->frame_count();
-    const bool reservoir = scanner.source()->reservoir_frame_bits() >= 0;
-    return {n, reservoir};
+    return {n, static_cast<std::uint32_t>(scanner.source()->lead_frames().size())};
 }
 
 }  // namespace
@@ -145,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // own), which it reads as the next frame's reservoir.
         const int out = memfd_with(sink.bytes.data(), sink.bytes.size());
         if (out >= 0) {
-            const auto [found, reservoir] = scanned_frames(fd_path(out));
+            const auto [found, lead] = scanned_frames(fd_path(out));
             // Frame bytes at the very end that look like a trailing tag make
             // the file ambiguous; the scan takes them for the tag.
             const auto output = sondrel::File::open_for_reading(fd_path(out)).take();
@@ -153,9 +154,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             close(out);
             if (ambiguous)
                 return 0;
-            const std::uint32_t expected = writer.layer3_frames - (reservoir ? 1u : 0u);
-            if (writer.leading_carrier_bits() >= 0 && !reservoir)
-                __builtin_trap();  // a leading carrier must read back as reservoir
+            const std::uint32_t expected = writer.layer3_frames - lead;
+            if (writer.lead_frames().size() != lead)
+                __builtin_trap();  // a leading carrier and preroll must read back as lead frames
             if (found != expected) {
                 if (const char* dump = getenv("SONDREL_FUZZ_DUMP")) {
                     FILE* f = fopen(dump, "wb");

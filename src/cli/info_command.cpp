@@ -69,8 +69,9 @@ int run_info(const std::string& path)
         FrameHeader head;
         if (encoder.has_delay_padding && doc->frame(0).source->read_frame_head(doc->frame(0).index, head)) {
             const std::uint64_t samples = std::uint64_t{frames} * head.samples();
-            const std::uint64_t trimmed = std::uint64_t{encoder.encoder_delay} + encoder.end_padding;
-            const std::uint64_t played = samples > trimmed ? samples - trimmed : 0;
+            const std::int64_t trimmed = std::int64_t{encoder.entries_delay()} + encoder.end_padding;
+            const std::uint64_t played =
+                static_cast<std::int64_t>(samples) > trimmed ? static_cast<std::uint64_t>(static_cast<std::int64_t>(samples) - trimmed) : 0;
             duration = (played * 1000 + rates[0] / 2) / rates[0];
         }
     }

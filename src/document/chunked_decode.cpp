@@ -206,7 +206,7 @@ ChunkedDecoding decode_in_chunks(const FrameList& list, const std::vector<Segmen
         }
         return outcome;
     };
-    const Result<RenderEnd> end = render_runs(runs, renderer, asked);
+    const Result<RenderEnd> end = render_runs(runs, renderer, asked, settings.preroll_at_start);
     if (!end)
         return stopped({ChunkedEnd::failed, end.error()});
     if (end.value() == RenderEnd::cancelled)

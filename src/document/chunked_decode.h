@@ -22,6 +22,10 @@ inline constexpr std::uint64_t kFramesInSynthesisTurn = 16;
 struct ChunkedDecodeSettings {
     unsigned chunk_seconds = LoudnessChunkPlan::kDefaultChunkSeconds;
     std::size_t width = side_by_side_width();
+    // The list's first frame decodes after the frames a save writes before
+    // it, so that it sounds as saved; they are numbered -1 and shift the
+    // decoded time as carriers do.
+    bool preroll_at_start = false;
 };
 
 enum class ChunkedEnd {

@@ -19,14 +19,20 @@ Result<RenderEnd> render_document_range(const CSondrelDoc& doc, std::uint32_t fi
 }
 
 Result<RenderEnd> render_runs(const std::vector<Segment>& runs, FrameRenderer& renderer,
-                              const std::function<bool(std::uint32_t)>& go_on)
+                              const std::function<bool(std::uint32_t)>& go_on, bool preroll_at_start)
 {
     using Outcome = Result<RenderEnd>;
     const std::uint32_t first = runs.empty() ? 0 : runs.front().firstDocIndex;
     for (const Segment& s : runs) {
         const std::string lost = "'" + s.source->get_path() + "' no longer holds its frames";
-        if (!renderer.begin(source_range(*s.source, s.firstFrame, s.lastFrame), s.firstDocIndex))
+        SourceRange range = source_range(*s.source, s.firstFrame, s.lastFrame);
+        if (preroll_at_start && s.firstDocIndex == 0)
+            range = with_preroll(range);
+        if (!renderer.begin(range, s.firstDocIndex))
             return Outcome::failure(lost);
+        for (std::uint32_t k = 0; k < range.preroll; ++k)
+            if (const FrameRenderer::Step step = renderer.step(); step != FrameRenderer::Step::frame)
+                return step == FrameRenderer::Step::stopped ? Outcome(RenderEnd::stopped) : Outcome::failure(lost);
         for (std::uint32_t k = 0; k < s.count; ++k) {
             const FrameRenderer::Step step = renderer.step();
             if (step == FrameRenderer::Step::stopped)

@@ -25,9 +25,11 @@ Result<RenderEnd> render_document_range(const CSondrelDoc& doc, std::uint32_t fi
                                         FrameRenderer& renderer, const std::function<bool(std::uint32_t)>& go_on);
 
 // So for runs of a frame list (runs_within gives them), numbered by their
-// list indexes; go_on counts from the first run's first frame.
+// list indexes; go_on counts from the first run's first frame. With
+// preroll_at_start, a run that starts the list comes after the frames a save
+// writes before it (see with_preroll), numbered -1.
 Result<RenderEnd> render_runs(const std::vector<Segment>& runs, FrameRenderer& renderer,
-                              const std::function<bool(std::uint32_t)>& go_on);
+                              const std::function<bool(std::uint32_t)>& go_on, bool preroll_at_start = false);
 
 // The level a document frame is rendered with, by document index.
 FrameRenderer::TargetLevel document_levels(const CSondrelDoc& doc);

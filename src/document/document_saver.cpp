@@ -60,7 +60,7 @@ WrittenFrames write_document_frames(const FramesToWrite& what, ByteSink& sink, c
     const bool written = writer.Write(sink, saved);
     result.carriers_before = writer.carriers_before();
     if (saved)
-        saved->set_reservoir_frame_bits(writer.leading_carrier_bits());
+        saved->set_lead_frames(writer.lead_frames());
     if (written && (end == SinkEnd::leave_open || sink.finish())) {
         result.ok = true;
         return result;

@@ -135,7 +135,10 @@ WaveDecoded decode_waveform(const FramesSnapshot& snapshot, const std::vector<Fr
         flush(states[k]);
         states[k].numbers = {};
     };
-    const ChunkedDecoding decoded = decode_in_chunks(snapshot.frames, runs, settings, consumer, go_on);
+    // The show's first frame is drawn as a save writes it, after its preroll.
+    ChunkedDecodeSettings as_saved = settings;
+    as_saved.preroll_at_start = true;
+    const ChunkedDecoding decoded = decode_in_chunks(snapshot.frames, runs, as_saved, consumer, go_on);
     if (other_format)
         return {WaveDecodeEnd::not_one_format, {}};
     switch (decoded.end) {

@@ -383,13 +383,17 @@ void StreamScanner::scan_parsed()
             SideInfo side;
             read_side_info(BitReader(bytes, 0), header, side);
             EncoderInfo info = source_->encoder_info();
-            if (covered_leading_carrier(info, header, side)) {
-                drop_leading_carrier(info, header);
-                source_->set_encoder_info(info);
-                source_->set_reservoir_frame_bits(static_cast<std::int64_t>(parser->frame_start_bits));
-                parser->frame_number = 0;
-                continue;
-            }
+            lead_frames_left_ = frames_before_entries(info, header, side);
+            info.hidden_samples = lead_frames_left_ * header.samples();
+            source_->set_encoder_info(info);
+        }
+        if (lead_frames_left_ > 0) {
+            --lead_frames_left_;
+            std::vector<std::uint64_t> lead = source_->lead_frames();
+            lead.push_back(parser->frame_start_bits);
+            source_->set_lead_frames(std::move(lead));
+            parser->frame_number = 0;
+            continue;
         }
 
         const SliceFrame frame{parser->frame_start_bits, parser->sample_rate, frame_level(parser->side_info, header),
@@ -463,7 +467,7 @@ bool StreamScanner::take_slices()
     std::uint32_t frame_number = p.frame_number;
     // Only where the scan stands as in any stretch of plain frames: past its
     // first frame and what follows it, at a byte, no tag being passed.
-    const bool plain = accepted_ && !carrier_check_pending_ && !broken_id3v2_ && p.skip_to_bits <= at;
+    const bool plain = accepted_ && !carrier_check_pending_ && lead_frames_left_ == 0 && !broken_id3v2_ && p.skip_to_bits <= at;
     while (plain && next_slice_ < slices_.size() && at >= slices_[next_slice_].from_byte * 8) {
         Slice& slice = slices_[next_slice_];
         if (slice.reading.joinable())

@@ -128,6 +128,7 @@ private:
     bool accepted_ = false;
     bool encoder_header_checked_ = false;
     bool carrier_check_pending_ = false;
+    std::uint32_t lead_frames_left_ = 0;  // frames before the first entry still to come
     bool broken_id3v2_ = false;  // the file begins with an ID3v2 header whose size is wrong  // the frame after an encoder header may be a carrier
     bool stored_ = false;
     bool uses_stored_table_ = false;

@@ -18,14 +18,41 @@ namespace sondrel {
 namespace {
 
 
-bool starts_source(const WriteSegment& segment)
-{
-    return segment.first == 0;
-}
-
 bool ends_source(const WriteSegment& segment)
 {
     return segment.last + 1 == segment.source->frame_count() && !segment.source->scan_cut_short();
+}
+
+unsigned samples_per_frame(const WriteSegment& segment)
+{
+    FrameHeader header;
+    return segment.source->read_frame_head(segment.first, header) ? header.samples() : 0;
+}
+
+// Where what a source plays ends, in its decoder's output from the start of
+// its first entry's frame (see heard_from): a gapless player stops the
+// padding less its own delay before the frames end.
+std::int64_t heard_to(const FrameSource& source, unsigned samples)
+{
+    const EncoderInfo& info = source.encoder_info();
+    const std::int64_t frames_end = std::int64_t{source.frame_count()} * samples;
+    if (!info.has_delay_padding || info.end_padding < kDecoderDelaySamples)
+        return frames_end;
+    return frames_end - (info.end_padding - kDecoderDelaySamples);
+}
+
+// The end padding that stops a gapless player where the segment's source
+// would have stopped, or at the end of its last frame: the source's own
+// where the segment ends it.
+std::uint32_t padding_after(const WriteSegment& segment)
+{
+    const EncoderInfo& info = segment.source->encoder_info();
+    if (ends_source(segment) && info.has_delay_padding)
+        return info.end_padding;
+    const unsigned samples = samples_per_frame(segment);
+    const std::int64_t frames_end = (std::int64_t{segment.last} + 1) * samples;
+    return kDecoderDelaySamples +
+           static_cast<std::uint32_t>(std::max<std::int64_t>(frames_end - heard_to(*segment.source, samples), 0));
 }
 
 // Where the source's last frame ends, in bits.
@@ -58,7 +85,7 @@ bool StreamWriter::KeepGoing()
     return true;
 }
 
-void StreamWriter::OnFrameOutput(const FrameHeader&, bool) {}
+void StreamWriter::OnFrameOutput(const FrameHeader&, bool, bool) {}
 
 bool StreamWriter::WriteAll(ByteSink& out, const WriteSegment& first, FrameSource* target)
 {
@@ -70,15 +97,17 @@ bool StreamWriter::WriteAll(ByteSink& out, const WriteSegment& first, FrameSourc
     frames_passed_ = 0;
     running_ms_ = 0;
     have_header_frame_ = false;
-    carrier_first_ = false;
     carriers_before_.clear();
-    leading_carrier_bits_ = -1;
+    lead_frames_bits_.clear();
+    lead_samples_ = 0;
     first_bitrate_index_ = 0;
     vbr_ = false;
     music_crc_ = 0;
     seek_table_ = {};
     joiner_stats_ = {};
-    has_source_delay_ = has_source_padding_ = false;
+    first_source_tagged_ = last_source_tagged_ = false;
+    unheard_start_ = 0;
+    end_padding_ = 0;
     fault_.clear();
     source_tag_.clear();
     chapter_tag_bytes_ = 0;
@@ -95,16 +124,15 @@ bool StreamWriter::WriteAll(ByteSink& out, const WriteSegment& first, FrameSourc
     if (!renderer_->ok())
         return false;
 
-    if (starts_source(first) && first.source->encoder_info().has_delay_padding) {
-        has_source_delay_ = true;
-        source_delay_ = first.source->encoder_info().encoder_delay;
-    }
+    first_source_tagged_ = first.source->encoder_info().has_delay_padding;
+    unheard_start_ = static_cast<std::uint32_t>(
+        std::max<std::int64_t>(heard_from(*first.source) - std::int64_t{first.first} * samples_per_frame(first), 0));
     StreamTags tags = find_stream_tags(*first.file);
     // The scan knows where a tag with a wrong size really ends.
     tags.id3v2_bytes = first.source->id3v2_size();
     bool ok = chapters_ ? write_chapter_tag(*first.file, tags.id3v2_bytes)
                         : copy_from(*first.file, 0, tags.id3v2_bytes) && repair_id3v2_size(*first.file, tags.id3v2_bytes);
-    ok = ok && write_segments(first);
+    ok = ok && write_segments(preroll_ ? with_preroll(first) : first);
     ok = ok && renderer_->finish();
     joiner_stats_ = renderer_->stats();
     frames_end_ = output_offset_;
@@ -257,9 +285,8 @@ bool StreamWriter::write_segments(const WriteSegment& first)
                 return false;
         }
         segment.file->rest();  // a join of thousands of files holds few open at once
-        has_source_padding_ = ends_source(segment) && segment.source->encoder_info().has_delay_padding;
-        if (has_source_padding_)
-            source_padding_ = segment.source->encoder_info().end_padding;
+        last_source_tagged_ = segment.source->encoder_info().has_delay_padding;
+        end_padding_ = padding_after(segment);
         WriteSegment next;
         if (!NextSegment(next))
             return true;
@@ -279,15 +306,13 @@ bool StreamWriter::write_frame(OutputFrame& frame, std::uint16_t level)
             return false;
         output_offset_ += placeholder.size;
         have_header_frame_ = true;
-        carrier_first_ = frame.carrier;
-        carrier_samples_ = static_cast<std::uint16_t>(frame.header.samples());
     }
 
     if (!out_->write(frame.bytes.data(), frame.size))
         return false;
     if (have_header_frame_)
         music_crc_ = lame_crc16(music_crc_, frame.bytes.data(), frame.size);
-    return account_frame(frame.header, frame.size, level, frame.carrier);
+    return account_frame(frame.header, frame.size, level, frame.carrier, frame.preroll);
 }
 
 bool StreamWriter::write_passed(const PassedFrames& frames)
@@ -298,19 +323,25 @@ bool StreamWriter::write_passed(const PassedFrames& frames)
     music_crc_ = lame_crc16(music_crc_, frames.bytes.data(), frames.bytes.size());
     frames_passed_ += static_cast<std::uint32_t>(frames.frames.size());
     for (const PassedFrames::Frame& frame : frames.frames)
-        if (!account_frame(frame.header, frame.size, frame.level, false))
+        if (!account_frame(frame.header, frame.size, frame.level, false, false))
             return false;
     return true;
 }
 
-bool StreamWriter::account_frame(const FrameHeader& header, std::uint16_t size, std::uint16_t level, bool carrier)
+bool StreamWriter::account_frame(const FrameHeader& header, std::uint16_t size, std::uint16_t level, bool carrier,
+                                 bool preroll)
 {
+    // Carriers and preroll before the first document frame are not entered
+    // when the written file is scanned; every other carrier is a frame of the
+    // saved document.
+    const bool lead = (carrier || preroll) && document_frames_ == 0;
+    const bool entered = !lead;
     // A chapter starts where its frame does, after any carrier before it.
-    if (chapters_ && !carrier)
+    if (chapters_ && !carrier && !lead)
         while (chapter_starts_ms_.size() < chapters_->size() &&
                (*chapters_)[chapter_starts_ms_.size()].document_frame <= document_frames_)
             chapter_starts_ms_.push_back(running_ms_);
-    OnFrameOutput(header, carrier);
+    OnFrameOutput(header, carrier, preroll);
     if (have_header_frame_)
         seek_table_.add(output_offset_ - header_offset_);
     if (!carrier) {
@@ -321,17 +352,16 @@ bool StreamWriter::account_frame(const FrameHeader& header, std::uint16_t size, 
     } else if (seek_table_.frames() > 1) {
         vbr_ = true;  // a carrier between ranges is a frame of its own bitrate
     }
-    // A leading carrier is not entered when the written file is scanned;
-    // every other one is a frame of the saved document.
-    const bool leading_carrier = carrier && frames_written_ == 0;
-    if (leading_carrier)
-        leading_carrier_bits_ = static_cast<std::int64_t>(output_offset_ * 8);
-    if (carrier && !leading_carrier)
+    if (lead) {
+        lead_frames_bits_.push_back(output_offset_ * 8);
+        lead_samples_ += header.samples();
+    } else if (carrier) {
         carriers_before_.push_back(document_frames_);
+    }
     const double duration = header.duration_ms();
-    if (!leading_carrier)
+    if (entered)
         running_ms_ += duration;
-    if (target_ && !leading_carrier &&
+    if (target_ && entered &&
         !target_->add_frame(output_offset_ * 8, level, header.sample_rate_hz(), header.mode, header.bitrate_kbps(),
                             static_cast<std::uint16_t>(std::trunc(duration)),
                             static_cast<std::uint32_t>(std::trunc(running_ms_)))) {
@@ -340,7 +370,7 @@ bool StreamWriter::account_frame(const FrameHeader& header, std::uint16_t size, 
     }
     output_offset_ += size;
     ++frames_written_;
-    if (!carrier)
+    if (entered && !carrier)
         ++document_frames_;
     return true;
 }
@@ -353,15 +383,13 @@ bool StreamWriter::finish_header()
     fields.vbr = vbr_ || joiner_stats_.grown_frames > 0;
     fields.frames = static_cast<std::uint32_t>(std::min<std::uint64_t>(seek_table_.frames(), 0xFFFFFFFFu));
     seek_table_.fill(frames_end_ - header_offset_, fields);
-    std::uint32_t delay = has_source_delay_ ? source_delay_ : 0;
-    // A leading carrier is no audio: gapless players drop it whole, and a
-    // scan knows it by being covered so.
-    if (carrier_first_)
-        delay += carrier_samples_;
-    const std::uint32_t padding = has_source_padding_ ? source_padding_ : 0;
-    fields.lame_tag = has_source_delay_ || has_source_padding_ || carrier_first_;
-    fields.encoder_delay = static_cast<std::uint16_t>(std::min<std::uint32_t>(delay, 0xFFF));
-    fields.end_padding = static_cast<std::uint16_t>(std::min<std::uint32_t>(padding, 0xFFF));
+    // Gapless players skip the frames before the first document frame whole
+    // (a scan knows them by that), and then what the first range's source did
+    // not play of it.
+    const std::int64_t delay = std::int64_t{lead_samples_} + unheard_start_ - kDecoderDelaySamples;
+    fields.lame_tag = first_source_tagged_ || last_source_tagged_ || lead_samples_ > 0;
+    fields.encoder_delay = static_cast<std::uint16_t>(std::clamp<std::int64_t>(delay, 0, 0xFFF));
+    fields.end_padding = static_cast<std::uint16_t>(std::min<std::uint32_t>(end_padding_, 0xFFF));
     fields.music_crc = music_crc_;
     OutputFrame frame;
     build_xing_frame(header_like_, fields, frame);

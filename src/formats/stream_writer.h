@@ -60,9 +60,13 @@ public:
     // For each carrier the written table holds: the document frame index of
     // the frame it stands before, in order.
     const std::vector<std::uint32_t>& carriers_before() const { return carriers_before_; }
-    // Where the written file's leading carrier starts (its reservoir frame,
-    // which the written table leaves out), -1 when it has none.
-    std::int64_t leading_carrier_bits() const { return leading_carrier_bits_; }
+    // Where the written file's frames before its first document frame start
+    // (a leading carrier, preroll frames), which the written table leaves out.
+    const std::vector<std::uint64_t>& lead_frames() const { return lead_frames_bits_; }
+    // Whether the first range is written after the frames before it in its
+    // source, so that gapless players start it as its source plays it (on,
+    // the default; see with_preroll). Its encoder delay then covers them.
+    void set_preroll(bool on) { preroll_ = on; }
     // When WriteAll failed for a reason other than the output (a source that
     // changed since it was scanned, memory): what, for the user. Empty when
     // the output failed.
@@ -76,15 +80,16 @@ protected:
     virtual std::int32_t GetTargetLevel(std::uint32_t document_frame);
     // Asked once per frame read; false stops the write (a Cancel).
     virtual bool KeepGoing();
-    // Each frame as it is written; carrier frames are none of the document's.
-    virtual void OnFrameOutput(const FrameHeader& header, bool carrier);
+    // Each frame as it is written; carrier and preroll frames are none of
+    // the document's.
+    virtual void OnFrameOutput(const FrameHeader& header, bool carrier, bool preroll);
 
 private:
     bool write_frame(OutputFrame& frame, std::uint16_t level);
     bool write_passed(const PassedFrames& frames);
     // What the written file's header frame, chapters and table learn of a
     // frame written.
-    bool account_frame(const FrameHeader& header, std::uint16_t size, std::uint16_t level, bool carrier);
+    bool account_frame(const FrameHeader& header, std::uint16_t size, std::uint16_t level, bool carrier, bool preroll);
     bool write_segments(const WriteSegment& first);
     bool finish_header();
     bool copy_from(const File& file, std::uint64_t offset, std::uint64_t count);
@@ -123,20 +128,21 @@ private:
     std::uint64_t header_offset_ = 0;
     FrameHeader header_like_;
     std::uint16_t header_size_ = 0;
-    bool carrier_first_ = false;
     std::vector<std::uint32_t> carriers_before_;
-    std::int64_t leading_carrier_bits_ = -1;
-    std::uint16_t carrier_samples_ = 0;
+    std::vector<std::uint64_t> lead_frames_bits_;
+    std::uint32_t lead_samples_ = 0;
     std::uint16_t first_bitrate_index_ = 0;
     bool vbr_ = false;
     std::uint16_t music_crc_ = 0;
     SeekTableSampler seek_table_;  // frame offsets from the header frame
     std::uint64_t frames_end_ = 0;
-    // Gapless information carried over from the sources.
-    std::uint16_t source_delay_ = 0;
-    std::uint16_t source_padding_ = 0;
-    bool has_source_delay_ = false;
-    bool has_source_padding_ = false;
+    // Gapless playing: what the sources state, and what of the first and
+    // last ranges' frames their sources do not play.
+    bool preroll_ = true;
+    bool first_source_tagged_ = false;
+    bool last_source_tagged_ = false;
+    std::uint32_t unheard_start_ = 0;  // samples of the first range's first frame
+    std::uint32_t end_padding_ = 0;    // as the header states it
 };
 
 }  // namespace sondrel

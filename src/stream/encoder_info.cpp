@@ -94,23 +94,15 @@ const char* encoder_info_kind_name(EncoderInfo::Kind kind)
     return "none";
 }
 
-namespace {
-// What a decoder's synthesis adds in front of the first sample; gapless
-// players drop encoder delay plus this.
-constexpr unsigned kDecoderDelaySamples = 529;
-}  // namespace
-
-bool covered_leading_carrier(const EncoderInfo& info, const FrameHeader& header, const SideInfo& side)
+std::uint32_t frames_before_entries(const EncoderInfo& info, const FrameHeader& first, const SideInfo& side)
 {
-    const unsigned samples = header.samples();
-    return info.has_delay_padding && header.layer == kLayerCodeIII && side.used_bits == 0 &&
-           info.encoder_delay + kDecoderDelaySamples >= samples;
-}
-
-void drop_leading_carrier(EncoderInfo& info, const FrameHeader& header)
-{
-    const unsigned samples = header.samples();
-    info.encoder_delay = static_cast<std::uint16_t>(info.encoder_delay >= samples ? info.encoder_delay - samples : 0);
+    const unsigned samples = first.samples();
+    if (!info.has_delay_padding || info.kind == EncoderInfo::Kind::vbri || first.layer != kLayerCodeIII || samples == 0)
+        return 0;
+    const unsigned skipped = info.encoder_delay + kDecoderDelaySamples;
+    if (skipped % samples == 0)
+        return skipped / samples;
+    return side.used_bits == 0 && skipped >= samples ? 1 : 0;
 }
 
 EncoderInfo read_encoder_header(const File& file)
@@ -128,7 +120,7 @@ EncoderInfo read_encoder_header(const File& file)
         return info;
     if (!parse_encoder_info(bytes.data(), header.frame_bits / 8u, header, info))
         return info;
-    // A leading carrier after it is reservoir, as the scan reads it.
+    // The frames before the first entry, as the scan reads them.
     const std::size_t next = header.frame_bits / 8u;
     BitReader next_reader(bytes.data() + next, 0);
     FrameHeader next_header;
@@ -137,8 +129,7 @@ EncoderInfo read_encoder_header(const File& file)
         SideInfo side;
         if (could_be_header(next_header)) {
             read_side_info(BitReader(bytes.data() + next, 0), next_header, side);
-            if (covered_leading_carrier(info, next_header, side))
-                drop_leading_carrier(info, next_header);
+            info.hidden_samples = frames_before_entries(info, next_header, side) * next_header.samples();
         }
     }
     return info;

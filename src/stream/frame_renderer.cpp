@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "stream/frame_source.h"
 #include "stream/gain_step.h"
+#include "stream/side_info.h"
 
 namespace sondrel {
 
@@ -22,6 +24,12 @@ bool FrameRenderer::begin(const SourceRange& range, std::optional<std::uint32_t>
 {
     if (first_frame)
         next_frame_ = *first_frame;
+    // Preroll frames change level as the frame they lead into does, so that
+    // it overlaps with what it follows in the document.
+    preroll_shift_.reset();
+    if (range.preroll > 0 && range.valid() && target_level_)
+        if (const std::int32_t target = target_level_(next_frame_); target != kKeepLevel)
+            preroll_shift_ = target - std::int32_t{range.source->level(range.first)};
     return reader_.begin(range);
 }
 
@@ -61,7 +69,8 @@ FrameRenderer::Step FrameRenderer::step()
     case RangeReader::Result::frame:
         break;
     }
-    frame.tag = next_frame_++;
+    frame.preroll = reader_.preroll();
+    frame.tag = frame.preroll ? std::int64_t{-1} : std::int64_t{next_frame_++};
     return joiner_.push(reader_.range_start(), reader_.prefix(), reader_.prefix_bytes()) ? Step::frame : Step::stopped;
 }
 
@@ -76,7 +85,9 @@ bool FrameRenderer::finish_frame(OutputFrame& frame)
     if (frame.carrier)
         frame.tag = -1;
     if (frame.layer3()) {
-        if (!frame.carrier)
+        if (frame.preroll)
+            level = apply_target_level(frame, preroll_shift_ ? frame_level(frame.side, frame.header) + *preroll_shift_ : kKeepLevel);
+        else if (!frame.carrier)
             level = apply_target_level(frame, target_level_ ? target_level_(static_cast<std::uint32_t>(frame.tag)) : kKeepLevel);
         rewrite_crc(frame);
         last_layer3_ = frame.header;

@@ -23,7 +23,7 @@ public:
     using TargetLevel = std::function<std::int32_t(std::uint32_t frame)>;
     // Each finished frame as it leaves; level is its level afterwards (0 for
     // carriers and other layers). frame.tag holds its number, -1 for a
-    // carrier. False stops the rendering.
+    // carrier or a preroll frame. False stops the rendering.
     using Emit = std::function<bool(OutputFrame& frame, std::uint16_t level)>;
 
     // Frames that pass as a block (see PassedFrames); false stops.
@@ -77,6 +77,7 @@ private:
     ReservoirJoiner joiner_;
     std::uint32_t next_frame_ = 0;
     std::optional<FrameHeader> last_layer3_;
+    std::optional<std::int32_t> preroll_shift_;  // steps; none: preroll frames keep their gains
 };
 
 }  // namespace sondrel

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "stream/encoder_info.h"
 #include "stream/frame_table.h"
@@ -84,15 +85,16 @@ public:
     const EncoderInfo& encoder_info() const { return encoder_info_; }
     void set_id3v2_size(std::uint64_t bytes) { id3v2_size_ = bytes; }
     std::uint64_t id3v2_size() const { return id3v2_size_; }
-    // A silent frame before the first entry that only carries the first
-    // frame's reservoir (a leading carrier): not audio, but read before the
-    // first entry whenever reading starts there. -1 when there is none.
-    void set_reservoir_frame_bits(std::int64_t position_bits) { reservoir_frame_bits_ = position_bits; }
+    // The frames before the first entry that get no entries (a leading
+    // carrier, a part's preroll; see frames_before_entries), in order: not
+    // heard, but read before the first entry whenever reading starts there,
+    // for its reservoir and its decoder's state.
+    void set_lead_frames(std::vector<std::uint64_t> position_bits) { lead_frames_bits_ = std::move(position_bits); }
+    const std::vector<std::uint64_t>& lead_frames() const { return lead_frames_bits_; }
     // The scan stopped before the end of the file: the last entry is no
     // last frame (its end padding is not its own).
     void set_scan_cut_short() { scan_cut_short_ = true; }
     bool scan_cut_short() const { return scan_cut_short_; }
-    std::int64_t reservoir_frame_bits() const { return reservoir_frame_bits_; }
 
 private:
     FrameTable<FrameEntry> entries_;
@@ -102,7 +104,7 @@ private:
     std::shared_ptr<const File> file_;
     EncoderInfo encoder_info_;
     std::uint64_t id3v2_size_ = 0;
-    std::int64_t reservoir_frame_bits_ = -1;
+    std::vector<std::uint64_t> lead_frames_bits_;
     bool scan_cut_short_ = false;
 };
 

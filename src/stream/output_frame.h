@@ -23,6 +23,9 @@ struct OutputFrame {
     SideInfo side;
     std::uint64_t source_position_bits = 0;
     bool carrier = false;  // a silent frame that only carries reservoir bytes
+    // Written before a range only so that its first frame decodes as in its
+    // source (see with_preroll): no frame of the document.
+    bool preroll = false;
     std::int64_t tag = -1;  // the user's mark (playback: the document frame index)
 
     bool layer3() const { return header.layer == kLayerCodeIII; }

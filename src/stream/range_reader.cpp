@@ -40,7 +40,7 @@ bool frame_reach(const FrameSource& source, std::uint32_t i, FrameReach& reach)
 
 }  // namespace
 
-std::uint32_t preroll_entry(const FrameSource& source, std::uint32_t first, std::uint32_t last)
+std::uint32_t reservoir_entry(const FrameSource& source, std::uint32_t first, std::uint32_t last)
 {
     if (source.get_layer() == kLayerCodeII)
         return first;
@@ -78,18 +78,54 @@ SourceRange source_range(const FrameSource& source, std::uint32_t first, std::ui
     range.source = &source;
     range.first = first;
     range.last = last;
-    range.preroll = preroll_entry(source, first, last);
+    range.reservoir_from = reservoir_entry(source, first, last);
     return range;
+}
+
+std::int64_t heard_from(const FrameSource& source)
+{
+    const EncoderInfo& info = source.encoder_info();
+    if (!info.has_delay_padding)
+        return 0;
+    return info.entries_delay() + std::int64_t{kDecoderDelaySamples};
+}
+
+SourceRange with_preroll(const SourceRange& range)
+{
+    SourceRange out = range;
+    FrameHeader header;
+    if (!range.valid() || range.source->get_layer() != kLayerCodeIII || !range.source->read_frame_head(range.first, header) ||
+        header.samples() == 0 || std::int64_t{range.first} * header.samples() < heard_from(*range.source))
+        return out;
+    const std::uint32_t needed = (kPrerollSamples + header.samples() - 1) / header.samples();
+    const auto available = range.first + static_cast<std::uint32_t>(range.source->lead_frames().size());
+    out.preroll = std::min(needed, available);
+    if (out.written_from() >= 0)
+        out.reservoir_from = reservoir_entry(*range.source, static_cast<std::uint32_t>(out.written_from()), range.last);
+    else
+        out.reservoir_from = 0;
+    return out;
 }
 
 bool SourceRange::valid() const
 {
-    return file && source && preroll <= first && first <= last && last < source->frame_count();
+    return file && source && first <= last && last < source->frame_count() &&
+           preroll <= first + source->lead_frames().size() &&
+           std::int64_t{reservoir_from} <= std::max<std::int64_t>(written_from(), 0);
 }
 
 std::uint64_t SourceRange::start_bits() const
 {
-    return source->position_bits(first);
+    const std::int64_t k = written_from();
+    return k >= 0 ? source->position_bits(static_cast<std::uint32_t>(k))
+                  : source->lead_frames()[source->lead_frames().size() - static_cast<std::size_t>(-k)];
+}
+
+std::uint64_t RangeReader::frame_bits(std::int64_t k) const
+{
+    const std::vector<std::uint64_t>& lead = range_.source->lead_frames();
+    return k >= 0 ? range_.source->position_bits(static_cast<std::uint32_t>(k))
+                  : lead[lead.size() - static_cast<std::size_t>(-k)];
 }
 
 RangeReader::RangeReader() : parser_(create_frame_parser(kReaderRingBytes, true)) {}
@@ -101,13 +137,13 @@ bool RangeReader::begin(const SourceRange& range)
     if (!parser_ || !range.valid())
         return false;
     range_ = range;
-    next_ = range.preroll;
+    // Reading from entry 0 reads the source's lead frames first.
+    const auto lead = static_cast<std::int64_t>(range.source->lead_frames().size());
+    written_from_ = range.written_from();
+    next_ = std::min(range.reservoir_from == 0 ? -lead : std::int64_t{range.reservoir_from}, written_from_);
     parser_behind_ = false;
-    const std::int64_t lead_in = range.preroll == 0 ? range.source->reservoir_frame_bits() : -1;
-    lead_in_pending_ = lead_in >= 0;
-    const std::uint64_t from = lead_in_pending_ ? static_cast<std::uint64_t>(lead_in) : range.source->position_bits(range.preroll);
     FrameParser& parser = *parser_;
-    seek(parser, from / 8);
+    seek(parser, frame_bits(next_) / 8);
     set_output_start(parser, range.start_bits());
     fill(parser, *range.file);
     return true;
@@ -117,26 +153,21 @@ RangeReader::Result RangeReader::next(OutputFrame& frame)
 {
     if (!range_.source)
         return Result::end;
-    if (lead_in_pending_) {
-        // Only feeds the reservoir; a source that lost it reads on without.
-        lead_in_pending_ = false;
-        frame_at(*parser_, *range_.file, static_cast<std::uint64_t>(range_.source->reservoir_frame_bits()));
-    }
     if (parser_behind_) {
         // On from the frame after the blocks, as if it had read them.
         parser_behind_ = false;
-        seek(*parser_, range_.source->position_bits(next_) / 8);
+        seek(*parser_, frame_bits(next_) / 8);
         fill(*parser_, *range_.file);
     }
-    while (next_ <= range_.last) {
-        const std::uint32_t k = next_++;
-        if (frame_at(*parser_, *range_.file, range_.source->position_bits(k)) == kNoFrameThere) {
+    while (next_ <= std::int64_t{range_.last}) {
+        const std::int64_t k = next_++;
+        if (frame_at(*parser_, *range_.file, frame_bits(k)) == kNoFrameThere) {
             range_ = {};
             return Result::failed;
         }
-        if (k < range_.first)
+        if (k < written_from_)
             continue;  // only primes the reservoir
-        entry_ = k;
+        preroll_ = k < std::int64_t{range_.first};
         take_frame(*parser_, frame);
         return Result::frame;
     }
@@ -146,9 +177,9 @@ RangeReader::Result RangeReader::next(OutputFrame& frame)
 
 std::uint32_t RangeReader::block_room() const
 {
-    if (!range_.source || lead_in_pending_ || next_ <= range_.first || next_ >= range_.last)
+    if (!range_.source || next_ <= std::int64_t{range_.first} || next_ >= std::int64_t{range_.last})
         return 0;
-    return range_.last - next_;
+    return range_.last - static_cast<std::uint32_t>(next_);
 }
 
 bool RangeReader::next_block(std::uint32_t most, PassedFrames& block)
@@ -159,8 +190,9 @@ bool RangeReader::next_block(std::uint32_t most, PassedFrames& block)
     if (count == 0)
         return false;
     const FrameSource& source = *range_.source;
-    const std::uint64_t from_bits = source.position_bits(next_);
-    const std::uint64_t to_bits = source.position_bits(next_ + count);
+    const auto at_entry = static_cast<std::uint32_t>(next_);
+    const std::uint64_t from_bits = source.position_bits(at_entry);
+    const std::uint64_t to_bits = source.position_bits(at_entry + count);
     if (from_bits % 8 != 0 || to_bits <= from_bits)
         return false;
     // The bytes, and the wide reads of the last header and side information.
@@ -175,7 +207,7 @@ bool RangeReader::next_block(std::uint32_t most, PassedFrames& block)
         BitReader reader(block.bytes.data() + at, 0);
         read_header(reader, frame.header);
         compute_frame_bits(frame.header);
-        const std::uint64_t next_at = source.position_bits(next_ + k + 1);
+        const std::uint64_t next_at = source.position_bits(at_entry + k + 1);
         if (frame.header.syncword != kSyncWord || frame.header.frame_bits == 0 || frame.header.layer != kLayerCodeIII || frame.header.protection_bit == 0 ||
             from_bits + at * 8 + frame.header.frame_bits != next_at) {
             break;
@@ -190,7 +222,7 @@ bool RangeReader::next_block(std::uint32_t most, PassedFrames& block)
     if (block.frames.empty())
         return false;
     block.bytes.resize(at);
-    next_ += static_cast<std::uint32_t>(block.frames.size());
+    next_ += static_cast<std::int64_t>(block.frames.size());
     parser_behind_ = true;
     return true;
 }

@@ -45,16 +45,19 @@ public:
     bool range_start() const;
     const std::uint8_t* prefix() const;
     std::size_t prefix_bytes() const;
-    // Entry index of the frame last read.
-    std::uint32_t entry() const { return entry_; }
+    // Whether the frame last read is one of the range's preroll frames.
+    bool preroll() const { return preroll_; }
 
 private:
+    // Where frame k starts: entry k, or below 0 the source's lead frames.
+    std::uint64_t frame_bits(std::int64_t k) const;
+
     std::unique_ptr<FrameParser> parser_;
     SourceRange range_;
-    std::uint32_t next_ = 0;
-    std::uint32_t entry_ = 0;
-    bool lead_in_pending_ = false;  // the source's reservoir frame comes first
-    bool parser_behind_ = false;    // a block was read past the parser
+    std::int64_t next_ = 0;
+    std::int64_t written_from_ = 0;
+    bool preroll_ = false;
+    bool parser_behind_ = false;  // a block was read past the parser
 };
 
 }  // namespace sondrel

@@ -37,7 +37,9 @@
 #include "document/waveform_keeper.h"
 #include "stream/gain_step.h"
 #include "support/riff_builder.h"
+#include "support/segment_writer.h"
 #include "support/synthetic_frames.h"
+#include "support/gapless_playback.h"
 #include "support/mpg123_decode.h"
 #include "support/test_files.h"
 #include "ui/marker_list.h"
@@ -940,7 +942,7 @@ TEST(Application, SplitAtMarkersAndCueSheetsFromTheFileMenu)
     EXPECT_EQ(h.dialogs.informed.back(), h.dialogs.messages.back());
     std::size_t frames = 0;
     for (const QString& name : QDir(out.path()).entryList(QDir::Files))
-        frames += test::decode_with_mpg123(out.filePath(name).toStdString()).frames.size();
+        frames += test::ScannedFile(out.filePath(name).toStdString()).source->frame_count();
     EXPECT_EQ(frames, doc.GetFrameCount());
     const std::string title = test::run_command("ffprobe -v error -show_entries format_tags=title,track -of csv=p=0 '" +
                                                 out.filePath("02 - Opening.mp3").toStdString() + "'");
@@ -990,6 +992,30 @@ TEST(Application, SaveAsGivesANameWithoutAnExtensionTheMp3One)
     EXPECT_EQ(h.dialogs.save_initials.front(), work.path);  // it starts at the document's own file
 }
 
+TEST(Application, PartsSplitAtMarkersPlayBackToBackAsTheShow)
+{
+    // Gapless players give the parts' samples one after another as the
+    // show's own, across every part's start and end.
+    for (const char* file : {"cbr-crc.mp3", "cbr-320.mp3", "vbr-v2.mp3"}) {
+        SCOPED_TRACE(file);
+        AppHarness h;
+        WorkCopy work(file);
+        CChildFrame* child = h.app->OpenDocumentFile(work.path);
+        ASSERT_NE(child, nullptr);
+        ASSERT_TRUE(child->document().doc.AddMarkers({{27, "One"}, {50, "Two"}, {79, "Three"}, {118, "Four"}}));
+        h.frame().commands().Refresh();
+        QTemporaryDir out;
+        h.dialogs.folder_answers = {out.path()};
+        h.dialogs.text_answers = {QString(kDefaultPartPattern)};
+        h.trigger(ID_FILE_SPLIT);
+        std::vector<std::string> parts;
+        for (const QString& name : QDir(out.path()).entryList(QDir::Files))
+            parts.push_back(out.filePath(name).toStdString());
+        ASSERT_EQ(parts.size(), 5u);
+        EXPECT_TRUE(test::play_as_whole(work.path.toStdString(), parts));
+    }
+}
+
 TEST(Application, SaveWritesTheDocumentsFileAndNewDocumentsAskForOne)
 {
     AppHarness h;
@@ -1002,9 +1028,11 @@ TEST(Application, SaveWritesTheDocumentsFileAndNewDocumentsAskForOne)
     EXPECT_TRUE(h.dialogs.save_initials.empty());
     const test::Decoded decoded = test::decode_with_mpg123(work.path.toStdString());
     EXPECT_TRUE(decoded.ok);
-    EXPECT_EQ(decoded.frames.size(), child->document().doc.GetFrameCount());
-    EXPECT_GE(decoded.frames.size(), 100u);
-    EXPECT_LE(decoded.frames.size(), 101u);  // the first range's reservoir may need a carrier frame
+    EXPECT_EQ(child->document().doc.GetFrameCount(), 100u);
+    // The frame before the first kept leads into it; the first range's
+    // reservoir may need a carrier frame.
+    EXPECT_GE(decoded.frames.size(), 101u);
+    EXPECT_LE(decoded.frames.size(), 102u);
     // Nothing but the file itself: no temporary file is left.
     EXPECT_EQ(QDir(work.folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{QFileInfo(work.path).fileName()});
@@ -1026,7 +1054,9 @@ TEST(Application, SaveWritesTheDocumentsFileAndNewDocumentsAskForOne)
     h.trigger(ID_FILE_SAVE);
     ASSERT_EQ(h.dialogs.save_initials.size(), 1u);
     EXPECT_EQ(h.dialogs.save_initials[0], "");
-    EXPECT_EQ(test::decode_with_mpg123(target.toStdString()).frames.size(), 10u);
+    // After the frame the saved file holds before its first: its preroll.
+    EXPECT_EQ(test::decode_with_mpg123(target.toStdString()).frames.size(), 11u);
+    EXPECT_EQ(test::ScannedFile(target.toStdString()).source->frame_count(), 10u);
 }
 
 TEST(Application, SavingOverAReadOnlyFileAsksFirst)

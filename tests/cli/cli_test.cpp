@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/gapless_playback.h"
 #include "support/main_data_checker.h"
 #include "support/mpg123_decode.h"
 #include "support/riff_builder.h"
@@ -160,14 +161,22 @@ TEST(Cli, ExitCodes)
 }
 
 // The output's frames are the given source frames in order, each with its
-// own main data; silent carrier frames may stand between them.
+// own main data, after the frames before the first in its source (its
+// preroll: one MPEG-1 frame, two MPEG-2 frames); silent carrier frames may
+// stand between them.
 void expect_frames_of(const std::string& out, const std::vector<std::pair<std::string, std::pair<int, int>>>& pieces)
 {
     const auto written = test::audio_frames(test::check_main_data(test::read_file_bytes(out)), false);
     std::size_t k = 0;
-    for (const auto& [file, range] : pieces) {
+    for (std::size_t p = 0; p < pieces.size(); ++p) {
+        const auto& [file, range] = pieces[p];
         const auto source = test::audio_frames(test::check_main_data(test::read_file_bytes(file)), false);
-        for (int i = range.first; i <= range.second; ++i, ++k) {
+        int from = range.first;
+        if (p == 0 && from > 0) {
+            const bool mpeg1 = ((source.at(static_cast<std::size_t>(from)).header_fixed >> 19) & 3) == 3;
+            from -= std::min(from, mpeg1 ? 1 : 2);
+        }
+        for (int i = from; i <= range.second; ++i, ++k) {
             while (k < written.size() && written[k].silent && written[k].main != source[static_cast<std::size_t>(i)].main)
                 ++k;
             ASSERT_LT(k, written.size());
@@ -593,13 +602,59 @@ TEST(Cli, SplitPartsJoinBackIntoTheSourcesFrames)
                 for (const char* key : {"title", "track", "TLEN"})
                     own->erase(key);
             EXPECT_EQ(tags, theirs);
-            // No part holds a frame the source did not give it.
-            part_frames += test::audio_frames(test::check_main_data(test::read_file_bytes(part)), false).size();
+            // No part holds a frame the source did not give it; each after
+            // the first starts with the MPEG-1 frame before it, which it
+            // does not count.
+            const std::size_t counted = std::stoul(info_values(cli("info '" + part + "'").out)["frames"]);
+            EXPECT_EQ(test::audio_frames(test::check_main_data(test::read_file_bytes(part)), false).size(),
+                      counted + (k > 0 ? 1 : 0));
+            part_frames += counted;
         }
         EXPECT_EQ(part_frames, test::audio_frames(test::check_main_data(test::read_file_bytes(in)), false).size());
         const std::string joined = folder.folder() + "/joined.mp3";
         ASSERT_EQ(cli(join + " -o '" + joined + "'").status, 0);
         expect_frames_of_source(in, joined);
+    }
+}
+
+// The bytes after a file's ID3v2 tag.
+std::vector<std::uint8_t> after_id3v2(const std::vector<std::uint8_t>& bytes)
+{
+    std::size_t at = 0;
+    if (bytes.size() >= 10 && bytes[0] == 'I' && bytes[1] == 'D' && bytes[2] == '3')
+        at = 10 + (std::size_t{bytes[6]} << 21 | std::size_t{bytes[7]} << 14 | std::size_t{bytes[8]} << 7 | bytes[9]);
+    return {bytes.begin() + static_cast<std::ptrdiff_t>(std::min(at, bytes.size())), bytes.end()};
+}
+
+TEST(Cli, SplitPartsPlayBackToBackAsTheWholeFile)
+{
+    // Each part after the first leads in with the frame(s) before it, which
+    // its LAME header's delay skips; each ends where the next begins. At
+    // 320 kbit/s some parts start after a carrier frame as well.
+    const char* const files[] = {"cbr-crc.mp3", "cbr-320.mp3", "vbr-v2.mp3", "mpeg2-22k.mp3"};
+    const char* const ways[] = {"--every 0.9", "--at-markers"};
+    for (const char* file : files) {
+        test::TempFile folder;
+        const std::string marked = folder.folder() + "/show.mp3";
+        ASSERT_EQ(cli("chapters '" + test::fixture_path(file) + "' -o '" + marked + "' --at 0,0.7,1.3,2.05,3.1").status, 0);
+        for (const char* how : ways) {
+            SCOPED_TRACE(std::string(file) + " " + how);
+            const std::string dir = folder.folder() + "/" + (how[2] == 'e' ? "every" : "markers");
+            std::filesystem::create_directory(dir);
+            const CliRun run = cli("split '" + marked + "' -o '" + dir + "/{n:02}.mp3' " + how);
+            ASSERT_EQ(run.status, 0) << run.err;
+            std::vector<std::string> parts;
+            for (const std::string& name : test::folder_entries(dir))
+                parts.push_back(dir + "/" + name);
+            ASSERT_GE(parts.size(), 4u);
+            EXPECT_TRUE(test::play_as_whole(marked, parts));
+            // A part saved again whole holds the same frames (its tag says
+            // other things): its preroll and carrier are read as such, and
+            // written again as they were.
+            const std::string again = folder.folder() + "/again.mp3";
+            ASSERT_EQ(cli("cut '" + parts[2] + "' -o '" + again + "' --keep 0-").status, 0);
+            EXPECT_EQ(after_id3v2(test::read_file_bytes(again)), after_id3v2(test::read_file_bytes(parts[2])));
+        }
     }
 }
 

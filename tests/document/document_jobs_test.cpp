@@ -98,7 +98,7 @@ TEST(DocumentJobs, ScanAndSaveRunOnAWorkerAndNothingEditsTheDocumentMeanwhile)
     EXPECT_EQ(d.doc.GetMarkerCount(), 0u);
     const test::Decoded decoded = test::decode_with_mpg123(out.path());
     EXPECT_TRUE(decoded.ok);
-    EXPECT_EQ(decoded.frames.size(), frames - 10);
+    EXPECT_EQ(decoded.frames.size(), frames - 10 + 1);  // and the MPEG-1 frame before, as preroll
     EXPECT_EQ(test::folder_entries(out.folder()).size(), 1u);  // no second save, no temporary file
 }
 

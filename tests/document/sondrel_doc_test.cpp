@@ -1138,8 +1138,12 @@ void expect_main_data_kept_after_erase(const std::string& fixture, std::uint32_t
     test::TempFile out;
     ASSERT_TRUE(doc->OnSaveDocument(out.path()));
     const auto written = test::audio_frames(test::check_main_data(test::read_file_bytes(out.path())), false);
+    // The frames before the first kept one in the source lead into it: one
+    // MPEG-1 frame, two MPEG-2 frames (as far as the source has them).
+    const bool mpeg1 = ((source[first_kept].header_fixed >> 19) & 3) == 3;
+    const std::uint32_t preroll = std::min(first_kept, mpeg1 ? 1u : 2u);
     std::size_t k = 0;
-    for (std::uint32_t i = first_kept; i < n; ++i, ++k) {
+    for (std::uint32_t i = first_kept - preroll; i < n; ++i, ++k) {
         while (k < written.size() && written[k].silent && written[k].main != source[i].main)
             ++k;  // a carrier
         ASSERT_LT(k, written.size());

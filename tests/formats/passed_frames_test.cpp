@@ -47,7 +47,7 @@ std::string written(const std::vector<Piece>& pieces, const std::function<std::i
     const JoinStats& s = writer.join_stats();
     out << "\njoins " << s.joins << ' ' << s.grown_frames << ' ' << s.shifted << ' ' << s.carriers << ' '
         << s.silenced_frames << " carriers before " << writer.carriers_before().size() << " leading "
-        << writer.leading_carrier_bits();
+        << writer.lead_frames().size();
     if (passed)
         *passed = writer.frames_passed_in_blocks();
     return out.str();

@@ -30,9 +30,11 @@ std::string scan_of(const std::string& path, std::size_t slices, std::uint64_t s
     const FrameSource& source = *scanner.source();
     const EncoderInfo& info = source.encoder_info();
     out << "cut short " << source.scan_cut_short() << " error " << scanner.scan_error() << " finished " << scanner.finished << " layer " << source.get_layer()
-        << " version " << source.get_version() << " id3v2 " << source.id3v2_size() << " reservoir "
-        << source.reservoir_frame_bits() << " encoder " << static_cast<int>(info.kind) << ' ' << info.frame_count
-        << ' ' << info.encoder_delay << ' ' << info.end_padding << '\n';
+        << " version " << source.get_version() << " id3v2 " << source.id3v2_size() << " lead";
+    for (const std::uint64_t bits : source.lead_frames())
+        out << ' ' << bits;
+    out << " encoder " << static_cast<int>(info.kind) << ' ' << info.frame_count
+        << ' ' << info.encoder_delay << ' ' << info.end_padding << ' ' << info.hidden_samples << '\n';
     for (std::uint32_t i = 0; i < source.frame_count(); ++i) {
         const FrameEntry& e = source.entry(i);
         const test::ScannedCall& c = scanner.calls.at(i);

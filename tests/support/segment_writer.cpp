@@ -40,7 +40,7 @@ WriteSegment ListedSource::segment(std::uint32_t first, std::uint32_t last) cons
     WriteSegment segment;
     segment.file = source->file();
     segment.source = source.get();
-    segment.first = segment.preroll = first;
+    segment.first = segment.reservoir_from = first;
     segment.last = last;
     return segment;
 }
@@ -49,6 +49,7 @@ bool SegmentWriter::write(const std::vector<WriteSegment>& segments, ByteSink& o
 {
     rest.assign(segments.begin() + 1, segments.end());
     carriers.clear();
+    prerolls.clear();
     return WriteAll(out, segments.front(), target);
 }
 

@@ -46,13 +46,21 @@ public:
     std::int32_t target_level = kKeepLevel;
     std::function<std::int32_t(std::uint32_t)> level_of;  // when set, by frame instead
     std::vector<bool> carriers;  // per written frame, in order
+    std::vector<bool> prerolls;
+
+    // Without preroll, as the join tests follow the frames one to one.
+    SegmentWriter() { set_preroll(false); }
 
     bool write(const std::vector<WriteSegment>& segments, ByteSink& out, FrameSource* target = nullptr);
 
 protected:
     bool NextSegment(WriteSegment& next) override;
     std::int32_t GetTargetLevel(std::uint32_t frame) override { return level_of ? level_of(frame) : target_level; }
-    void OnFrameOutput(const FrameHeader&, bool carrier) override { carriers.push_back(carrier); }
+    void OnFrameOutput(const FrameHeader&, bool carrier, bool preroll) override
+    {
+        carriers.push_back(carrier);
+        prerolls.push_back(preroll);
+    }
 };
 
 // Collects the bytes in memory; can be told to fail after some bytes.
