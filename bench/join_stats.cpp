@@ -1,7 +1,8 @@
 // How the reservoir prefix of a join is placed on a real file: for COUNT
 // cuts that drop a stretch of frames from FILE (and for COUNT ranges that
 // start the output), prints how often the prefix went into the free tail
-// before, a grown frame, the range's own stuffing, or a carrier frame.
+// before, a grown frame, the range's own stuffing, or a carrier frame, and
+// how many carriers remain where --fit-seams may move the join by a frame.
 // Each kept range after the join is 2000 frames long, as in a real cut.
 // Usage: join_stats FILE [COUNT]  (default 500)
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "scanned_file.h"
 #include "formats/stream_writer.h"
 #include "stream/frame_source.h"
+#include "stream/seam_fit.h"
 
 namespace {
 
@@ -90,6 +92,7 @@ int main(int argc, char** argv)
     }
     std::mt19937 random(11);
     Tally cuts, starts;
+    unsigned fitted = 0;  // joins with a carrier that a move of a frame frees of it
     for (unsigned k = 0; k < count; ++k) {
         // Keep 0..a and b..b+20: the join at b.
         const std::uint32_t a = 5 + static_cast<std::uint32_t>(random() % (n - 30));
@@ -101,6 +104,11 @@ int main(int argc, char** argv)
         if (!cut.WriteAll(sink, range(source, 0, a), nullptr))
             return 1;
         cuts.add(cut.join_stats());
+        if (cut.join_stats().carriers > 0) {
+            sondrel::SeamMove move;
+            if (sondrel::fitting_move(range(source, 0, a), cut.second, move))
+                ++fitted;
+        }
         TwoRanges start;
         if (!start.WriteAll(sink, range(source, b, std::min(n - 1, b + kLength)), nullptr))
             return 1;
@@ -108,6 +116,8 @@ int main(int argc, char** argv)
     }
     std::printf("%s: %u frames\n", argv[1], n);
     cuts.print("joins");
+    std::printf("with --fit-seams: carrier %u (%.1f %%)\n", cuts.carrier - fitted,
+                count ? 100.0 * (cuts.carrier - fitted) / count : 0.0);
     starts.print("output starts");
     return 0;
 }

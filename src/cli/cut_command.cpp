@@ -14,7 +14,7 @@ namespace sondrel::cli {
 
 namespace {
 
-int run_cut(const std::string& path, const std::string& out, const std::vector<std::string>& keeps)
+int run_cut(const std::string& path, const std::string& out, const std::vector<std::string>& keeps, bool fit_seams)
 {
     std::vector<RangeSpec> ranges;
     for (const std::string& keep : keeps) {
@@ -73,7 +73,10 @@ int run_cut(const std::string& path, const std::string& out, const std::vector<s
         std::cerr << "sondrel-cli: the ranges hold more than " << kMaxDocumentMarkers << " markers\n";
         return 1;
     }
-    return save_and_tell(*result, out);
+    JoinFitting fitting{fit_seams, {}};
+    if (fit_seams)
+        fitting.moved = result->FitJoins();
+    return save_and_tell(*result, out, fitting);
 }
 
 }  // namespace
@@ -84,14 +87,18 @@ Command cut_command()
         auto path = std::make_shared<std::string>();
         auto out = std::make_shared<std::string>();
         auto keeps = std::make_shared<std::vector<std::string>>();
+        auto fit_seams = std::make_shared<bool>(false);
         o.file(*path, "File to cut");
         o.required_text("-o,--output", *out, "File to write (may be FILE itself)");
         o.required_texts("--keep", *keeps,
                          "A range to keep: A-B (frame indexes, inclusive) or T1-T2 (times mm:ss.fff, "
                          "hh:mm:ss.fff or 10.5s: the frames that start in [T1, T2)); an end left out is the "
                          "file's (1:00:00-, --keep=-10:00); repeat for more");
+        o.flag("--fit-seams", *fit_seams,
+               "Move a join by up to one frame where the save would otherwise add a frame there (a short hole "
+               "at 320 kbit/s)");
         o.footer("Frames are copied, never re-encoded; every join keeps its frames' main data.");
-        return std::function<int()>([path, out, keeps] { return run_cut(*path, *out, *keeps); });
+        return std::function<int()>([path, out, keeps, fit_seams] { return run_cut(*path, *out, *keeps, *fit_seams); });
     }};
 }
 

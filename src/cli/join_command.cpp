@@ -15,7 +15,7 @@ namespace sondrel::cli {
 
 namespace {
 
-int run_join(const std::vector<std::string>& paths, const std::string& out, bool allow_mixed)
+int run_join(const std::vector<std::string>& paths, const std::string& out, bool allow_mixed, bool fit_seams)
 {
     Session session;
     auto result = session.empty();
@@ -58,7 +58,10 @@ int run_join(const std::vector<std::string>& paths, const std::string& out, bool
             }
         }
     }
-    return save_and_tell(*result, out);
+    JoinFitting fitting{fit_seams, {}};
+    if (fit_seams)
+        fitting.moved = result->FitJoins();
+    return save_and_tell(*result, out, fitting);
 }
 
 }  // namespace
@@ -69,13 +72,18 @@ Command join_command()
         auto paths = std::make_shared<std::vector<std::string>>();
         auto out = std::make_shared<std::string>();
         auto allow_mixed = std::make_shared<bool>(false);
+        auto fit_seams = std::make_shared<bool>(false);
         o.files(*paths, "Files to join, in order");
         o.required_text("-o,--output", *out, "File to write (may be one of the inputs)");
         o.flag("--allow-mixed", *allow_mixed,
                "Join files of other sampling rates or channel counts than the first (players may not play it)");
+        o.flag("--fit-seams", *fit_seams,
+               "Leave out a file's first or last frame where the save would otherwise add a frame at its join "
+               "(a short hole at 320 kbit/s)");
         o.footer("Files of another MPEG layer than the first are refused, and so are files of another sampling "
                  "rate or channel count unless --allow-mixed is given.");
-        return std::function<int()>([paths, out, allow_mixed] { return run_join(*paths, *out, *allow_mixed); });
+        return std::function<int()>(
+            [paths, out, allow_mixed, fit_seams] { return run_join(*paths, *out, *allow_mixed, *fit_seams); });
     }};
 }
 

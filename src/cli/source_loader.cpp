@@ -108,17 +108,59 @@ int save_or_say_why(CSondrelDoc& doc, const std::string& out)
     return 0;
 }
 
-int save_and_tell(CSondrelDoc& result, const std::string& out)
+namespace {
+
+// "the part after it starts 1 frame later", and so on.
+std::string moved_join_text(const SeamMove& move)
+{
+    std::string text;
+    if (move.end_by != 0)
+        text = std::string("the part before it ends 1 frame ") + (move.end_by > 0 ? "later" : "earlier");
+    if (move.start_by != 0)
+        text += std::string(text.empty() ? "" : " and ") + "the part after it starts 1 frame " +
+                (move.start_by > 0 ? "later" : "earlier");
+    return text;
+}
+
+// Whether --fit-seams would have spared the carrier before document frame
+// at: the join there can move so.
+bool could_fit(const std::vector<Segment>& runs, std::uint32_t at)
+{
+    for (std::size_t k = 1; k < runs.size(); ++k) {
+        const Segment& before = runs[k - 1];
+        const Segment& after = runs[k];
+        if (after.firstDocIndex != at)
+            continue;
+        SeamMove move;
+        return fitting_move(source_range(*before.source, before.firstFrame, before.lastFrame),
+                            source_range(*after.source, after.firstFrame, after.lastFrame), move);
+    }
+    return false;
+}
+
+}  // namespace
+
+int save_and_tell(CSondrelDoc& result, const std::string& out, const JoinFitting& fitting)
 {
     if (result.GetFrameCount() == 0) {
         std::cerr << "sondrel-cli: nothing to write\n";
         return 1;
     }
+    std::vector<std::string> moved;
+    for (const CSondrelDoc::MovedJoin& join : fitting.moved)
+        moved.push_back("moved the join at " + format_time_ms(result.GetTimeAt(join.at)) + ": " +
+                        moved_join_text(join.move) + " (no frame added)");
+    // What the joins were, to say where --fit-seams would have helped (the
+    // sources held, as the save lets go of them).
+    const std::vector<Segment> runs = result.segments();
+    const std::vector<std::shared_ptr<FrameSource>> held = result.frames().sources();
     if (const int status = save_or_say_why(result, out); status != 0)
         return status;
     const std::uint32_t frames = result.GetFrameCount();
     const std::uint32_t ms = result.GetTimeAt(frames);
     std::cout << "wrote " << out << ": " << frames << " frames, " << format_time_ms(ms) << " (" << ms << " ms)\n";
+    for (const std::string& line : moved)
+        std::cout << line << "\n";
     // A frame the save had to add is heard (a short hole): each is said,
     // where it lies in the written file.
     const std::vector<std::uint32_t>& carriers = result.LastSavedFrames().carriers_before;
@@ -128,6 +170,8 @@ int save_and_tell(CSondrelDoc& result, const std::string& out)
                   << ": no room for the reservoir";
         if (at > 0)
             std::cout << " at " << result.GetFrameBitrate(at - 1) << " kbit/s";
+        if (!fitting.on && could_fit(runs, carriers[k]))
+            std::cout << "; --fit-seams moves the cut by one frame instead";
         std::cout << "\n";
     }
     return 0;

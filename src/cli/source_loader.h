@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "document/clipboard.h"
 #include "document/document_host.h"
@@ -42,8 +43,15 @@ bool frames_of(const CSondrelDoc& doc, const std::string& text, std::uint32_t& f
 Result<std::optional<Loudness>> measure(const CSondrelDoc& doc, std::uint32_t first, std::uint32_t last);
 // Saves the document to out; 1, having said why, when that fails.
 int save_or_say_why(CSondrelDoc& doc, const std::string& out);
-// As save_or_say_why, and tells what was written (frames, length); 1 for
-// a document with no frames.
-int save_and_tell(CSondrelDoc& result, const std::string& out);
+// How a cut or join placed its joins: whether --fit-seams was given, and
+// the joins it moved.
+struct JoinFitting {
+    bool on = false;
+    std::vector<CSondrelDoc::MovedJoin> moved;
+};
+// As save_or_say_why, and tells what was written (frames, length), each
+// join moved and each frame the save had to add; 1 for a document with no
+// frames.
+int save_and_tell(CSondrelDoc& result, const std::string& out, const JoinFitting& fitting = {});
 
 }  // namespace sondrel::cli

@@ -512,6 +512,68 @@ bool CSondrelDoc::AppendRuns(const CSondrelDoc& from, const std::vector<std::pai
     return true;
 }
 
+std::vector<CSondrelDoc::MovedJoin> CSondrelDoc::FitJoins()
+{
+    if (!CanEdit() || segments_.size() < 2)
+        return {};
+    std::vector<SourceRange> ranges;
+    for (const Segment& s : segments_)
+        ranges.push_back(source_range(*s.source, s.firstFrame, s.lastFrame));
+    const std::vector<SeamMove> moves = fit_seams(ranges);
+    if (moves.empty())
+        return {};
+    std::vector<int> start_by(segments_.size(), 0);
+    std::vector<int> end_by(segments_.size(), 0);
+    for (const SeamMove& m : moves) {
+        start_by[m.join] = m.start_by;
+        end_by[m.join - 1] = m.end_by;
+    }
+    // A frame taken in at a run's end changes level as its neighbour did.
+    auto neighbour = [](const FrameRef& next_to, std::uint32_t index) {
+        FrameRef ref = next_to;
+        ref.index = index;
+        ref.level = static_cast<std::int16_t>(ref.source->level(index) + (next_to.level - next_to.source_level()));
+        return ref;
+    };
+    FrameList rebuilt;
+    std::vector<MovedJoin> moved;
+    std::size_t next_move = 0;
+    for (std::size_t k = 0; k < segments_.size(); ++k) {
+        const Segment& s = segments_[k];
+        const std::uint32_t start = rebuilt.count();
+        if (next_move < moves.size() && moves[next_move].join == k)
+            moved.push_back({start, moves[next_move++]});
+        // The markers on the run's frames stay on them; one on a frame let
+        // go of moves to the frame after it.
+        const std::uint32_t from = s.firstDocIndex + (start_by[k] > 0 ? 1u : 0u);
+        const std::uint32_t to = s.lastDocIndex - (end_by[k] < 0 ? 1u : 0u);
+        if (start_by[k] < 0)
+            rebuilt.append(neighbour(frames_.get(s.firstDocIndex), s.firstFrame - 1));
+        for (std::uint32_t i = from; i <= to; ++i)
+            rebuilt.append(frames_.get(i));
+        if (end_by[k] > 0)
+            rebuilt.append(neighbour(frames_.get(s.lastDocIndex), s.lastFrame + 1));
+        rebuilt.set_boundary(start, true);
+        rebuilt.set_boundary(rebuilt.last_index(), true);
+    }
+    // Markers from the end back, so each change's position still holds.
+    for (std::size_t k = segments_.size(); k-- > 0;) {
+        const Segment& s = segments_[k];
+        if (end_by[k] > 0)
+            markers_.frames_inserted(s.lastDocIndex + 1, 1);
+        else if (end_by[k] < 0)
+            markers_.frames_removed(s.lastDocIndex, s.lastDocIndex);
+        if (start_by[k] > 0)
+            markers_.frames_removed(s.firstDocIndex, s.firstDocIndex);
+        else if (start_by[k] < 0)
+            markers_.frames_inserted(s.firstDocIndex, 1);
+    }
+    frames_ = std::move(rebuilt);
+    SetModifiedFlag();
+    BuildSegments();
+    return moved;
+}
+
 void CSondrelDoc::SetModifiedFlag(bool modified)
 {
     if (modified)

@@ -16,6 +16,7 @@
 #include "document/document_player.h"
 #include "document/edit_history.h"
 #include "document/frame_ref.h"
+#include "stream/seam_fit.h"
 #include "document/play_plan.h"
 #include "document/settings.h"
 #include "document/undo_record.h"
@@ -191,6 +192,15 @@ public:
     // them, in one step and without history (a document being built from
     // others); false, changing nothing, for another layer or no such frames.
     bool AppendRuns(const CSondrelDoc& from, const std::vector<std::pair<std::uint32_t, std::uint32_t>>& runs);
+    // Moves each join of the document's runs that a save would put a carrier
+    // frame at by up to one frame where that spares it (see fitting_move),
+    // markers with their frames, without history (a document being built).
+    // Each move made, with the document frame the run after it now starts at.
+    struct MovedJoin {
+        std::uint32_t at = 0;
+        SeamMove move;
+    };
+    std::vector<MovedJoin> FitJoins();
     // Clipboard exchange.
     void CopyToClipboard(std::uint32_t first, std::uint32_t last);
     // What a paste at cursor would meet: nothing to paste, frames that fit,

@@ -59,6 +59,8 @@ public:
     bool pass(std::size_t area_bytes);
 
     const JoinStats& stats() const { return stats_; }
+    // Whether a range's prefix still waits for the stuffing that takes it in.
+    bool placing() const { return shifting_; }
 
     // How many frames after a range's first the stuffing that takes in its
     // prefix may lie. At the top bitrate that stuffing is often a hundred

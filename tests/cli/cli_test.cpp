@@ -261,8 +261,9 @@ TEST(Cli, ACutSaysWhereItHadToAddAFrame)
     const int written = std::stoi(info_values(cli("info '" + out + "'").out)["frames"]);
     ASSERT_GT(added.size(), 0u) << run.out;
     EXPECT_EQ(written, 63 + static_cast<int>(added.size())) << run.out;
-    // The first seam is after 21 frames of 26.12 ms.
-    EXPECT_EQ(added[0], "added 1 frame at 00:00.548: no room for the reservoir at 320 kbit/s");
+    // The first seam is after 21 frames of 26.12 ms; a frame's move spares it.
+    EXPECT_EQ(added[0], "added 1 frame at 00:00.548: no room for the reservoir at 320 kbit/s; --fit-seams moves the "
+                        "cut by one frame instead");
     // At 128 kbit/s the same cut adds none.
     const CliRun plain = cli("cut '" + test::fixture_path("cbr-crc.mp3") + "' -o '" + out +
                              "' --keep 5-25 --keep 70-90 --keep 100-120");
@@ -656,6 +657,41 @@ TEST(Cli, SplitPartsPlayBackToBackAsTheWholeFile)
             EXPECT_EQ(after_id3v2(test::read_file_bytes(again)), after_id3v2(test::read_file_bytes(parts[2])));
         }
     }
+}
+
+TEST(Cli, FitSeamsMovesAJoinByAFrameInsteadOfAddingOne)
+{
+    // At 320 kbit/s frame 110 reaches back for more than frame 40 has free
+    // and no stuffing follows it: the join takes a carrier frame, unless
+    // the second range starts a frame later. Markers stay on their frames.
+    const std::string in = test::fixture_path("cbr-320.mp3");
+    test::TempFile folder;
+    const std::string marked = folder.folder() + "/marked.mp3";
+    ASSERT_EQ(cli("chapters '" + in + "' -o '" + marked + "' --at 0,3.14").status, 0);
+    ASSERT_EQ(tsv_rows(cli("markers '" + marked + "'").out).at(2).at(1), "121");
+    const std::string out = folder.folder() + "/cut.mp3";
+
+    const CliRun added = cli("cut '" + marked + "' -o '" + out + "' --keep 0-40 --keep 110-148");
+    ASSERT_EQ(added.status, 0) << added.err;
+    EXPECT_NE(added.out.find("added 1 frame at 00:01.071: no room for the reservoir at 320 kbit/s; --fit-seams "
+                             "moves the cut by one frame instead\n"),
+              std::string::npos)
+        << added.out;
+    EXPECT_EQ(tsv_rows(cli("markers '" + out + "'").out).at(2).at(1), "53");  // after the carrier
+
+    const CliRun moved = cli("cut '" + marked + "' -o '" + out + "' --keep 0-40 --keep 110-148 --fit-seams");
+    ASSERT_EQ(moved.status, 0) << moved.err;
+    EXPECT_NE(moved.out.find("moved the join at 00:01.071: the part after it starts 1 frame later (no frame added)\n"),
+              std::string::npos)
+        << moved.out;
+    EXPECT_EQ(moved.out.find("added 1 frame"), std::string::npos) << moved.out;
+    expect_frames_of(out, {{marked, {0, 40}}, {marked, {111, 148}}});
+    EXPECT_EQ(tsv_rows(cli("markers '" + out + "'").out).at(2).at(1), "51");
+
+    // A join of whole files where nothing needs moving says nothing of it.
+    const CliRun join = cli("join '" + in + "' '" + in + "' -o '" + out + "' --fit-seams");
+    ASSERT_EQ(join.status, 0) << join.err;
+    EXPECT_EQ(join.out.find("moved"), std::string::npos) << join.out;
 }
 
 TEST(Cli, SplitAtMarkersNamesThePartsAndFailsWhole)
