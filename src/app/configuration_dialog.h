@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class QCheckBox;
 class QComboBox;
 
 namespace sondrel {
@@ -9,8 +10,9 @@ namespace sondrel {
 class Settings;
 class WaveOutput;
 
-// "Configuration": the output device playback tries first, written to the
-// settings by OK; Cancel changes nothing.
+// "Configuration": the output device playback tries first and whether saves
+// move joins rather than add frames, written to the settings by OK; Cancel
+// changes nothing.
 class ConfigurationDialog : public QDialog {
     Q_OBJECT
 public:
@@ -22,6 +24,7 @@ public:
 private:
     Settings& settings_;
     QComboBox* list_;
+    QCheckBox* fit_seams_;
 };
 
 }  // namespace sondrel

@@ -1,5 +1,7 @@
 #include "cli/source_loader.h"
 
+#include "document/save_notes.h"
+
 #include <unistd.h>
 
 #include <iostream>
@@ -110,18 +112,6 @@ int save_or_say_why(CSondrelDoc& doc, const std::string& out)
 
 namespace {
 
-// "the part after it starts 1 frame later", and so on.
-std::string moved_join_text(const SeamMove& move)
-{
-    std::string text;
-    if (move.end_by != 0)
-        text = std::string("the part before it ends 1 frame ") + (move.end_by > 0 ? "later" : "earlier");
-    if (move.start_by != 0)
-        text += std::string(text.empty() ? "" : " and ") + "the part after it starts 1 frame " +
-                (move.start_by > 0 ? "later" : "earlier");
-    return text;
-}
-
 // Whether --fit-seams would have spared the carrier before document frame
 // at: the join there can move so.
 bool could_fit(const std::vector<Segment>& runs, std::uint32_t at)
@@ -148,8 +138,7 @@ int save_and_tell(CSondrelDoc& result, const std::string& out, const JoinFitting
     }
     std::vector<std::string> moved;
     for (const CSondrelDoc::MovedJoin& join : fitting.moved)
-        moved.push_back("moved the join at " + format_time_ms(result.GetTimeAt(join.at)) + ": " +
-                        moved_join_text(join.move) + " (no frame added)");
+        moved.push_back(moved_join_text(join.move, result.GetTimeAt(join.at)));
     // What the joins were, to say where --fit-seams would have helped (the
     // sources held, as the save lets go of them).
     const std::vector<Segment> runs = result.segments();
@@ -163,13 +152,10 @@ int save_and_tell(CSondrelDoc& result, const std::string& out, const JoinFitting
         std::cout << line << "\n";
     // A frame the save had to add is heard (a short hole): each is said,
     // where it lies in the written file.
+    const std::vector<std::string> added = added_frame_notes(result);
     const std::vector<std::uint32_t>& carriers = result.LastSavedFrames().carriers_before;
-    for (std::size_t k = 0; k < carriers.size(); ++k) {
-        const auto at = static_cast<std::uint32_t>(carriers[k] + k);
-        std::cout << "added 1 frame at " << format_time_ms(result.GetTimeAt(at))
-                  << ": no room for the reservoir";
-        if (at > 0)
-            std::cout << " at " << result.GetFrameBitrate(at - 1) << " kbit/s";
+    for (std::size_t k = 0; k < added.size(); ++k) {
+        std::cout << added[k];
         if (!fitting.on && could_fit(runs, carriers[k]))
             std::cout << "; --fit-seams moves the cut by one frame instead";
         std::cout << "\n";

@@ -36,5 +36,8 @@ private:
 
 inline const char* const kSettingsSection = "Settings";
 inline const char* const kAudioDeviceEntry = "audio device";
+// 1: a save first moves each join that would need a carrier frame by up to
+// one frame where that spares it (CSondrelDoc::FitJoins).
+inline const char* const kFitSeamsEntry = "fit seams";
 
 }  // namespace sondrel

@@ -522,6 +522,10 @@ std::vector<CSondrelDoc::MovedJoin> CSondrelDoc::FitJoins()
     const std::vector<SeamMove> moves = fit_seams(ranges);
     if (moves.empty())
         return {};
+    // One step: undone, the list and the markers are as they were.
+    UndoRecord& step = history_.push(UndoKind::FramesReplaced, 0, frames_.count());
+    step.markers = markers_.records();
+    step.frames = frames_;
     std::vector<int> start_by(segments_.size(), 0);
     std::vector<int> end_by(segments_.size(), 0);
     for (const SeamMove& m : moves) {

@@ -194,8 +194,8 @@ public:
     bool AppendRuns(const CSondrelDoc& from, const std::vector<std::pair<std::uint32_t, std::uint32_t>>& runs);
     // Moves each join of the document's runs that a save would put a carrier
     // frame at by up to one frame where that spares it (see fitting_move),
-    // markers with their frames, without history (a document being built).
-    // Each move made, with the document frame the run after it now starts at.
+    // markers with their frames, in one step. Each move made, with the
+    // document frame the run after it now starts at.
     struct MovedJoin {
         std::uint32_t at = 0;
         SeamMove move;

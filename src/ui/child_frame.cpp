@@ -19,6 +19,7 @@
 
 #include "document/display_text.h"
 #include "document/pause_finder.h"
+#include "document/save_notes.h"
 #include "document/show_splitter.h"
 #include "formats/cue_sheet.h"
 #include "stream/gain_step.h"
@@ -301,6 +302,16 @@ bool CChildFrame::SaveTo(const QString& path)
 {
     CSondrelDoc& doc = document_->doc;
     document_->host.SetProgressParent(window());
+    // Joins that would need a silent frame move by a frame instead, as one
+    // step of the history, when the user chose so.
+    QStringList notes;
+    if (const Settings* settings = app_.view_focus().settings;
+        settings && settings->GetInt(kSettingsSection, kFitSeamsEntry).value_or(0) != 0) {
+        for (const CSondrelDoc::MovedJoin& join : doc.FitJoins())
+            notes << QString::fromStdString(moved_join_text(join.move, doc.GetTimeAt(join.at)));
+        if (!notes.isEmpty())
+            document_->host.UpdateAllViews();
+    }
     bool saved = doc.OnSaveDocument(path.toStdString());
     // A file its owner made read-only is replaced only when the user says so.
     if (!saved && doc.SaveError().find("(the file is read-only)") != std::string::npos &&
@@ -319,6 +330,14 @@ bool CChildFrame::SaveTo(const QString& path)
     document_->title = QFileInfo(path).fileName();
     UpdateTitles();
     app_.AddToRecentFileList(path);
+    // A frame the save had to add is heard (a short hole): say where.
+    for (const std::string& added : added_frame_notes(doc))
+        notes << QString::fromStdString(added);
+    if (!notes.isEmpty()) {
+        QString text = notes.join("\n");
+        text[0] = text[0].toUpper();
+        app_.dialogs().Inform(this, text, "Saved");
+    }
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -33,6 +34,7 @@
 #include "app_harness.h"
 #include "document/display_text.h"
 #include "document/pause_finder.h"
+#include "document/settings.h"
 #include "document/show_splitter.h"
 #include "document/waveform_keeper.h"
 #include "stream/gain_step.h"
@@ -1233,6 +1235,54 @@ TEST(Application, AboutBoxWebPageAndConfiguration)
     h.trigger(ID_CONFIGURATION);
     EXPECT_EQ(selected, -1);  // outside the list: nothing selected
     EXPECT_EQ(h.app->settings().GetInt("Settings", "audio device"), 9);
+}
+
+TEST(Application, ASaveMovesAJoinByAFrameWhenChosenAndSaysWhatItAdded)
+{
+    // At 320 kbit/s keeping frames 0-40 and 110-148 leaves the join no room
+    // for frame 110's reservoir (see the command line's --fit-seams).
+    AppHarness h;
+    auto edited = [&](WorkCopy& work) {
+        CChildFrame* child = h.app->OpenDocumentFile(work.path);
+        EXPECT_NE(child, nullptr);
+        if (child)
+            child->document().doc.EraseSelection(41, 109);
+        return child;
+    };
+    WorkCopy plain("cbr-320.mp3");
+    CChildFrame* child = edited(plain);
+    ASSERT_NE(child, nullptr);
+    h.trigger(ID_FILE_SAVE);
+    ASSERT_FALSE(h.dialogs.informed.empty());
+    EXPECT_EQ(h.dialogs.informed.back(), "Added 1 frame at 00:01.071: no room for the reservoir at 320 kbit/s");
+    EXPECT_EQ(child->document().doc.GetFrameCount(), 81u);
+    h.trigger(ID_FILE_CLOSE);
+
+    // Chosen in the configuration, the save moves the join instead.
+    h.on_dialog = [&](QDialog& dialog) {
+        if (auto* fit = dialog.findChild<QCheckBox*>("1026")) {
+            EXPECT_FALSE(fit->isChecked());
+            fit->setChecked(true);
+            dialog.accept();
+        }
+    };
+    h.trigger(ID_CONFIGURATION);
+    EXPECT_EQ(h.app->settings().GetInt(kSettingsSection, kFitSeamsEntry), 1);
+    WorkCopy fitted("cbr-320.mp3");
+    child = edited(fitted);
+    ASSERT_NE(child, nullptr);
+    const std::size_t informed = h.dialogs.informed.size();
+    h.trigger(ID_FILE_SAVE);
+    ASSERT_EQ(h.dialogs.informed.size(), informed + 1);
+    EXPECT_EQ(h.dialogs.informed.back(),
+              "Moved the join at 00:01.071: the part after it starts 1 frame later (no frame added)");
+    CSondrelDoc& doc = child->document().doc;
+    EXPECT_EQ(doc.GetFrameCount(), 79u);
+    EXPECT_EQ(test::decode_with_mpg123(fitted.path.toStdString()).frames.size(), 79u);
+    // The move is a step of its own: undone, the join is where the user put it.
+    h.trigger(ID_EDIT_UNDO);
+    EXPECT_EQ(doc.GetFrameCount(), 80u);
+    EXPECT_TRUE(doc.IsModified());
 }
 
 TEST(Application, NoDeviceForTheStreamNamesTheDeviceTriedInItsCaption)
