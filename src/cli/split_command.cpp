@@ -96,19 +96,27 @@ int run_split(const SplitOptions& options)
     }
     // On a terminal the parts count up as they are written.
     const bool terminal = isatty(STDERR_FILENO) != 0;
-    const Result<bool> written = write_parts(*doc, parts, [&](std::size_t k) {
-        if (terminal)
-            std::cerr << "\rsplitting: part " << k + 1 << " of " << parts.size() << std::flush;
-    });
+    std::vector<std::vector<std::string>> added;
+    const Result<bool> written = write_parts(
+        *doc, parts,
+        [&](std::size_t k) {
+            if (terminal)
+                std::cerr << "\rsplitting: part " << k + 1 << " of " << parts.size() << std::flush;
+        },
+        &added);
     if (terminal)
         std::cerr << "\r" << std::string(40, ' ') << "\r" << std::flush;
     if (!written) {
         std::cerr << "sondrel-cli: " << written.error() << "\n";
         return 1;
     }
-    for (const SplitPart& part : parts)
-        std::cout << "wrote " << part.path << ": " << part.last - part.first + 1 << " frames, "
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        const SplitPart& part = parts[k];
+        std::cout << "wrote " << part.path << ": " << part.last - part.first + 1 + added.at(k).size() << " frames, "
                   << format_time_ms(doc->GetTimeAt(part.last + 1) - doc->GetTimeAt(part.first)) << "\n";
+        for (const std::string& line : added.at(k))
+            std::cout << line << "\n";
+    }
     if (!options.cue.empty()) {
         const Result<bool> cue = write_text_file(
             options.cue, write_cue_sheet(cue_file_reference(options.path, options.cue), part_tracks(*doc, parts), source_disc(*doc)));

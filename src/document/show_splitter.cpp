@@ -1,5 +1,7 @@
 #include "document/show_splitter.h"
 
+#include "document/save_notes.h"
+
 #include "document/document_saver.h"
 #include "stream/side_by_side.h"
 #include "formats/byte_sink.h"
@@ -158,8 +160,11 @@ Result<bool> name_parts(std::vector<SplitPart>& parts, const std::string& folder
 }
 
 Result<bool> write_parts(CSondrelDoc& doc, const std::vector<SplitPart>& parts,
-                        const std::function<void(std::size_t)>& before_part)
+                        const std::function<void(std::size_t)>& before_part,
+                        std::vector<std::vector<std::string>>* added)
 {
+    if (added)
+        added->clear();
     const auto failed = [&parts](std::size_t k, const std::string& why) {
         return Result<bool>::failure("part " + std::to_string(k + 1) + " ('" + parts[k].path + "'): " + why);
     };
@@ -203,6 +208,21 @@ Result<bool> write_parts(CSondrelDoc& doc, const std::vector<SplitPart>& parts,
                 return failed(k, part.error);
             if (!sinks[k - from]->finish())
                 return failed(k, sink_failure(*sinks[k - from], parts[k].path));
+            if (added) {
+                // Timed as a scan of the part counts: each carrier before is
+                // a frame of it, as long as the one it stands before.
+                std::vector<std::string>& lines = added->emplace_back();
+                double running = 0;
+                std::uint32_t at = parts[k].first;
+                for (std::size_t j = 0; j < part.carriers_before.size(); ++j) {
+                    const std::uint32_t before = parts[k].first + part.carriers_before[j];
+                    for (; at < before; ++at)
+                        running += frame_duration_ms(doc.GetFrameSampleRate(at), doc.GetLayerCode());
+                    lines.push_back(added_frame_text(static_cast<std::uint32_t>(running),
+                                                     before > 0 ? doc.GetFrameBitrate(before - 1) : 0));
+                    running += frame_duration_ms(doc.GetFrameSampleRate(before), doc.GetLayerCode());
+                }
+            }
         }
     }
     return true;

@@ -43,8 +43,11 @@ Result<bool> name_parts(std::vector<SplitPart>& parts, const std::string& folder
 
 // Writes the parts in order (before_part(k) first for each); stops at the
 // first that fails, the reason naming it. Nothing half-written remains.
+// added, when given, gets for each part written a line for each frame it
+// had to add (at a join inside it), with its time in the part.
 Result<bool> write_parts(CSondrelDoc& doc, const std::vector<SplitPart>& parts,
-                        const std::function<void(std::size_t)>& before_part = {});
+                        const std::function<void(std::size_t)>& before_part = {},
+                        std::vector<std::vector<std::string>>* added = nullptr);
 
 // The show as a cue sheet names it: the first source's title and artist.
 CueDisc source_disc(const CSondrelDoc& doc);

@@ -435,11 +435,18 @@ void CChildFrame::Split()
     }
     Result<bool> written = Result<bool>::failure("the split was cancelled");
     document_->host.SetProgressParent(window());
-    doc.RunJob("Splitting at markers", doc.GetFrameCount(), [&] { written = write_parts(doc, parts); });
+    std::vector<std::vector<std::string>> added;
+    doc.RunJob("Splitting at markers", doc.GetFrameCount(), [&] { written = write_parts(doc, parts, {}, &added); });
     if (doc.Job().cancelled())
         return;
-    if (written)
-        dialogs.Inform(this, QString("Wrote %1 parts into\n%2").arg(parts.size()).arg(folder), "Split at Markers");
+    if (written) {
+        QString text = QString("Wrote %1 parts into\n%2").arg(parts.size()).arg(folder);
+        // A frame a part had to add at a join inside it is heard: say where.
+        for (std::size_t k = 0; k < added.size(); ++k)
+            for (const std::string& line : added[k])
+                text += QString("\nPart %1: %2").arg(k + 1).arg(QString::fromStdString(line));
+        dialogs.Inform(this, text, "Split at Markers");
+    }
     else
         dialogs.Message(this, QString::fromStdString("The split stopped at " + written.error()), MessageButtons::ok);
 }

@@ -1285,6 +1285,27 @@ TEST(Application, ASaveMovesAJoinByAFrameWhenChosenAndSaysWhatItAdded)
     EXPECT_TRUE(doc.IsModified());
 }
 
+TEST(Application, ASplitSaysWhereAPartHadToAddAFrame)
+{
+    // The join the erase leaves at frame 41 lies 21 frames into part 2.
+    AppHarness h;
+    WorkCopy work("cbr-320.mp3");
+    CChildFrame* child = h.app->OpenDocumentFile(work.path);
+    ASSERT_NE(child, nullptr);
+    CSondrelDoc& doc = child->document().doc;
+    doc.EraseSelection(41, 109);
+    ASSERT_TRUE(doc.AddMarkers({{20, "Two"}, {60, "Three"}}));
+    h.frame().commands().Refresh();
+    QTemporaryDir out;
+    h.dialogs.folder_answers = {out.path()};
+    h.dialogs.text_answers = {QString(kDefaultPartPattern)};
+    h.trigger(ID_FILE_SPLIT);
+    ASSERT_FALSE(h.dialogs.informed.empty());
+    EXPECT_EQ(h.dialogs.informed.back().toStdString(), ("Wrote 3 parts into\n" + out.path() +
+                                             "\nPart 2: added 1 frame at 00:00.548: no room for the reservoir at 320 kbit/s").toStdString());
+    EXPECT_EQ(test::ScannedFile(out.filePath("02 - Two.mp3").toStdString()).source->frame_count(), 41u);
+}
+
 TEST(Application, NoDeviceForTheStreamNamesTheDeviceTriedInItsCaption)
 {
     VirtualOutput::Device mono = VirtualOutput::stereo_device("USB headset");
