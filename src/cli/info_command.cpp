@@ -63,18 +63,7 @@ int run_info(const std::string& path)
     }
     // What a player plays: the frames' samples less the encoder's delay and
     // end padding its header states (as gapless players and ffprobe count).
-    std::uint64_t duration = frames_duration;
-    if (frames > 0 && rates.size() == 1) {
-        const EncoderInfo& encoder = doc->frame(0).source->encoder_info();
-        FrameHeader head;
-        if (encoder.has_delay_padding && doc->frame(0).source->read_frame_head(doc->frame(0).index, head)) {
-            const std::uint64_t samples = std::uint64_t{frames} * head.samples();
-            const std::int64_t trimmed = std::int64_t{encoder.entries_delay()} + encoder.end_padding;
-            const std::uint64_t played =
-                static_cast<std::int64_t>(samples) > trimmed ? static_cast<std::uint64_t>(static_cast<std::int64_t>(samples) - trimmed) : 0;
-            duration = (played * 1000 + rates[0] / 2) / rates[0];
-        }
-    }
+    const std::uint64_t duration = doc->GetPlayingLength();
     std::string rate_text;
     for (const std::uint32_t rate : rates)
         rate_text += (rate_text.empty() ? "" : ", ") + std::to_string(rate);

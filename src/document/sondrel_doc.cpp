@@ -9,6 +9,7 @@
 #include "stream/encoder_info.h"
 #include "stream/file.h"
 #include "stream/frame_header.h"
+#include "stream/gapless.h"
 #include "stream/stream_prefix.h"
 
 namespace sondrel {
@@ -192,9 +193,11 @@ void CSondrelDoc::BuildRunningTimes()
     std::uint32_t rate = 0;
     const FrameSource* source = nullptr;
     double duration = 0.0;
+    one_rate_ = true;
     for (std::uint32_t i = 0; i < n; ++i) {
         const FrameRef& ref = frames_.get(i);
         if (ref.source->sample_rate(ref.index) != rate || ref.source != source) {
+            one_rate_ = one_rate_ && (rate == 0 || ref.source->sample_rate(ref.index) == rate);
             rate = ref.source->sample_rate(ref.index);
             source = ref.source;
             duration = frame_duration_ms(rate, source->get_layer());
@@ -202,6 +205,31 @@ void CSondrelDoc::BuildRunningTimes()
         running += duration;
         end_ms_[i] = static_cast<std::uint32_t>(std::trunc(running));
     }
+}
+
+std::uint32_t CSondrelDoc::GetPlayingLength() const
+{
+    const std::uint32_t n = frames_.count();
+    if (n == 0 || segments_.empty())
+        return 0;
+    const Segment& first = segments_.front();
+    const Segment& last = segments_.back();
+    const std::uint32_t first_rate = first.source->sample_rate(first.firstFrame);
+    const std::uint32_t last_rate = last.source->sample_rate(last.lastFrame);
+    auto samples_of = [this](std::uint32_t rate) {
+        return static_cast<unsigned>(std::llround(frame_duration_ms(rate, GetLayerCode()) * rate / 1000.0));
+    };
+    const std::uint32_t before = unheard_before(*first.source, first.firstFrame, samples_of(first_rate));
+    const std::uint32_t after = unheard_after(*last.source, last.lastFrame, samples_of(last_rate));
+    if (one_rate_ && first_rate > 0) {
+        // Counted in samples and rounded once, as a decode gives them out.
+        const std::uint64_t frames_samples = std::uint64_t{n} * samples_of(first_rate);
+        const std::uint64_t trimmed = std::uint64_t{before} + after;
+        const std::uint64_t played = frames_samples > trimmed ? frames_samples - trimmed : 0;
+        return static_cast<std::uint32_t>((played * 1000 + first_rate / 2) / first_rate);
+    }
+    const double trimmed_ms = (first_rate ? 1000.0 * before / first_rate : 0) + (last_rate ? 1000.0 * after / last_rate : 0);
+    return static_cast<std::uint32_t>(std::max(0.0, std::round(GetTimeAt(n) - trimmed_ms)));
 }
 
 std::uint16_t CSondrelDoc::GetFrameLevel(std::uint32_t i) const

@@ -106,6 +106,11 @@ public:
     std::uint16_t GetFrameBitrate(std::uint32_t i) const;
     // Start time of frame i in ms, 0 <= i <= frame count.
     std::uint32_t GetTimeAt(std::uint32_t i) const;
+    // What gapless players play of the document as a save writes it, in ms:
+    // its frames less what the first run's source leaves unheard at its
+    // start and the last run's at its end (the delay and padding a save
+    // states; see StreamWriter).
+    std::uint32_t GetPlayingLength() const;
     // The first frame from `from` on whose start time is at least ms; the
     // frame count when there is none.
     std::uint32_t FirstFrameStartingAt(std::uint64_t ms, std::uint32_t from = 0) const;
@@ -297,6 +302,7 @@ private:
     SavedFrames saved_frames_;
     std::vector<Segment> segments_;
     std::vector<std::uint32_t> end_ms_;  // of each document frame: its running end time
+    bool one_rate_ = true;               // every frame of one sampling rate
     bool scanned_ = false;
     DocumentMarkers markers_;
     EditHistory history_;

@@ -11,6 +11,7 @@
 #include "stream/file.h"
 #include "stream/gain_step.h"
 #include "stream/frame_source.h"
+#include "stream/gapless.h"
 #include "stream/stream_prefix.h"
 
 namespace sondrel {
@@ -29,18 +30,6 @@ unsigned samples_per_frame(const WriteSegment& segment)
     return segment.source->read_frame_head(segment.first, header) ? header.samples() : 0;
 }
 
-// Where what a source plays ends, in its decoder's output from the start of
-// its first entry's frame (see heard_from): a gapless player stops the
-// padding less its own delay before the frames end.
-std::int64_t heard_to(const FrameSource& source, unsigned samples)
-{
-    const EncoderInfo& info = source.encoder_info();
-    const std::int64_t frames_end = std::int64_t{source.frame_count()} * samples;
-    if (!info.has_delay_padding || info.end_padding < kDecoderDelaySamples)
-        return frames_end;
-    return frames_end - (info.end_padding - kDecoderDelaySamples);
-}
-
 // The end padding that stops a gapless player where the segment's source
 // would have stopped, or at the end of its last frame: the source's own
 // where the segment ends it.
@@ -49,10 +38,7 @@ std::uint32_t padding_after(const WriteSegment& segment)
     const EncoderInfo& info = segment.source->encoder_info();
     if (ends_source(segment) && info.has_delay_padding)
         return info.end_padding;
-    const unsigned samples = samples_per_frame(segment);
-    const std::int64_t frames_end = (std::int64_t{segment.last} + 1) * samples;
-    return kDecoderDelaySamples +
-           static_cast<std::uint32_t>(std::max<std::int64_t>(frames_end - heard_to(*segment.source, samples), 0));
+    return kDecoderDelaySamples + unheard_after(*segment.source, segment.last, samples_per_frame(segment));
 }
 
 // Where the source's last frame ends, in bits.
@@ -125,8 +111,7 @@ bool StreamWriter::WriteAll(ByteSink& out, const WriteSegment& first, FrameSourc
         return false;
 
     first_source_tagged_ = first.source->encoder_info().has_delay_padding;
-    unheard_start_ = static_cast<std::uint32_t>(
-        std::max<std::int64_t>(heard_from(*first.source) - std::int64_t{first.first} * samples_per_frame(first), 0));
+    unheard_start_ = unheard_before(*first.source, first.first, samples_per_frame(first));
     StreamTags tags = find_stream_tags(*first.file);
     // The scan knows where a tag with a wrong size really ends.
     tags.id3v2_bytes = first.source->id3v2_size();

@@ -5,6 +5,7 @@
 #include "stream/frame_header.h"
 #include "stream/frame_parser.h"
 #include "stream/frame_source.h"
+#include "stream/gapless.h"
 #include "stream/side_info.h"
 
 #include <algorithm>
@@ -82,20 +83,12 @@ SourceRange source_range(const FrameSource& source, std::uint32_t first, std::ui
     return range;
 }
 
-std::int64_t heard_from(const FrameSource& source)
-{
-    const EncoderInfo& info = source.encoder_info();
-    if (!info.has_delay_padding)
-        return 0;
-    return info.entries_delay() + std::int64_t{kDecoderDelaySamples};
-}
-
 SourceRange with_preroll(const SourceRange& range)
 {
     SourceRange out = range;
     FrameHeader header;
     if (!range.valid() || range.source->get_layer() != kLayerCodeIII || !range.source->read_frame_head(range.first, header) ||
-        header.samples() == 0 || std::int64_t{range.first} * header.samples() < heard_from(*range.source))
+        header.samples() == 0 || unheard_before(*range.source, range.first, header.samples()) > 0)
         return out;
     const std::uint32_t needed = (kPrerollSamples + header.samples() - 1) / header.samples();
     const auto available = range.first + static_cast<std::uint32_t>(range.source->lead_frames().size());

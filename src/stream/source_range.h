@@ -48,10 +48,6 @@ SourceRange source_range(const FrameSource& source, std::uint32_t first, std::ui
 // scan knows it (frames_before_entries). Layer II gets none.
 SourceRange with_preroll(const SourceRange& range);
 
-// Where what a source plays starts, in its decoder's output counted from
-// the start of its first entry's frame: a gapless player skips the encoder
-// delay and the decoder's own (from the first frame the file holds).
-std::int64_t heard_from(const FrameSource& source);
 
 // The samples a decoder needs decoded before a frame for it to sound as in its source.
 inline constexpr unsigned kPrerollSamples = 2 * 576;

@@ -90,8 +90,9 @@ void CInfoBar::SetPosition(std::int32_t ms)
     WritePosition();
 }
 
-void CInfoBar::SetTotal(std::int32_t ms)
+void CInfoBar::SetTotal(std::int32_t ms, std::int32_t end_ms)
 {
+    end_ = end_ms < 0 ? ms : end_ms;
     if (ms == total_)
         return;
     total_ = ms;
@@ -110,7 +111,7 @@ void CInfoBar::WritePosition()
         position_field_->setText(QString());
         return;
     }
-    position_field_->setText(time_text(remaining_ ? total_ - position_ : position_));
+    position_field_->setText(time_text(remaining_ ? end_ - position_ : position_));
 }
 
 QLabel* CInfoBar::Field(int id) const

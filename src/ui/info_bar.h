@@ -19,7 +19,9 @@ public:
     void SetSelLength(std::int32_t ms);
     void SetSelEnd(std::int32_t ms);
     void SetPosition(std::int32_t ms);
-    void SetTotal(std::int32_t ms);
+    // The length shown, and the end the time remaining counts to (the
+    // length when not given).
+    void SetTotal(std::int32_t ms, std::int32_t end_ms = -1);
     void OnRemainingToggle();
 
     // The field's text, by its BarFieldId (length, selection begin and length, position).
@@ -45,6 +47,7 @@ private:
     std::int32_t sel_end_ = -1;
     std::int32_t position_ = -1;
     std::int32_t total_ = -1;
+    std::int32_t end_ = -1;
     QPointer<QWidget> selection_;  // the bar it is put on owns it then
     QLabel* sel_begin_field_;
     QLabel* sel_length_field_;

@@ -10,7 +10,9 @@ class InfoBars {
 public:
     virtual ~InfoBars() = default;
     virtual void SetAudioInfo(int mode, int bitrate_kbps, int sample_rate, int version, int layer) = 0;
-    virtual void SetTotalLength(std::int64_t ms) = 0;
+    // What players play (the length field), and where the last frame ends
+    // (what the position counts down to when it shows the time remaining).
+    virtual void SetTotalLength(std::int64_t playing_ms, std::int64_t end_ms) = 0;
     virtual void SetPosition(std::int64_t ms) = 0;
     virtual void SetSelection(std::int64_t begin_ms, std::int64_t length_ms) = 0;
     // Whether the main window has an active document window.
@@ -19,7 +21,7 @@ public:
     void Clear()
     {
         SetAudioInfo(-1, -1, -1, -1, -1);
-        SetTotalLength(-1);
+        SetTotalLength(-1, -1);
         SetPosition(-1);
         SetSelection(-1, -1);
     }

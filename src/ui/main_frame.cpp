@@ -444,9 +444,9 @@ void CMainFrame::SetAudioInfo(int mode, int bitrate_kbps, int sample_rate, int v
     audio_bar_->SetLayer(static_cast<std::int16_t>(layer));
 }
 
-void CMainFrame::SetTotalLength(std::int64_t ms)
+void CMainFrame::SetTotalLength(std::int64_t playing_ms, std::int64_t end_ms)
 {
-    info_bar_->SetTotal(static_cast<std::int32_t>(ms));
+    info_bar_->SetTotal(static_cast<std::int32_t>(playing_ms), static_cast<std::int32_t>(end_ms));
 }
 
 void CMainFrame::SetPosition(std::int64_t ms)

@@ -60,7 +60,7 @@ public:
 
     // InfoBars
     void SetAudioInfo(int mode, int bitrate_kbps, int sample_rate, int version, int layer) override;
-    void SetTotalLength(std::int64_t ms) override;
+    void SetTotalLength(std::int64_t playing_ms, std::int64_t end_ms) override;
     void SetPosition(std::int64_t ms) override;
     void SetSelection(std::int64_t begin_ms, std::int64_t length_ms) override;
     bool HasActiveDocument() const override;

@@ -318,7 +318,8 @@ void CSondrelView::UpdateAllInfo()
         return;
     }
     WriteAudioInfo();
-    focus_.bars->SetTotalLength(doc_.GetTimeAt(m_nLastFrame + 1));
+    // What players play of it, as saved: the encoder's delay and padding left out.
+    focus_.bars->SetTotalLength(doc_.GetPlayingLength(), doc_.GetTimeAt(m_nLastFrame + 1));
     focus_.bars->SetPosition(doc_.GetTimeAt(m_nPlayPos));
     UpdateSelectionInfo();
 }

@@ -522,7 +522,9 @@ TEST(InfoBars, TheActiveViewWritesThem)
     ASSERT_NE(child, nullptr);
     CMainFrame& f = h.frame();
     const CSondrelDoc& doc = child->document().doc;
-    EXPECT_EQ(f.info_bar().FieldText(kLengthField), QString::fromStdString(format_time_ms(doc.GetTimeAt(doc.GetFrameCount()))));
+    // What players play: lame's delay and padding left out.
+    EXPECT_EQ(f.info_bar().FieldText(kLengthField), QString::fromStdString(format_time_ms(doc.GetPlayingLength())));
+    EXPECT_LT(doc.GetPlayingLength() + 50, doc.GetTimeAt(doc.GetFrameCount()));
     EXPECT_EQ(f.audio_bar().FieldText(kVersionField), "2");
     EXPECT_EQ(f.audio_bar().FieldText(kRateField), "22050");
     EXPECT_EQ(f.audio_bar().FieldText(kLayerField), "3");

@@ -18,6 +18,7 @@
 #include "document/show_splitter.h"
 #include "document/pause_finder.h"
 #include "document/short_term_level.h"
+#include "support/gapless_playback.h"
 #include "support/main_data_checker.h"
 #include "support/mpg123_decode.h"
 #include "support/reservoir_stream.h"
@@ -132,6 +133,50 @@ std::vector<std::uint8_t> with_layer2_frame_inside(const std::string& fixture)
     out.insert(out.end(), w.bytes().begin(), w.bytes().end());
     out.insert(out.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end());
     return out;
+}
+
+TEST(SondrelDoc, ThePlayingLengthIsWhatGaplessPlayersPlayOfTheSave)
+{
+    // The frames less the delay and padding the saved header states: the
+    // source's at an end that is the source's, none inside it.
+    struct Edit {
+        const char* name;
+        void (*apply)(CSondrelDoc&);
+    };
+    const Edit edits[] = {
+        {"as opened", [](CSondrelDoc&) {}},
+        {"the start erased", [](CSondrelDoc& d) { d.EraseSelection(0, 9); }},
+        {"the end erased", [](CSondrelDoc& d) { d.EraseSelection(d.GetFrameCount() - 20, d.GetFrameCount() - 1); }},
+        {"both erased", [](CSondrelDoc& d) {
+             d.EraseSelection(d.GetFrameCount() - 3, d.GetFrameCount() - 1);
+             d.EraseSelection(0, 0);
+         }},
+        {"a stretch moved", [](CSondrelDoc& d) {
+             d.CopyToClipboard(100, 140);
+             d.EraseSelection(100, 140);
+             d.PasteFromClipboard(0);
+         }},
+    };
+    for (const char* fixture : {"cbr-crc.mp3", "vbr-v2.mp3", "mpeg2-22k.mp3", "cbr-32k-32.mp3"}) {
+        for (const Edit& edit : edits) {
+            SCOPED_TRACE(std::string(fixture) + ": " + edit.name);
+            Docs docs;
+            test::TempFile copy(test::read_file_bytes(test::fixture_path(fixture)), "show.mp3");
+            auto doc = docs.open_path(copy.path());
+            ASSERT_TRUE(doc);
+            edit.apply(*doc);
+            const std::uint32_t length = doc->GetPlayingLength();
+            test::TempFile saved;
+            ASSERT_TRUE(doc->OnSaveDocument(saved.path(), SaveKind::copy));
+            // ffmpeg's count: libmpg123 agrees where the header has a LAME
+            // tag, and skips its own delay of a file without one.
+            const test::Decoded format = test::decode_with_mpg123(saved.path());
+            ASSERT_TRUE(format.ok);
+            const auto rate = static_cast<std::size_t>(format.rate);
+            const std::size_t samples = test::ffmpeg_gapless(saved.path()).size() / static_cast<std::size_t>(format.channels);
+            EXPECT_EQ(length, (samples * 1000 + rate / 2) / rate);
+        }
+    }
 }
 
 TEST(SondrelDoc, UnenteredFrameIsNeitherWrittenNorCounted)

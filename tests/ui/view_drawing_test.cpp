@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "ui/command_ids.h"
 #include "view_harness.h"
 
@@ -234,7 +236,10 @@ TEST(ViewDrawing, LevelWindowChangeRescalesTheBars)
 TEST(ViewInfo, BarsShowTheDocumentAndTheCursor)
 {
     ViewHarness h(test::stream_of_levels(curve(2000)));
-    EXPECT_EQ(h.bars.total, h.doc.GetTimeAt(2000));
+    // The stream states no delay or padding: players play every frame.
+    EXPECT_EQ(h.bars.total, h.doc.GetPlayingLength());
+    EXPECT_LE(std::abs(h.bars.total - std::int64_t{h.doc.GetTimeAt(2000)}), 1);
+    EXPECT_EQ(h.bars.end, h.doc.GetTimeAt(2000));
     EXPECT_GT(h.bars.total, 52000);
     // A file opens with nothing selected.
     EXPECT_EQ(h.bars.sel_begin, 0);

@@ -28,7 +28,11 @@ struct RecordingBars : InfoBars {
         mode = m, bitrate = b, rate = r, version = v, layer = l;
         ++audio_writes;
     }
-    void SetTotalLength(std::int64_t ms) override { total = ms; }
+    void SetTotalLength(std::int64_t playing_ms, std::int64_t end_ms) override
+    {
+        total = playing_ms;
+        end = end_ms;
+    }
     void SetPosition(std::int64_t ms) override
     {
         position = ms;
@@ -36,7 +40,7 @@ struct RecordingBars : InfoBars {
     }
     void SetSelection(std::int64_t b, std::int64_t l) override { sel_begin = b, sel_length = l; }
     int mode = -2, bitrate = -2, rate = -2, version = -2, layer = -2;
-    std::int64_t total = -2, position = -2, sel_begin = -2, sel_length = -2;
+    std::int64_t total = -2, end = -2, position = -2, sel_begin = -2, sel_length = -2;
     int audio_writes = 0, position_writes = 0;
 };
 
