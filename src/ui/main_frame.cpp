@@ -126,7 +126,8 @@ void CMainFrame::AddFrameCommands()
     t.Add(ID_FILE_PRINT, "&Print...", "Print the active document\nPrint", {QKeySequence(Qt::CTRL | Qt::Key_P)});
     t.Add(ID_FILE_PRINT_PREVIEW, "Print Pre&view", "Display full pages\nPrint Preview");
     t.Add(ID_FILE_PRINT_SETUP, "P&rint Setup...", "Change the printer and printing options\nPrint Setup");
-    t.Add(ID_CONFIGURATION, "Con&figuration...", "Choose the audio output device\nConfiguration");
+    t.Add(ID_CONFIGURATION, "Con&figuration...",
+          "Choose the audio output device, and whether a save may move a join by a frame\nConfiguration");
     t.Add(ID_FILE_SEND_MAIL, "Sen&d...", "Send the active document through electronic mail\nSend Mail");
     for (int k = 0; k < kRecentFiles; ++k)
         t.Add(ID_FILE_MRU_FILE1 + k, QString(), "Open this document")->setVisible(false);
