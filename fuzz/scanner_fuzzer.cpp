@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const sondrel::FrameSource* other = sliced.source().get();
         if (other->frame_count() != source->frame_count() || sliced.scan_error() != scanner.scan_error() ||
             other->id3v2_size() != source->id3v2_size() ||
-            other->reservoir_frame_bits() != source->reservoir_frame_bits())
+            other->lead_frames() != source->lead_frames())
             __builtin_trap();
         for (std::uint32_t k = 0; k < source->frame_count(); ++k) {
             const sondrel::FrameEntry& a = source->entry(k);
