@@ -88,13 +88,14 @@ std::string fd_path(int fd)
     return "/proc/self/fd/" + std::to_string(fd);
 }
 
-// The frames a scan enters, and whether it read the first one as reservoir.
-std::pair<std::uint32_t, bool> scanned_frames(const std::string& path)
+// The frames a scan enters, and how many before them it read as lead frames
+// (a leading carrier, preroll).
+std::pair<std::uint32_t, std::uint32_t> scanned_frames(const std::string& path)
 {
     sondrel::StreamScanner scanner;
     std::vector<sondrel::MarkerRecord> markers;
     if (!scanner.open(path, markers))
-        return {0, false};
+        return {0, 0};
     scanner.scan();
     const std::uint32_t n = scanner.source()->frame_count();
     return {n, static_cast<std::uint32_t>(scanner.source()->lead_frames().size())};
@@ -141,9 +142,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (ok && n > 0 && !sink.bytes.empty()) {
         // Every Layer III frame written must be found again by a scan (which
-        // enters no Layer II frames), but for a silent first frame that the
-        // encoder delay covers (a leading carrier, or one of the source's
-        // own), which it reads as the next frame's reservoir.
+        // enters no Layer II frames), but for the frames the encoder delay
+        // covers (a leading carrier, preroll), which it reads as lead frames.
         const int out = memfd_with(sink.bytes.data(), sink.bytes.size());
         if (out >= 0) {
             const auto [found, lead] = scanned_frames(fd_path(out));
@@ -155,8 +155,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (ambiguous)
                 return 0;
             const std::uint32_t expected = writer.layer3_frames - lead;
-            if (writer.lead_frames().size() != lead)
+            if (writer.lead_frames().size() != lead) {
+                if (const char* dump = getenv("SONDREL_FUZZ_DUMP")) {
+                    FILE* f = fopen(dump, "wb");
+                    fwrite(sink.bytes.data(), 1, sink.bytes.size(), f);
+                    fclose(f);
+                    fprintf(stderr, "lead frames written %zu, found %u\n", writer.lead_frames().size(), lead);
+                }
                 __builtin_trap();  // a leading carrier and preroll must read back as lead frames
+            }
             if (found != expected) {
                 if (const char* dump = getenv("SONDREL_FUZZ_DUMP")) {
                     FILE* f = fopen(dump, "wb");

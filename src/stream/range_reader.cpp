@@ -92,7 +92,18 @@ SourceRange with_preroll(const SourceRange& range)
         return out;
     const std::uint32_t needed = (kPrerollSamples + header.samples() - 1) / header.samples();
     const auto available = range.first + static_cast<std::uint32_t>(range.source->lead_frames().size());
-    out.preroll = std::min(needed, available);
+    // Frames of the first one's length only: a scan counts the delay in them.
+    std::uint32_t preroll = 0;
+    for (FrameHeader before; preroll < std::min(needed, available); ++preroll) {
+        // The source's own lead frames, before entry 0, are a preroll already.
+        if (preroll >= range.first)
+            continue;
+        const std::uint32_t k = range.first - preroll - 1;
+        if (!range.source->read_frame_head(k, before) || before.layer != kLayerCodeIII ||
+            before.samples() != header.samples())
+            break;
+    }
+    out.preroll = preroll;
     if (out.written_from() >= 0)
         out.reservoir_from = reservoir_entry(*range.source, static_cast<std::uint32_t>(out.written_from()), range.last);
     else

@@ -554,3 +554,38 @@ TEST(StreamWriter, WrittenTableListsTheFramesAsTheScanFindsThem)
 
 }  // namespace
 }  // namespace sondrel
+
+namespace sondrel {
+namespace {
+
+TEST(StreamWriter, APrerollHoldsOnlyFramesAsLongAsTheFirst)
+{
+    // MPEG-1 frames, then MPEG-2 ones (a join of two rates): a range from
+    // the second MPEG-2 frame leads in with the one MPEG-2 frame before it,
+    // so that the delay it states ends at a frame's end for a scan to find
+    // (frames of 1152 samples and 576 would end it in between).
+    test::BitWriter bits;
+    for (int k = 0; k < 10; ++k)
+        write_synth_frame(bits, test::SynthFrame{});
+    for (int k = 0; k < 10; ++k)
+        write_synth_frame(bits, test::mpeg2_frame());
+    test::TempFile file(bits.bytes());
+    const test::ScannedFile scanned(file.path());
+    ASSERT_EQ(scanned.source->frame_count(), 20u);
+    for (const std::uint32_t first : {11u, 12u}) {
+        SCOPED_TRACE(first);
+        test::SegmentWriter writer;
+        writer.set_preroll(true);
+        test::MemorySink sink;
+        ASSERT_TRUE(writer.write({source_range(*scanned.source, first, 19)}, sink));
+        const auto prerolls = static_cast<std::size_t>(std::count(writer.prerolls.begin(), writer.prerolls.end(), true));
+        EXPECT_EQ(prerolls, first == 11 ? 1u : 2u);
+        test::TempFile out(sink.bytes);
+        const test::ScannedFile written(out.path());
+        EXPECT_EQ(written.source->lead_frames().size(), writer.lead_frames().size());
+        EXPECT_EQ(written.source->frame_count(), 20 - first);
+    }
+}
+
+}  // namespace
+}  // namespace sondrel
