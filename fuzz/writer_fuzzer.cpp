@@ -143,7 +143,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (ok && n > 0 && !sink.bytes.empty()) {
         // Every Layer III frame written must be found again by a scan (which
         // enters no Layer II frames), but for the frames the encoder delay
-        // covers (a leading carrier, preroll), which it reads as lead frames.
+        // covers (a leading carrier, preroll, a silent first frame), which it
+        // reads as lead frames.
         const int out = memfd_with(sink.bytes.data(), sink.bytes.size());
         if (out >= 0) {
             const auto [found, lead] = scanned_frames(fd_path(out));
@@ -155,7 +156,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (ambiguous)
                 return 0;
             const std::uint32_t expected = writer.layer3_frames - lead;
-            if (writer.lead_frames().size() != lead) {
+            // A silent first frame of the source's own (or one that lost its
+            // reservoir) that the delay covers reads back as a lead frame too.
+            const std::size_t written_lead = writer.lead_frames().size();
+            if (lead != written_lead && lead != written_lead + 1) {
                 if (const char* dump = getenv("SONDREL_FUZZ_DUMP")) {
                     FILE* f = fopen(dump, "wb");
                     fwrite(sink.bytes.data(), 1, sink.bytes.size(), f);
