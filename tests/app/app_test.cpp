@@ -1115,7 +1115,9 @@ TEST(Application, SavingWhereNoFileCanBeReplacedSaysWhyBeforeSaveAs)
     ASSERT_EQ(h.dialogs.save_initials.size(), 1u);
     EXPECT_EQ(QString::fromStdString(child->document().doc.GetPathName()), target);
     EXPECT_FALSE(child->document().doc.IsModified());
-    EXPECT_EQ(test::decode_with_mpg123(target.toStdString()).frames.size(), child->document().doc.GetFrameCount());
+    // The file holds the document's frames after the one before the cut (its preroll).
+    EXPECT_EQ(test::ScannedFile(target.toStdString()).source->frame_count(), child->document().doc.GetFrameCount());
+    EXPECT_EQ(test::decode_with_mpg123(target.toStdString()).frames.size(), child->document().doc.GetFrameCount() + 1);
 }
 
 TEST(Application, CancelOnExitLeavesEveryDocumentOpen)
