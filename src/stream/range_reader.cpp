@@ -118,18 +118,25 @@ bool SourceRange::valid() const
            std::int64_t{reservoir_from} <= std::max<std::int64_t>(written_from(), 0);
 }
 
+namespace {
+
+// Where frame k starts: entry k, or below 0 the source's lead frames.
+std::uint64_t position_of(const FrameSource& source, std::int64_t k)
+{
+    const std::vector<std::uint64_t>& lead = source.lead_frames();
+    return k >= 0 ? source.position_bits(static_cast<std::uint32_t>(k)) : lead[lead.size() - static_cast<std::size_t>(-k)];
+}
+
+}  // namespace
+
 std::uint64_t SourceRange::start_bits() const
 {
-    const std::int64_t k = written_from();
-    return k >= 0 ? source->position_bits(static_cast<std::uint32_t>(k))
-                  : source->lead_frames()[source->lead_frames().size() - static_cast<std::size_t>(-k)];
+    return position_of(*source, written_from());
 }
 
 std::uint64_t RangeReader::frame_bits(std::int64_t k) const
 {
-    const std::vector<std::uint64_t>& lead = range_.source->lead_frames();
-    return k >= 0 ? range_.source->position_bits(static_cast<std::uint32_t>(k))
-                  : lead[lead.size() - static_cast<std::size_t>(-k)];
+    return position_of(*range_.source, k);
 }
 
 RangeReader::RangeReader() : parser_(create_frame_parser(kReaderRingBytes, true)) {}
@@ -166,6 +173,9 @@ RangeReader::Result RangeReader::next(OutputFrame& frame)
     while (next_ <= std::int64_t{range_.last}) {
         const std::int64_t k = next_++;
         if (frame_at(*parser_, *range_.file, frame_bits(k)) == kNoFrameThere) {
+            // A lead frame that only feeds the reservoir may be gone: read on without.
+            if (k < 0 && k < written_from_)
+                continue;
             range_ = {};
             return Result::failed;
         }

@@ -49,7 +49,7 @@ public:
     bool preroll() const { return preroll_; }
 
 private:
-    // Where frame k starts: entry k, or below 0 the source's lead frames.
+    // Where frame k of the range's source starts: entry k, or below 0 its lead frames.
     std::uint64_t frame_bits(std::int64_t k) const;
 
     std::unique_ptr<FrameParser> parser_;
