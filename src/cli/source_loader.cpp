@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <iostream>
+#include <optional>
 
 #include "cli/range_spec.h"
 #include "document/display_text.h"
@@ -122,8 +123,12 @@ bool could_fit(const std::vector<Segment>& runs, std::uint32_t at)
         if (after.firstDocIndex != at)
             continue;
         SeamMove move;
+        std::optional<SourceRange> earlier;
+        if (k >= 2)
+            earlier = source_range(*runs[k - 2].source, runs[k - 2].firstFrame, runs[k - 2].lastFrame);
         return fitting_move(source_range(*before.source, before.firstFrame, before.lastFrame),
-                            source_range(*after.source, after.firstFrame, after.lastFrame), move);
+                            source_range(*after.source, after.firstFrame, after.lastFrame), move,
+                            earlier ? &*earlier : nullptr);
     }
     return false;
 }

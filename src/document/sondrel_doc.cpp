@@ -575,8 +575,7 @@ std::vector<CSondrelDoc::MovedJoin> CSondrelDoc::FitJoins()
         const std::uint32_t start = rebuilt.count();
         if (next_move < moves.size() && moves[next_move].join == k)
             moved.push_back({start, moves[next_move++]});
-        // The markers on the run's frames stay on them; one on a frame let
-        // go of moves to the frame after it.
+        // The markers on the run's frames stay on them (see below).
         const std::uint32_t from = s.firstDocIndex + (start_by[k] > 0 ? 1u : 0u);
         const std::uint32_t to = s.lastDocIndex - (end_by[k] < 0 ? 1u : 0u);
         if (start_by[k] < 0)
@@ -588,15 +587,21 @@ std::vector<CSondrelDoc::MovedJoin> CSondrelDoc::FitJoins()
         rebuilt.set_boundary(start, true);
         rebuilt.set_boundary(rebuilt.last_index(), true);
     }
-    // Markers from the end back, so each change's position still holds.
+    // Markers from the end back, so each change's position still holds. One
+    // on a frame let go moves to the frame after it, unless that has one.
+    auto let_go = [this](std::uint32_t frame) {
+        if (const auto k = markers_.at(frame); k && !markers_.at(frame + 1))
+            markers_.move(*k, frame + 1);
+        markers_.frames_removed(frame, frame);
+    };
     for (std::size_t k = segments_.size(); k-- > 0;) {
         const Segment& s = segments_[k];
         if (end_by[k] > 0)
             markers_.frames_inserted(s.lastDocIndex + 1, 1);
         else if (end_by[k] < 0)
-            markers_.frames_removed(s.lastDocIndex, s.lastDocIndex);
+            let_go(s.lastDocIndex);
         if (start_by[k] > 0)
-            markers_.frames_removed(s.firstDocIndex, s.firstDocIndex);
+            let_go(s.firstDocIndex);
         else if (start_by[k] < 0)
             markers_.frames_inserted(s.firstDocIndex, 1);
     }

@@ -30,38 +30,66 @@ std::uint32_t lead_start(const SourceRange& before)
 
 }  // namespace
 
-bool join_needs_carrier(const SourceRange& before, const SourceRange& after)
+bool join_needs_carrier(const SourceRange& before, const SourceRange& after, const SourceRange* earlier)
 {
-    if (!before.valid() || !after.valid())
+    if (!before.valid() || !after.valid() || (earlier && !earlier->valid()))
         return false;
-    std::size_t carriers = 0;
-    ReservoirJoiner joiner([](OutputFrame&) { return true; });
+    // The carrier at the join is the one that leaves just before after's
+    // first frame; frames are tagged 1 from after on.
+    bool carrier_waits = false;
+    bool first_out = false;
+    bool needs = false;
+    ReservoirJoiner joiner([&](OutputFrame& frame) {
+        if (frame.carrier) {
+            carrier_waits = true;
+        } else {
+            if (frame.tag == 1 && !first_out) {
+                first_out = true;
+                needs = carrier_waits;
+            }
+            carrier_waits = false;
+        }
+        return true;
+    });
     RangeReader reader;
-    // The last frame of before as it stands mid-run: its lead frames carry
-    // no prefix (the first may go silent), so none of them is placed anew.
-    SourceRange lead = before;
-    lead.first = lead.reservoir_from = lead_start(before);
-    lead.preroll = 0;
-    if (!reader.ok() || !reader.begin(lead))
+    if (!reader.ok())
         return false;
-    while (reader.next(joiner.incoming()) == RangeReader::Result::frame)
-        if (!joiner.push(false, nullptr, 0))
+    // Frames read mid-run, as they stand: their lead frames carry no prefix
+    // (the first may go silent), so none of them is placed anew.
+    auto read_mid_run = [&](const SourceRange& run) {
+        SourceRange lead = run;
+        lead.first = lead.reservoir_from = lead_start(run);
+        lead.preroll = 0;
+        if (!reader.begin(lead))
             return false;
-    carriers = joiner.stats().carriers;
-    if (!reader.begin(after))
+        while (reader.next(joiner.incoming()) == RangeReader::Result::frame) {
+            joiner.incoming().tag = 0;
+            if (!joiner.push(false, nullptr, 0))
+                return false;
+        }
+        return true;
+    };
+    auto read_range = [&](const SourceRange& run, std::int64_t tag) {
+        if (!reader.begin(run))
+            return false;
+        while (!first_out && reader.next(joiner.incoming()) == RangeReader::Result::frame) {
+            joiner.incoming().tag = tag;
+            if (!joiner.push(reader.range_start(), reader.prefix(), reader.prefix_bytes()))
+                return false;
+        }
+        return true;
+    };
+    // A short run before the join may still be taking in its own prefix at
+    // its end (shifted into its stuffing): it is read whole, after the run
+    // before it, as the save reads it.
+    const bool whole = earlier && before.last - before.first <= ReservoirJoiner::kShiftFrames;
+    if (!(whole ? read_mid_run(*earlier) && read_range(before, 0) : read_mid_run(before)))
         return false;
-    bool first = true;
-    while (reader.next(joiner.incoming()) == RangeReader::Result::frame) {
-        if (!joiner.push(first, reader.prefix(), reader.prefix_bytes()))
-            return false;
-        first = false;
-        if (joiner.stats().carriers > carriers)
-            return true;
-        if (!joiner.placing())
-            return false;
-    }
-    joiner.finish();
-    return joiner.stats().carriers > carriers;
+    if (!read_range(after, 1))
+        return false;
+    if (!first_out)
+        joiner.finish();
+    return needs;
 }
 
 namespace {
@@ -80,7 +108,7 @@ bool moved_runs(const SourceRange& before, const SourceRange& after, int end_by,
 
 }  // namespace
 
-bool fitting_move(const SourceRange& before, const SourceRange& after, SeamMove& move)
+bool fitting_move(const SourceRange& before, const SourceRange& after, SeamMove& move, const SourceRange* earlier)
 {
     // Nearest first: one side moved, then both.
     constexpr std::pair<int, int> kTries[] = {{0, 1}, {0, -1}, {-1, 0}, {1, 0}, {1, 1}, {-1, -1}, {1, -1}, {-1, 1}};
@@ -88,7 +116,7 @@ bool fitting_move(const SourceRange& before, const SourceRange& after, SeamMove&
         SourceRange moved_before;
         SourceRange moved_after;
         if (moved_runs(before, after, end_by, start_by, moved_before, moved_after) &&
-            !join_needs_carrier(moved_before, moved_after)) {
+            !join_needs_carrier(moved_before, moved_after, earlier)) {
             move = {0, end_by, start_by};
             return true;
         }
@@ -101,7 +129,8 @@ std::vector<SeamMove> fit_seams(std::vector<SourceRange>& runs)
     std::vector<SeamMove> moves;
     for (std::size_t k = 1; k < runs.size(); ++k) {
         SeamMove move;
-        if (!join_needs_carrier(runs[k - 1], runs[k]) || !fitting_move(runs[k - 1], runs[k], move))
+        const SourceRange* earlier = k >= 2 ? &runs[k - 2] : nullptr;
+        if (!join_needs_carrier(runs[k - 1], runs[k], earlier) || !fitting_move(runs[k - 1], runs[k], move, earlier))
             continue;
         move.join = k;
         moved_runs(runs[k - 1], runs[k], move.end_by, move.start_by, runs[k - 1], runs[k]);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
+#include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -1153,6 +1154,112 @@ TEST(Cli, ErrorsSayWhyOnce)
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, c.err);
     }
+}
+
+
+TEST(Cli, FitSeamsEndLaterAndStartEarlierKeepTheRightFrames)
+{
+    const std::string in = test::fixture_path("cbr-320.mp3");
+    test::TempFile folder;
+    const std::string out = folder.folder() + "/cut.mp3";
+    const CliRun later = cli("cut '" + in + "' -o '" + out + "' --keep 0-5 --keep 38-148 --fit-seams");
+    ASSERT_EQ(later.status, 0) << later.err;
+    EXPECT_NE(later.out.find("moved the join at 00:00.182: the part before it ends 1 frame later (no frame added)\n"),
+              std::string::npos) << later.out;
+    expect_frames_of(out, {{in, {0, 6}}, {in, {38, 148}}});
+    const CliRun earlier = cli("cut '" + in + "' -o '" + out + "' --keep 0-5 --keep 113-148 --fit-seams");
+    ASSERT_EQ(earlier.status, 0) << earlier.err;
+    EXPECT_NE(earlier.out.find("moved the join at 00:00.130: the part before it ends 1 frame earlier and the part "
+                               "after it starts 1 frame earlier (no frame added)\n"),
+              std::string::npos) << earlier.out;
+    expect_frames_of(out, {{in, {0, 4}}, {in, {112, 148}}});
+}
+
+TEST(Cli, EachAddedFrameIsSaidAtItsTimeInTheWrittenFile)
+{
+    const std::string in = test::fixture_path("cbr-320.mp3");
+    test::TempFile folder;
+    const std::string out = folder.folder() + "/cut.mp3";
+    const CliRun run = cli("cut '" + in + "' -o '" + out + "' --keep 0-5 --keep 28-40 --keep 110-148");
+    ASSERT_EQ(run.status, 0) << run.err;
+    // Where the written file's silent frames are, by an independent walk.
+    const auto written = test::audio_frames(test::check_main_data(test::read_file_bytes(out)), false);
+    std::vector<std::string> expected;
+    for (std::size_t k = 0; k < written.size(); ++k)
+        if (written[k].silent)
+            expected.push_back("added 1 frame at " + format_time_ms(static_cast<std::uint32_t>(k * 1152 * 1000 / 44100)));
+    ASSERT_EQ(expected.size(), 2u);
+    for (const std::string& e : expected)
+        EXPECT_NE(run.out.find(e + ": no room"), std::string::npos) << e << "\n" << run.out;
+}
+
+TEST(Cli, JoinFitSeamsMovesAJoin)
+{
+    const std::string in = test::fixture_path("cbr-320.mp3");
+    test::TempFile folder;
+    const std::string a = folder.folder() + "/a.mp3";
+    const std::string b = folder.folder() + "/b.mp3";
+    const std::string out = folder.folder() + "/joined.mp3";
+    ASSERT_EQ(cli("cut '" + in + "' -o '" + a + "' --keep 0-40").status, 0);
+    ASSERT_EQ(cli("cut '" + in + "' -o '" + b + "' --keep 110-148").status, 0);
+    const CliRun plain = cli("join '" + a + "' '" + b + "' -o '" + out + "'");
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const CliRun fitted = cli("join '" + a + "' '" + b + "' -o '" + out + "' --fit-seams");
+    ASSERT_EQ(fitted.status, 0) << fitted.err;
+    EXPECT_EQ(plain.out.find("added 1 frame") != std::string::npos, fitted.out.find("moved the join") != std::string::npos);
+    EXPECT_EQ(fitted.out.find("added 1 frame"), std::string::npos) << fitted.out;
+}
+
+TEST(Cli, Mpeg2CutLeavingOutThePaddingFramePlaysAsTheSource)
+{
+    // mpeg2-22k.mp3's end padding (1117) less the decoder's 529 reaches 12
+    // samples into the frame before the last.
+    const std::string in = test::fixture_path("mpeg2-22k.mp3");
+    test::TempFile folder;
+    const std::string out = folder.folder() + "/cut.mp3";
+    ASSERT_EQ(cli("cut '" + in + "' -o '" + out + "' --keep 0-148").status, 0);
+    const std::vector<short> want = test::mpg123_gapless(in);
+    const std::vector<short> got = test::mpg123_gapless(out);
+    ASSERT_FALSE(want.empty());
+    EXPECT_EQ(got.size(), want.size());
+    EXPECT_EQ(test::ffmpeg_gapless(out).size(), test::ffmpeg_gapless(in).size());
+}
+
+TEST(Cli, Mpeg2CutFromFrameOneKeepsOnlyTheKeptFrames)
+{
+    const std::string in = test::fixture_path("mpeg2-22k.mp3");
+    test::TempFile folder;
+    const std::string out = folder.folder() + "/cut.mp3";
+    ASSERT_EQ(cli("cut '" + in + "' -o '" + out + "' --keep 1-").status, 0);
+    EXPECT_EQ(info_values(cli("info '" + out + "'").out)["frames"], "149");
+    // What players play of it is what they play of the source.
+    EXPECT_EQ(test::mpg123_gapless(out).size(), test::mpg123_gapless(in).size());
+}
+
+
+TEST(Cli, AShortRangeWhoseShiftFailedStillLendsItsTail)
+{
+    // 38-39 cannot take frame 38's reservoir (a carrier), but its last frame's
+    // free tail takes frame 120's: one frame added in all.
+    const std::string in = test::fixture_path("cbr-320.mp3");
+    test::TempFile folder;
+    const std::string out = folder.folder() + "/cut.mp3";
+    const CliRun run = cli("cut '" + in + "' -o '" + out + "' --keep 0-5 --keep 38-39 --keep 120-148");
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::size_t silent = 0;
+    for (const auto& f : test::audio_frames(test::check_main_data(test::read_file_bytes(out)), false))
+        silent += f.silent ? 1 : 0;
+    EXPECT_EQ(silent, 1u);
+}
+
+TEST(Cli, NoHintWhereNoMoveHelps)
+{
+    const std::string in = test::fixture_path("cbr-320.mp3");
+    test::TempFile folder;
+    const std::string out = folder.folder() + "/cut.mp3";
+    const CliRun run = cli("cut '" + in + "' -o '" + out + "' --keep 0-5 --keep 28-148");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("added 1 frame at 00:00.156: no room for the reservoir at 320 kbit/s\n"), std::string::npos) << run.out;
 }
 
 }  // namespace

@@ -1425,5 +1425,87 @@ TEST(SondrelDoc, ASaveThatAddsACarrierLeavesNothingToRedo)
     ASSERT_EQ(doc->GetFrameCount(), 5u);  // the carrier came in
     EXPECT_FALSE(doc->CanRedo());
 }
+
+
+TEST(SondrelDoc, FitJoinsEndLaterKeepsGainsMarkersAndUndo)
+{
+    Docs docs;
+    auto doc = docs.open_path(test::fixture_path("cbr-320.mp3"));
+    ASSERT_TRUE(doc);
+    doc->EraseSelection(6, 37);  // 0-5 | 38-148: the join fits with the first run a frame longer
+    ASSERT_TRUE(doc->ChangeGain(0, doc->GetFrameCount() - 1, 2));
+    ASSERT_TRUE(doc->AddMarkers({{3, "a"}, {5, "b"}, {6, "c"}, {20, "d"}}));
+    doc->SetModifiedFlag(false);
+    const auto moved = doc->FitJoins();
+    ASSERT_EQ(moved.size(), 1u);
+    ASSERT_EQ(moved[0].move.end_by, 1);
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(doc->GetFrameCount(), 118u);
+    EXPECT_EQ(doc->GetGainSteps(6), 2);  // source frame 6 changes as its neighbour did
+    EXPECT_EQ(marker_positions(*doc), (std::vector<int>{3, 5, 7, 21}));
+    EXPECT_TRUE(doc->IsEditPoint(6));
+    EXPECT_TRUE(doc->IsEditPoint(7));
+    ASSERT_TRUE(doc->Undo());
+    EXPECT_EQ(doc->GetFrameCount(), 117u);
+    EXPECT_EQ(marker_positions(*doc), (std::vector<int>{3, 5, 6, 20}));
+}
+
+TEST(SondrelDoc, FitJoinsOfTwoJoinsMovesMarkersAndEditPoints)
+{
+    Docs docs;
+    auto doc = docs.open_path(test::fixture_path("cbr-320.mp3"));
+    ASSERT_TRUE(doc);
+    doc->EraseSelection(41, 109);
+    doc->EraseSelection(6, 37);  // 0-5 | 38-40 | 110-148
+    // On doc frames 3 (source 3), 10 (source 111), 12 (source 113).
+    ASSERT_TRUE(doc->AddMarkers({{3, "a"}, {10, "c"}, {12, "d"}}));
+    const auto moved = doc->FitJoins();
+    // The first join moves; the second, after the short run as the first
+    // now leaves it, finds no placement without a carrier and stays.
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_EQ(moved[0].move.end_by, -1);
+    EXPECT_EQ(moved[0].move.start_by, 0);
+    EXPECT_EQ(moved[0].at, 5u);
+    // 0-4 | 38-40 | 110-148
+    EXPECT_EQ(doc->GetFrameCount(), 47u);
+    EXPECT_EQ(marker_positions(*doc), (std::vector<int>{3, 9, 11}));
+    EXPECT_TRUE(doc->IsEditPoint(4));
+    EXPECT_TRUE(doc->IsEditPoint(8));
+}
+
+TEST(SondrelDoc, AMarkerOnAFrameLetGoMovesToTheFrameAfter)
+{
+    Docs docs;
+    auto doc = docs.open_path(test::fixture_path("cbr-320.mp3"));
+    ASSERT_TRUE(doc);
+    doc->EraseSelection(41, 109);  // 0-40 | 110-148: the second run starts a frame later
+    ASSERT_TRUE(doc->AddMarkers({{41, "on the first frame of the run"}}));
+    ASSERT_EQ(doc->FitJoins().size(), 1u);
+    EXPECT_EQ(marker_positions(*doc), (std::vector<int>{41}));
+}
+
+TEST(SondrelDoc, AJoinFitJoinsMovedTakesNoCarrierInTheSave)
+{
+    // Each join is judged as the save writes it: after a short run, as the
+    // join before that run leaves it.
+    Docs docs;
+    auto doc = docs.open_path(test::fixture_path("cbr-320.mp3"));
+    ASSERT_TRUE(doc);
+    doc->EraseSelection(41, 109);
+    doc->EraseSelection(6, 37);  // 0-5 | 38-40 | 110-148
+    const auto moved = doc->FitJoins();
+    ASSERT_FALSE(moved.empty());
+    test::TempFile out;
+    ASSERT_TRUE(doc->OnSaveDocument(out.path()));
+    const std::vector<std::uint32_t> carriers = doc->LastSavedFrames().carriers_before;
+    for (const CSondrelDoc::MovedJoin& join : moved)
+        EXPECT_EQ(std::count(carriers.begin(), carriers.end(), join.at), 0) << "the join at " << join.at;
+    // The written file holds a silent frame for each carrier the save says, no more.
+    const auto written = test::audio_frames(test::check_main_data(test::read_file_bytes(out.path())), false);
+    const auto silent = static_cast<std::size_t>(
+        std::count_if(written.begin(), written.end(), [](const test::CheckedFrame& f) { return f.silent; }));
+    EXPECT_EQ(silent, carriers.size());
+}
+
 }  // namespace
 }  // namespace sondrel

@@ -15,6 +15,7 @@
 #include "support/riff_builder.h"
 #include "support/synthetic_frames.h"
 #include "support/mpg123_decode.h"
+#include "support/gapless_playback.h"
 #include "support/pcm_compare.h"
 #include "support/segment_writer.h"
 #include "support/test_files.h"
@@ -549,6 +550,47 @@ TEST(StreamWriter, WrittenTableListsTheFramesAsTheScanFindsThem)
         EXPECT_EQ(table->level(k), rescanned.source->level(k)) << k;
         EXPECT_EQ(table->bitrate(k), rescanned.source->bitrate(k)) << k;
         EXPECT_EQ(table->end_ms(k), rescanned.source->end_ms(k)) << k;
+    }
+}
+
+
+// The samples a gapless decode of bytes gives (libmpg123).
+std::vector<short> gapless_samples_of(const std::vector<std::uint8_t>& bytes)
+{
+    test::TempFile file(bytes);
+    return test::mpg123_gapless(file.path());
+}
+
+TEST(StreamWriter, APrerollIsLevelledAsTheFrameItLeadsInto)
+{
+    // Frames 10-20 of a file written with their levels changed: the frame
+    // before them, written as preroll, overlaps into frame 10 as it does in
+    // the whole file written with the same levels.
+    test::ScannedFile in(test::fixture_path("cbr-crc.mp3"));
+    const FrameSource& source = *in.source;
+    for (const int shift_of_first : {2, -3}) {
+        SCOPED_TRACE(shift_of_first);
+        // Frame 10 (and 9 in the whole) by shift_of_first steps, the rest by 1.
+        auto shift = [&](std::uint32_t source_frame) { return source_frame <= 10 ? shift_of_first : 1; };
+        test::SegmentWriter part;
+        part.set_preroll(true);
+        part.level_of = [&](std::uint32_t k) { return std::int32_t{source.level(10 + k)} + shift(10 + k); };
+        test::MemorySink part_bytes;
+        ASSERT_TRUE(part.write({in.segment(10, 20)}, part_bytes));
+        ASSERT_EQ(std::count(part.prerolls.begin(), part.prerolls.end(), true), 1);
+        test::SegmentWriter whole;
+        whole.level_of = [&](std::uint32_t k) { return std::int32_t{source.level(k)} + (k >= 9 ? shift(k) : 0); };
+        test::MemorySink whole_bytes;
+        ASSERT_TRUE(whole.write({in.segment(0, 20)}, whole_bytes));
+        const std::vector<short> got = gapless_samples_of(part_bytes.bytes);
+        const std::vector<short> all = gapless_samples_of(whole_bytes.bytes);
+        // The whole one is heard from its source's delay on (576 + 529).
+        const std::size_t from = (10 * 1152 - 1105) * 2;
+        ASSERT_EQ(got.size() + from, all.size());
+        std::size_t worst = 0;
+        for (std::size_t i = 0; i < got.size(); ++i)
+            worst = std::max<std::size_t>(worst, static_cast<std::size_t>(std::abs(got[i] - all[from + i])));
+        EXPECT_LE(worst, 1u);
     }
 }
 

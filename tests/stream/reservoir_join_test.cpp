@@ -294,5 +294,23 @@ TEST(ReservoirJoin, TopBitrateJoinWithoutStuffingTakesACarrier)
     EXPECT_EQ(r.carriers, (std::vector<bool>{false, true, false, false}));
 }
 
+
+TEST(ReservoirJoin, AShiftCountsTheGapAfterAFirstFrameWithLittleMainData)
+{
+    // 48 kHz, 320 kbit/s (924-byte areas), after a full frame: frame 1
+    // reaches back 424 bytes for its 100 bytes of main data; 737 bytes lie
+    // between them and frame 2's, which reaches back 511 and fills its area.
+    const test::ReservoirLayout k320_48k{14, 1};
+    const std::vector<std::uint8_t> full = test::reservoir_stream(k320_48k, {924});
+    std::vector<std::size_t> needs(8, 924);
+    needs[0] = 500;
+    needs[1] = 100;
+    needs[2] = 511 + 924;
+    const Result r = join({full, test::reservoir_stream(k320_48k, needs)}, {{0, 0, 0}, {1, 1, 7}});
+    EXPECT_EQ(r.stats.shifted, 1u);
+    EXPECT_EQ(r.stats.carriers + r.stats.grown_frames, 0u);
+    expect_kept(r);
+}
+
 }  // namespace
 }  // namespace sondrel

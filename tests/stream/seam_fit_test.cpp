@@ -95,5 +95,36 @@ TEST(SeamFit, AJoinMovesToTheNearestPlacementWithoutACarrier)
     EXPECT_EQ(carriers_written(stuck), 1u);
 }
 
+
+TEST(SeamFit, AShortRunAfterAJoinNeedsACarrierAsWritten)
+{
+    const Stream s(needs_of_a_full_join());
+    // Frame 2 alone: the prefix still waits when the run ends.
+    const std::vector<SourceRange> runs{s.range(0, 0), s.range(2, 2)};
+    EXPECT_TRUE(join_needs_carrier(runs[0], runs[1]));
+    EXPECT_EQ(carriers_written(runs), 1u);
+}
+
+TEST(SeamFit, MovesStayWithinTheSourceAndKeepAFrame)
+{
+    // The run before ends its source: it cannot end a frame later.
+    const Stream full(std::vector<std::size_t>(3, 924));
+    std::vector<std::size_t> reaching(12, 924);
+    reaching[0] = 500;
+    reaching[8] = 424 + 924;
+    const Stream always(reaching);
+    SeamMove move;
+    EXPECT_FALSE(fitting_move(full.range(0, 2), always.range(3, 11), move));
+    // A run of two frames may start a frame later, keeping one.
+    const Stream s(needs_of_a_full_join());
+    std::vector<SourceRange> runs{s.range(0, 0), s.range(2, 3)};
+    const std::vector<SeamMove> moves = fit_seams(runs);
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ(moves[0].start_by, 1);
+    EXPECT_EQ(runs[1].first, 3u);
+    EXPECT_EQ(runs[1].last, 3u);
+    EXPECT_EQ(carriers_written(runs), 0u);
+}
+
 }  // namespace
 }  // namespace sondrel
