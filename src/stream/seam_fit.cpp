@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "stream/frame_renderer.h"
 #include "stream/frame_source.h"
 #include "stream/range_reader.h"
 #include "stream/reservoir_joiner.h"
@@ -124,6 +125,50 @@ bool fitting_move(const SourceRange& before, const SourceRange& after, SeamMove&
     return false;
 }
 
+namespace {
+
+// The joins (by the index of the run after them) that get a carrier when
+// the runs are written one after another, as a save renders them.
+std::vector<std::size_t> joins_with_carriers(const std::vector<SourceRange>& runs)
+{
+    std::vector<std::size_t> joins;
+    std::size_t run = 0;
+    bool carrier_waits = false;
+    std::vector<std::int64_t> firsts;  // each run's first frame number
+    FrameRenderer renderer(nullptr, [&](OutputFrame& frame, std::uint16_t) {
+        if (frame.carrier) {
+            carrier_waits = true;
+            return true;
+        }
+        if (carrier_waits && frame.tag >= 0) {
+            const auto k = static_cast<std::size_t>(
+                std::upper_bound(firsts.begin(), firsts.end(), frame.tag) - firsts.begin() - 1);
+            if (k > 0 && firsts[k] == frame.tag)
+                joins.push_back(k);
+        }
+        carrier_waits = false;
+        return true;
+    });
+    std::int64_t number = 0;
+    for (const SourceRange& r : runs) {
+        firsts.push_back(number);
+        number += r.last - r.first + 1;
+    }
+    for (; run < runs.size(); ++run) {
+        if (!renderer.begin(run == 0 ? with_preroll(runs[0]) : runs[run], static_cast<std::uint32_t>(firsts[run])))
+            return joins;
+        for (FrameRenderer::Step step = FrameRenderer::Step::frame; step != FrameRenderer::Step::range_end;) {
+            step = renderer.step();
+            if (step == FrameRenderer::Step::source_changed || step == FrameRenderer::Step::stopped)
+                return joins;
+        }
+    }
+    renderer.finish();
+    return joins;
+}
+
+}  // namespace
+
 std::vector<SeamMove> fit_seams(std::vector<SourceRange>& runs)
 {
     std::vector<SeamMove> moves;
@@ -135,6 +180,24 @@ std::vector<SeamMove> fit_seams(std::vector<SourceRange>& runs)
         move.join = k;
         moved_runs(runs[k - 1], runs[k], move.end_by, move.start_by, runs[k - 1], runs[k]);
         moves.push_back(move);
+    }
+    // A join judged alone may still take a carrier where short runs before
+    // it leave the reservoir otherwise than their source: a move that did
+    // not spare it is taken back, until the moves that stay all do.
+    for (bool changed = !moves.empty(); changed;) {
+        changed = false;
+        const std::vector<std::size_t> carried = joins_with_carriers(runs);
+        for (std::size_t m = moves.size(); m-- > 0;) {
+            const std::size_t k = moves[m].join;
+            if (std::find(carried.begin(), carried.end(), k) == carried.end())
+                continue;
+            runs[k - 1] = source_range(*runs[k - 1].source, runs[k - 1].first,
+                                       static_cast<std::uint32_t>(std::int64_t{runs[k - 1].last} - moves[m].end_by));
+            runs[k] = source_range(*runs[k].source, static_cast<std::uint32_t>(std::int64_t{runs[k].first} - moves[m].start_by),
+                                   runs[k].last);
+            moves.erase(moves.begin() + static_cast<std::ptrdiff_t>(m));
+            changed = true;
+        }
     }
     return moves;
 }

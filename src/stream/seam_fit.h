@@ -31,7 +31,9 @@ bool fitting_move(const SourceRange& before, const SourceRange& after, SeamMove&
                   const SourceRange* earlier = nullptr);
 
 // Moves each join of runs that needs a carrier so (see fitting_move), in
-// order. Returns the moves made; a join where nothing fits stays as it was.
+// order, then takes back each move that the runs, rendered as a save writes
+// them, still give a carrier. Returns the moves made; a join where nothing
+// fits stays as it was.
 std::vector<SeamMove> fit_seams(std::vector<SourceRange>& runs);
 
 }  // namespace sondrel

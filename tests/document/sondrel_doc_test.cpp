@@ -1473,6 +1473,29 @@ TEST(SondrelDoc, FitJoinsOfTwoJoinsMovesMarkersAndEditPoints)
     EXPECT_TRUE(doc->IsEditPoint(8));
 }
 
+TEST(SondrelDoc, AMoveThatStillTakesACarrierAmongShortRunsIsTakenBack)
+{
+    // Runs of two frames, each join's reservoir left as the ones before it
+    // leave it: no join reported moved takes a carrier in the save.
+    for (const std::uint32_t step : {4u, 5u, 7u}) {
+        SCOPED_TRACE(step);
+        Docs docs;
+        auto doc = docs.open_path(test::fixture_path("cbr-320.mp3"));
+        ASSERT_TRUE(doc);
+        for (std::uint32_t first = (doc->GetFrameCount() - 1) / step * step; first > 0; first -= step)
+            if (first + 2 < doc->GetFrameCount())
+                doc->EraseSelection(first + 2, std::min(first + step - 1, doc->GetFrameCount() - 1));
+        doc->EraseSelection(2, step - 1);
+        ASSERT_EQ(doc->segments().size(), (148 / step) + 1);
+        const auto moved = doc->FitJoins();
+        test::TempFile out;
+        ASSERT_TRUE(doc->OnSaveDocument(out.path()));
+        const std::vector<std::uint32_t> carriers = doc->LastSavedFrames().carriers_before;
+        for (const CSondrelDoc::MovedJoin& join : moved)
+            EXPECT_EQ(std::count(carriers.begin(), carriers.end(), join.at), 0) << "the join at " << join.at;
+    }
+}
+
 TEST(SondrelDoc, AMarkerOnAFrameLetGoMovesToTheFrameAfter)
 {
     Docs docs;
