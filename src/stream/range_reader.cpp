@@ -19,8 +19,6 @@ constexpr std::size_t kReaderRingBytes = kMaxRingBytes;
 // Where a frame's head cannot be read, as far back as main_data_begin can
 // reach at the usual bitrates.
 constexpr std::uint32_t kFallbackPrerollFrames = 9;
-// The farthest any main_data_begin reaches: MPEG-1's wider field.
-constexpr std::uint32_t kMaxMainDataBegin = (1u << SideInfoLayout::main_data_begin_bits(false)) - 1;
 
 struct FrameReach {
     std::uint32_t main_bytes = 0;  // main data area: frame less header, CRC and side information
@@ -52,7 +50,7 @@ std::uint32_t reservoir_entry(const FrameSource& source, std::uint32_t first, st
     // exceed the largest main_data_begin no later frame reaches further.
     std::uint32_t needed = 0;
     std::uint32_t within = 0;
-    for (std::uint32_t j = first; j <= last && within < kMaxMainDataBegin; ++j) {
+    for (std::uint32_t j = first; j <= last && within < SideInfoLayout::farthest_reach(); ++j) {
         FrameReach reach;
         if (!frame_reach(source, j, reach))
             return fallback;

@@ -346,8 +346,7 @@ bool ReservoirJoiner::push(bool range_start, const std::uint8_t* prefix, std::si
 
 bool ReservoirJoiner::at_rest() const
 {
-    constexpr std::size_t kFarthestReach = (1u << SideInfoLayout::main_data_begin_bits(false)) - 1;
-    return !shifting_ && reservoir_ >= kFarthestReach;
+    return !shifting_ && reservoir_ >= SideInfoLayout::farthest_reach();
 }
 
 bool ReservoirJoiner::pass(std::size_t area_bytes)

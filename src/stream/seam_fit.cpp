@@ -14,14 +14,13 @@ namespace {
 
 // The frames before a join's last one are read only so that it reaches its
 // reservoir as it does mid-run: as many as hold the farthest main_data_begin.
-constexpr std::size_t kFarthestReach = (1u << SideInfoLayout::main_data_begin_bits(false)) - 1;
 constexpr std::uint32_t kMostLeadFrames = 64;
 
 std::uint32_t lead_start(const SourceRange& before)
 {
     std::uint32_t k = before.last;
     std::size_t areas = 0;
-    for (FrameHeader header; k > before.first && before.last - k < kMostLeadFrames && areas < kFarthestReach; --k) {
+    for (FrameHeader header; k > before.first && before.last - k < kMostLeadFrames && areas < SideInfoLayout::farthest_reach(); --k) {
         if (!before.source->read_frame_head(k - 1, header))
             break;
         areas += (header.frame_bits - frame_head_bits(header)) / 8u;

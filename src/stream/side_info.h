@@ -37,6 +37,8 @@ struct SideInfoLayout {
     // Each granule codes this many samples of every channel.
     static constexpr unsigned kGranuleSamples = 576;
     static constexpr unsigned main_data_begin_bits(bool lsf) { return lsf ? 8 : 9; }
+    // The farthest any main_data_begin reaches: MPEG-1's wider field.
+    static constexpr unsigned farthest_reach() { return (1u << main_data_begin_bits(false)) - 1; }
     static constexpr unsigned private_bits(bool lsf, bool mono) { return lsf ? (mono ? 1 : 2) : (mono ? 5 : 3); }
     static constexpr unsigned kScfsiBitsPerChannel = 4;  // MPEG-1 only
     static constexpr unsigned scfsi_bits(bool lsf, bool mono) { return lsf ? 0 : kScfsiBitsPerChannel * (mono ? 1 : 2); }
