@@ -125,10 +125,8 @@ bool could_fit(const std::vector<Segment>& runs, std::uint32_t at)
         SeamMove move;
         std::optional<SourceRange> earlier;
         if (k >= 2)
-            earlier = source_range(*runs[k - 2].source, runs[k - 2].firstFrame, runs[k - 2].lastFrame);
-        return fitting_move(source_range(*before.source, before.firstFrame, before.lastFrame),
-                            source_range(*after.source, after.firstFrame, after.lastFrame), move,
-                            earlier ? &*earlier : nullptr);
+            earlier = source_range(runs[k - 2]);
+        return fitting_move(source_range(before), source_range(after), move, earlier ? &*earlier : nullptr);
     }
     return false;
 }

@@ -25,7 +25,7 @@ Result<RenderEnd> render_runs(const std::vector<Segment>& runs, FrameRenderer& r
     const std::uint32_t first = runs.empty() ? 0 : runs.front().firstDocIndex;
     for (const Segment& s : runs) {
         const std::string lost = "'" + s.source->get_path() + "' no longer holds its frames";
-        SourceRange range = source_range(*s.source, s.firstFrame, s.lastFrame);
+        SourceRange range = source_range(s);
         if (preroll_at_start && s.firstDocIndex == 0)
             range = with_preroll(range);
         if (!renderer.begin(range, s.firstDocIndex))

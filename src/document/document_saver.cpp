@@ -25,7 +25,7 @@ protected:
         if (save_cursor_ >= what_.runs.size())
             return false;
         const Segment& s = what_.runs[save_cursor_++];
-        next = source_range(*s.source, s.firstFrame, s.lastFrame);
+        next = source_range(s);
         return true;
     }
     std::int32_t GetTargetLevel(std::uint32_t n) override

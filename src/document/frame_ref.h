@@ -7,6 +7,7 @@
 #include "stream/frame_source.h"
 #include "stream/frame_table.h"
 #include "stream/gain_step.h"
+#include "stream/source_range.h"
 
 namespace sondrel {
 
@@ -83,6 +84,12 @@ struct Segment {
     std::uint32_t lastDocIndex = 0;
     std::uint32_t count = 0;
 };
+
+// A run's source entries, read from their reservoir entry on.
+inline SourceRange source_range(const Segment& run)
+{
+    return source_range(*run.source, run.firstFrame, run.lastFrame);
+}
 
 // The parts of runs (a list's runs, in order) that cover list frames first..last.
 std::vector<Segment> runs_within(const std::vector<Segment>& runs, std::uint32_t first, std::uint32_t last);

@@ -546,7 +546,7 @@ std::vector<CSondrelDoc::MovedJoin> CSondrelDoc::FitJoins()
         return {};
     std::vector<SourceRange> ranges;
     for (const Segment& s : segments_)
-        ranges.push_back(source_range(*s.source, s.firstFrame, s.lastFrame));
+        ranges.push_back(source_range(s));
     const std::vector<SeamMove> moves = fit_seams(ranges);
     if (moves.empty())
         return {};

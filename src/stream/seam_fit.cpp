@@ -190,10 +190,7 @@ std::vector<SeamMove> fit_seams(std::vector<SourceRange>& runs)
             const std::size_t k = moves[m].join;
             if (std::find(carried.begin(), carried.end(), k) == carried.end())
                 continue;
-            runs[k - 1] = source_range(*runs[k - 1].source, runs[k - 1].first,
-                                       static_cast<std::uint32_t>(std::int64_t{runs[k - 1].last} - moves[m].end_by));
-            runs[k] = source_range(*runs[k].source, static_cast<std::uint32_t>(std::int64_t{runs[k].first} - moves[m].start_by),
-                                   runs[k].last);
+            moved_runs(runs[k - 1], runs[k], -moves[m].end_by, -moves[m].start_by, runs[k - 1], runs[k]);
             moves.erase(moves.begin() + static_cast<std::ptrdiff_t>(m));
             changed = true;
         }
