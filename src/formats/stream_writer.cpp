@@ -270,11 +270,12 @@ bool StreamWriter::write_segments(const WriteSegment& first)
                 return false;
         }
         segment.file->rest();  // a join of thousands of files holds few open at once
-        last_source_tagged_ = segment.source->encoder_info().has_delay_padding;
-        end_padding_ = padding_after(segment);
         WriteSegment next;
-        if (!NextSegment(next))
+        if (!NextSegment(next)) {
+            last_source_tagged_ = segment.source->encoder_info().has_delay_padding;
+            end_padding_ = padding_after(segment);
             return true;
+        }
         segment = next;
     }
 }
@@ -320,7 +321,6 @@ bool StreamWriter::account_frame(const FrameHeader& header, std::uint16_t size, 
     // when the written file is scanned; every other carrier is a frame of the
     // saved document.
     const bool lead = (carrier || preroll) && document_frames_ == 0;
-    const bool entered = !lead;
     // A chapter starts where its frame does, after any carrier before it.
     if (chapters_ && !carrier && !lead)
         while (chapter_starts_ms_.size() < chapters_->size() &&
@@ -344,9 +344,9 @@ bool StreamWriter::account_frame(const FrameHeader& header, std::uint16_t size, 
         carriers_before_.push_back(document_frames_);
     }
     const double duration = header.duration_ms();
-    if (entered)
+    if (!lead)
         running_ms_ += duration;
-    if (target_ && entered &&
+    if (target_ && !lead &&
         !target_->add_frame(output_offset_ * 8, level, header.sample_rate_hz(), header.mode, header.bitrate_kbps(),
                             static_cast<std::uint16_t>(std::trunc(duration)),
                             static_cast<std::uint32_t>(std::trunc(running_ms_)))) {
@@ -355,7 +355,7 @@ bool StreamWriter::account_frame(const FrameHeader& header, std::uint16_t size, 
     }
     output_offset_ += size;
     ++frames_written_;
-    if (entered && !carrier)
+    if (!lead && !carrier)
         ++document_frames_;
     return true;
 }
