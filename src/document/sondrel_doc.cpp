@@ -216,9 +216,7 @@ std::uint32_t CSondrelDoc::GetPlayingLength() const
     const Segment& last = segments_.back();
     const std::uint32_t first_rate = first.source->sample_rate(first.firstFrame);
     const std::uint32_t last_rate = last.source->sample_rate(last.lastFrame);
-    auto samples_of = [this](std::uint32_t rate) {
-        return static_cast<unsigned>(std::llround(frame_duration_ms(rate, GetLayerCode()) * rate / 1000.0));
-    };
+    auto samples_of = [this](std::uint32_t rate) { return frame_samples(rate, GetLayerCode()); };
     const std::uint32_t before = unheard_before(*first.source, first.firstFrame, samples_of(first_rate));
     const std::uint32_t after = unheard_after(*last.source, last.lastFrame, samples_of(last_rate));
     if (one_rate_ && first_rate > 0) {

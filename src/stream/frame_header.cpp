@@ -1,6 +1,7 @@
 #include "stream/frame_header.h"
 
 #include <array>
+#include <optional>
 #include <utility>
 
 #include "stream/field_descriptor.h"
@@ -159,7 +160,10 @@ double FrameHeader::duration_ms() const
     return khz > 0.0f ? samples() / static_cast<double>(khz) : 0.0;
 }
 
-double frame_duration_ms(std::uint32_t sample_rate_hz, std::uint16_t layer_code)
+namespace {
+
+// A header of the layer at sample_rate_hz, or none where no header names it.
+std::optional<FrameHeader> header_of_rate(std::uint32_t sample_rate_hz, std::uint16_t layer_code)
 {
     FrameHeader header;
     header.layer = layer_code;
@@ -170,9 +174,23 @@ double frame_duration_ms(std::uint32_t sample_rate_hz, std::uint16_t layer_code)
                     header.version_ext = version_ext;
                     header.ID = id;
                     header.sampling_frequency = index;
-                    return header.duration_ms();
+                    return header;
                 }
-    return 0.0;
+    return std::nullopt;
+}
+
+}  // namespace
+
+double frame_duration_ms(std::uint32_t sample_rate_hz, std::uint16_t layer_code)
+{
+    const std::optional<FrameHeader> header = header_of_rate(sample_rate_hz, layer_code);
+    return header ? header->duration_ms() : 0.0;
+}
+
+std::uint32_t frame_samples(std::uint32_t sample_rate_hz, std::uint16_t layer_code)
+{
+    const std::optional<FrameHeader> header = header_of_rate(sample_rate_hz, layer_code);
+    return header ? header->samples() : 0;
 }
 
 std::uint16_t version_code(const FrameHeader& h)

@@ -149,6 +149,9 @@ std::uint16_t version_code(const FrameHeader& header);
 // FrameHeader::duration_ms gives it for a header of that rate (0 for a rate
 // no header names): the one rule every running time here follows.
 double frame_duration_ms(std::uint32_t sample_rate_hz, std::uint16_t layer_code);
+// The samples a frame of the layer at sample_rate_hz holds (0 for a rate no
+// header names).
+std::uint32_t frame_samples(std::uint32_t sample_rate_hz, std::uint16_t layer_code);
 
 // Whether two headers are of one stream's format: version, layer and
 // sampling frequency (bitrate, padding and mode may change frame to frame).
