@@ -5,12 +5,14 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
 #include <limits>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "document/loudness_scan.h"
@@ -110,6 +112,17 @@ std::vector<int> boundaries(const CSondrelDoc& doc)
             out.push_back(static_cast<int>(i));
     }
     return out;
+}
+
+// The 320 kbit/s fixture with stretches erased, in the order given: joins
+// that may find no room for the reservoir.
+std::unique_ptr<CSondrelDoc> cut_at_320(Docs& docs, std::initializer_list<std::pair<std::uint32_t, std::uint32_t>> erased)
+{
+    auto doc = docs.open_path(test::fixture_path("cbr-320.mp3"));
+    if (doc)
+        for (const auto& [first, last] : erased)
+            doc->EraseSelection(first, last);
+    return doc;
 }
 
 std::vector<int> marker_positions(const CSondrelDoc& doc)
@@ -1430,9 +1443,8 @@ TEST(SondrelDoc, ASaveThatAddsACarrierLeavesNothingToRedo)
 TEST(SondrelDoc, FitJoinsEndLaterKeepsGainsMarkersAndUndo)
 {
     Docs docs;
-    auto doc = docs.open_path(test::fixture_path("cbr-320.mp3"));
+    auto doc = cut_at_320(docs, {{6, 37}});  // 0-5 | 38-148: the join fits with the first run a frame longer
     ASSERT_TRUE(doc);
-    doc->EraseSelection(6, 37);  // 0-5 | 38-148: the join fits with the first run a frame longer
     ASSERT_TRUE(doc->ChangeGain(0, doc->GetFrameCount() - 1, 2));
     ASSERT_TRUE(doc->AddMarkers({{3, "a"}, {5, "b"}, {6, "c"}, {20, "d"}}));
     doc->SetModifiedFlag(false);
@@ -1453,10 +1465,8 @@ TEST(SondrelDoc, FitJoinsEndLaterKeepsGainsMarkersAndUndo)
 TEST(SondrelDoc, FitJoinsOfTwoJoinsMovesMarkersAndEditPoints)
 {
     Docs docs;
-    auto doc = docs.open_path(test::fixture_path("cbr-320.mp3"));
+    auto doc = cut_at_320(docs, {{41, 109}, {6, 37}});  // 0-5 | 38-40 | 110-148
     ASSERT_TRUE(doc);
-    doc->EraseSelection(41, 109);
-    doc->EraseSelection(6, 37);  // 0-5 | 38-40 | 110-148
     // On doc frames 3 (source 3), 10 (source 111), 12 (source 113).
     ASSERT_TRUE(doc->AddMarkers({{3, "a"}, {10, "c"}, {12, "d"}}));
     const auto moved = doc->FitJoins();
@@ -1499,9 +1509,8 @@ TEST(SondrelDoc, AMoveThatStillTakesACarrierAmongShortRunsIsTakenBack)
 TEST(SondrelDoc, AMarkerOnAFrameLetGoMovesToTheFrameAfter)
 {
     Docs docs;
-    auto doc = docs.open_path(test::fixture_path("cbr-320.mp3"));
+    auto doc = cut_at_320(docs, {{41, 109}});  // 0-40 | 110-148: the second run starts a frame later
     ASSERT_TRUE(doc);
-    doc->EraseSelection(41, 109);  // 0-40 | 110-148: the second run starts a frame later
     ASSERT_TRUE(doc->AddMarkers({{41, "on the first frame of the run"}}));
     ASSERT_EQ(doc->FitJoins().size(), 1u);
     EXPECT_EQ(marker_positions(*doc), (std::vector<int>{41}));
@@ -1512,10 +1521,8 @@ TEST(SondrelDoc, AJoinFitJoinsMovedTakesNoCarrierInTheSave)
     // Each join is judged as the save writes it: after a short run, as the
     // join before that run leaves it.
     Docs docs;
-    auto doc = docs.open_path(test::fixture_path("cbr-320.mp3"));
+    auto doc = cut_at_320(docs, {{41, 109}, {6, 37}});  // 0-5 | 38-40 | 110-148
     ASSERT_TRUE(doc);
-    doc->EraseSelection(41, 109);
-    doc->EraseSelection(6, 37);  // 0-5 | 38-40 | 110-148
     const auto moved = doc->FitJoins();
     ASSERT_FALSE(moved.empty());
     test::TempFile out;
