@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "stream/side_info.h"
+
 namespace sondrel {
 
 class File;
@@ -48,8 +50,7 @@ SourceRange source_range(const FrameSource& source, std::uint32_t first, std::ui
 // scan knows it (frames_before_entries). Layer II gets none.
 SourceRange with_preroll(const SourceRange& range);
 
-
 // The samples a decoder needs decoded before a frame for it to sound as in its source.
-inline constexpr unsigned kPrerollSamples = 2 * 576;
+inline constexpr unsigned kPrerollSamples = 2 * SideInfoLayout::kGranuleSamples;
 
 }  // namespace sondrel

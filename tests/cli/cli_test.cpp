@@ -1156,7 +1156,6 @@ TEST(Cli, ErrorsSayWhyOnce)
     }
 }
 
-
 TEST(Cli, FitSeamsEndLaterAndStartEarlierKeepTheRightFrames)
 {
     const std::string in = test::fixture_path("cbr-320.mp3");
@@ -1235,7 +1234,6 @@ TEST(Cli, Mpeg2CutFromFrameOneKeepsOnlyTheKeptFrames)
     // What players play of it is what they play of the source.
     EXPECT_EQ(test::mpg123_gapless(out).size(), test::mpg123_gapless(in).size());
 }
-
 
 TEST(Cli, AShortRangeWhoseShiftFailedStillLendsItsTail)
 {

@@ -1439,7 +1439,6 @@ TEST(SondrelDoc, ASaveThatAddsACarrierLeavesNothingToRedo)
     EXPECT_FALSE(doc->CanRedo());
 }
 
-
 TEST(SondrelDoc, FitJoinsEndLaterKeepsGainsMarkersAndUndo)
 {
     Docs docs;

@@ -553,7 +553,6 @@ TEST(StreamWriter, WrittenTableListsTheFramesAsTheScanFindsThem)
     }
 }
 
-
 // The samples a gapless decode of bytes gives (libmpg123).
 std::vector<short> gapless_samples_of(const std::vector<std::uint8_t>& bytes)
 {

@@ -13,6 +13,8 @@ namespace {
 
 const test::ReservoirLayout k128{9};
 const test::ReservoirLayout k320{14};
+// 48 kHz: 960-byte frames without padding, 924-byte areas.
+const test::ReservoirLayout k320_48k{14, 1};
 
 std::vector<std::uint8_t> reservoir_stream(const std::vector<std::size_t>& needs, std::size_t lead_in = 0)
 {
@@ -246,7 +248,6 @@ TEST(ReservoirJoin, AShiftReachesStuffingFarDownTheRange)
     // reaches back 424 bytes, and each frame after it fills its own area
     // exactly, so the reservoir stays at 424 bytes and no gap opens until
     // frame 120 leaves 537 free. All 120 frames move 424 bytes later.
-    const test::ReservoirLayout k320_48k{14, 1};
     const std::vector<std::uint8_t> full = test::reservoir_stream(k320_48k, {924});
     std::vector<std::size_t> needs(131, 924);
     needs[0] = 500;
@@ -294,13 +295,11 @@ TEST(ReservoirJoin, TopBitrateJoinWithoutStuffingTakesACarrier)
     EXPECT_EQ(r.carriers, (std::vector<bool>{false, true, false, false}));
 }
 
-
 TEST(ReservoirJoin, AShiftCountsTheGapAfterAFirstFrameWithLittleMainData)
 {
     // 48 kHz, 320 kbit/s (924-byte areas), after a full frame: frame 1
     // reaches back 424 bytes for its 100 bytes of main data; 737 bytes lie
     // between them and frame 2's, which reaches back 511 and fills its area.
-    const test::ReservoirLayout k320_48k{14, 1};
     const std::vector<std::uint8_t> full = test::reservoir_stream(k320_48k, {924});
     std::vector<std::size_t> needs(8, 924);
     needs[0] = 500;

@@ -95,7 +95,6 @@ TEST(SeamFit, AJoinMovesToTheNearestPlacementWithoutACarrier)
     EXPECT_EQ(carriers_written(stuck), 1u);
 }
 
-
 TEST(SeamFit, AShortRunAfterAJoinNeedsACarrierAsWritten)
 {
     const Stream s(needs_of_a_full_join());
